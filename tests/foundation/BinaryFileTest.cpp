@@ -1,0 +1,62 @@
+#include "Utility/BinaryFile.h"
+
+#include <gtest/gtest.h>
+
+#include "TestSupport.h"
+
+TEST(BinaryFile, RoundTripCountThenArray)
+{
+    qvtest::TempDir dir;
+    std::string sPath = dir.File("t.bin");
+    std::vector<int32_t> values{3, -1, 70000};
+    CBinWriter writer;
+    ASSERT_TRUE(writer.Open(sPath.c_str()));
+    ASSERT_TRUE(writer.Write<int32_t>(static_cast<int32_t>(values.size())));
+    ASSERT_TRUE(writer.WriteArray(values.data(), values.size()));
+    ASSERT_TRUE(writer.Commit());
+
+    CBinReader reader;
+    ASSERT_TRUE(reader.Open(sPath.c_str()));
+    int32_t n = 0;
+    ASSERT_TRUE(reader.ReadCount(n, sizeof(int32_t)));
+    std::vector<int32_t> back;
+    ASSERT_TRUE(reader.ReadArray(back, n));
+    EXPECT_EQ(back, values);
+    EXPECT_TRUE(reader.AtEnd());
+}
+
+TEST(BinaryFile, RefusesCountsBeyondTheFile)
+{
+    const int32_t header[] = {1000000, 7};
+    CBinReader reader;
+    reader.Attach(header, sizeof header);
+    int32_t n = 0;
+    EXPECT_FALSE(reader.ReadCount(n, sizeof(int32_t)));
+    EXPECT_EQ(reader.Position(), 0u);  // a refused count consumes nothing
+
+    const int32_t negative[] = {-5};
+    reader.Attach(negative, sizeof negative);
+    EXPECT_FALSE(reader.ReadCount(n, 1));
+
+    std::vector<int32_t> out;
+    reader.Attach(header, sizeof header);
+    EXPECT_FALSE(reader.ReadArray(out, 3));
+}
+
+TEST(BinaryFile, FailedSaveKeepsThePreviousFile)
+{
+    qvtest::TempDir dir;
+    std::string sPath = dir.File("keep.bin");
+    qvtest::WriteAll(sPath, "old");
+    {
+        CBinWriter writer;
+        ASSERT_TRUE(writer.Open(sPath.c_str()));
+        writer.WriteBytes("new", 3);
+        // No commit: the writer is dropped as after a failure.
+    }
+    EXPECT_EQ(qvtest::ReadAll(sPath), "old");
+
+    CBinWriter missing;
+    EXPECT_FALSE(missing.Open((dir.Path() + "/no/such/dir/x.bin").c_str()));
+    EXPECT_FALSE(missing.Commit());
+}
