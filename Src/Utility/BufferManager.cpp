@@ -1,0 +1,62 @@
+#include "Utility/BufferManager.h"
+
+#include <cstring>
+
+CBufferManager::~CBufferManager()
+{
+    ReleaseBuf(true);
+}
+
+char* CBufferManager::AddBuffer(char* pBuffer)
+{
+    ReleaseBuf(false);
+    std::lock_guard<std::mutex> lock(m_hBuffer);
+    m_vecBuffer.push_back(pBuffer);
+    return pBuffer;
+}
+
+char* CBufferManager::AddBuffer(const char* pBuffer)
+{
+    if (!pBuffer) pBuffer = "";
+    return AddBuffer(static_cast<const void*>(pBuffer), std::strlen(pBuffer) + 1);
+}
+
+char* CBufferManager::AddBuffer(const void* pData, size_t nBytes)
+{
+    char* pCopy = new char[nBytes ? nBytes : 1];
+    if (nBytes) std::memcpy(pCopy, pData, nBytes);
+    else pCopy[0] = 0;
+    return AddBuffer(pCopy);
+}
+
+void CBufferManager::ReleaseBuf(bool bAllClear)
+{
+    size_t nFree;
+    {
+        std::lock_guard<std::mutex> lock(m_hBuffer);
+        if (bAllClear) {
+            nFree = m_vecBuffer.size();
+        } else {
+            if (m_nBufferWritingThread > 0 || m_vecBuffer.size() <= kMaxHeld) return;
+            nFree = kReleaseCount;
+        }
+        ++m_nBufferWritingThread;
+    }
+    // One lock per block, so additions from other threads go on meanwhile;
+    // they only append, so the first nFree entries stay where they are.
+    for (size_t i = 0; i < nFree; ++i) {
+        std::lock_guard<std::mutex> lock(m_hBuffer);
+        if (i >= m_vecBuffer.size()) break;
+        delete[] m_vecBuffer[i];
+        m_vecBuffer[i] = nullptr;
+    }
+    std::lock_guard<std::mutex> lock(m_hBuffer);
+    if (!bAllClear) m_vecBuffer.erase(m_vecBuffer.begin(), m_vecBuffer.begin() + nFree);
+    --m_nBufferWritingThread;
+}
+
+size_t CBufferManager::Count() const
+{
+    std::lock_guard<std::mutex> lock(m_hBuffer);
+    return m_vecBuffer.size();
+}

@@ -1,0 +1,26 @@
+#ifndef QV_UTILITY_LOG_H
+#define QV_UTILITY_LOG_H
+
+// Daily log files: one line "[time]\tmessage" per event in "<folder>/YYYYMMDD.log",
+// error lines in "<folder>/YYYYMMDD.err". A null folder means g_sLogPath,
+// which the first such line fixes to the working folder. Nothing is written
+// while g_bLog is false; a line that cannot be written goes to standard output.
+
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+void WriteLog(const char* content, const char* sFilePath = nullptr, bool bError = false);
+void WriteLog(const std::string& content, const char* sFilePath = nullptr, bool bError = false);
+void WriteError(const char* content, const char* sFilePath = nullptr);
+void WriteError(const std::string& content, const char* sFilePath = nullptr);
+
+// One line "[time] message" to an open stream, which stays open; a null
+// stream prints the line and "Cannot write log file!" to standard output.
+// Ignores g_bLog.
+void WriteLog(FILE* fp, const char* content);
+
+// WriteLog at a given time instead of now (the file name follows its date).
+void WriteLogAt(time_t tNow, const char* content, const char* sFilePath, bool bError);
+
+#endif
