@@ -1,0 +1,3 @@
+#include "Utility/LexGlobal.h"
+
+CCodeTran* g_pCodeTranslator = nullptr;
