@@ -1,0 +1,19 @@
+#ifndef QV_UTILITY_JSONWRITER_H
+#define QV_UTILITY_JSONWRITER_H
+
+// The one place where JSON text is written. String bytes pass through
+// unchanged (GBK stays GBK); only the quote, the backslash and control
+// characters are escaped.
+
+#include <json/json.h>
+
+#include <string>
+
+// Tab-indented, " : " between name and value, members in byte order of their
+// names, 17 significant digits, no line feed at the end.
+std::string WriteJson2Str(const Json::Value& value);
+
+// The same on one line with no blanks, followed by a line feed.
+std::string WriteJson2StrCompact(const Json::Value& value);
+
+#endif
