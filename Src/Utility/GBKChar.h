@@ -1,0 +1,98 @@
+#ifndef QV_UTILITY_GBKCHAR_H
+#define QV_UTILITY_GBKCHAR_H
+
+// GBK character access, word classes, normalisation and sorted-table search.
+// A character is a high-bit byte followed by a non-NUL byte (two bytes), or
+// any other single byte. Character sets are GBK strings of two-byte
+// characters. Functions marked UTF-8 take UTF-8 text.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+// Character access.
+// Copies the character at sBuffer into sChar (3 bytes) with a NUL; returns its
+// length, 0 at the NUL.
+int Getchar(const char* sBuffer, char* sChar);
+// Length 0, 1 or 2; *npCharCode is -1 at the NUL, the byte for ASCII,
+// lead * 256 + trail for a pair, the signed byte for a high byte that ends the text.
+int Getchar(const char* sBuffer, int* npCharCode);
+// UTF-8: the character at sBuffer (1 to 6 bytes by its lead, cut to the text)
+// into sChar (7 bytes) with a NUL; returns its length, 0 at the NUL.
+int GetUTF8Char(const char* sBuffer, char* sChar);
+int Str2CharVector(const char* sStr, std::vector<std::string>& vecStr, bool bUTF8);
+// The character strCharSet in the set string: its position when the first
+// occurrence is at an even offset, else null.
+const char* CC_Find(const char* string, const char* strCharSet);
+// Characters of the first nLen bytes (0: all) of sWord that are in sCharSet.
+int GetCharCount(const char* sCharSet, const char* sWord, size_t nLen = 0);
+// Bytes of GB2312 Chinese characters at the start.
+int GetCCPrefix(const char* sSentence);
+int MaxPrefix(const char* sWord1, const char* sWord2);
+// Copies the line at sBuffer into sLine and returns the start of the next
+// line, or null at the end of the text.
+const char* sgets(const char* sBuffer, char* sLine);
+
+// Classes; an empty text is in a class unless noted.
+bool IsAllChinese(const char* sString);
+bool IsAllNonChinese(const char* sString);
+bool IsAllSingleByte(const char* sString, size_t length = 0);
+bool IsAllIndex(const char* sString);
+bool IsAllLetter(const char* sString);
+bool IsAllDelimiter(const char* sString);
+bool IsDelimiter(const char* sString);
+bool IsAllNum(const char* sString, size_t nLen = 0);
+bool IsAllChineseNum(const char* sWord, size_t nLen = 0);
+bool IsForeign(const char* sWord);
+bool IsAllForeign(const char* sWord);
+int GetForeignCharCount(const char* sWord);
+// 0 Western, 1 Russian, 2 Japanese.
+int GetForeignType(const char* sWord);
+bool IsYearTime(const char* sNum, size_t length = 0);  // an empty text is not a year
+bool IsDayTime(const char* sNum, size_t nLen = 0);
+
+// Normalisation, in place unless noted; the result is the argument.
+char* WordStandard(char* sWord);
+// Returns 1 when anything was converted.
+int QuanJiao2BanJiao(char* sLine);
+char* StrNormalize(char* sStr);
+const char* TextStandard(const char* sText, std::string& sTextStand);
+// 1 and the dictionary (full-width) form for one of . , ; : ? ! % ( ) { + } [ ] / =,
+// else 0 and the character itself. sWordRet holds 3 bytes.
+int Delimiter2DictFormat(char cDelemiter, char* sWordRet);
+// Splits a place name into name and postfix; both buffers hold the word.
+int PostfixSplit(const char* sWord, char* sWordRet, char* sPostfix);
+int CharStat(const char* sText, int& nSingleCharCount, int& nMultiCharCount, bool bUTF8);
+int IsValidTitle(const char* sLine);     // UTF-8
+int IsValidSentence(const char* sLine);  // UTF-8
+
+// Searching sorted tables (index ranges are inclusive).
+int BinarySearch(int nVal, const int* nTable, int nTableLen);
+int BinarySearch(double nVal, const std::vector<double>& vecTable);
+// Strings compared without regard to ASCII case.
+int BinarySearch(const char* sVal, const char* const* sTable, int nTableLen);
+int BinarySearch(const char* sVal, const std::vector<std::string>& vecTable);
+// The shortest entry sharing the first nWordLen bytes of sWord, or -1.
+int BinaryPrefixSearch(const char* sWord, int nWordLen, const char* const* pWordList, int nStartPos, int nEndPos);
+// Length of the longest entry that is a prefix of sLine (its index in
+// *pRuleId), 0 and -1 when none.
+int MaxMatching(const char* sLine, const char* const* pWordList, int nListSize, int* pRuleId);
+bool IsExists(const char* sElement, const char* const* pList, int nSize);
+bool IsExists(int id, const std::vector<int>& vecList);
+
+// ASCII letters and platform-style string functions.
+char GetUpperLetter(char ch);
+char GetLowerLetter(char ch);
+char* strlwr(char* _src);
+char* strupr(char* _src);
+// Octal for radix 8, lower-case hexadecimal for 16, decimal otherwise.
+char* itoa(int value, char* str, int radix);
+// Reverses the bytes in place.
+char* strrev(char* szt);
+
+// "%c%c,%d,%d\n" for every pair of lead A1..FE (B0..FE for CC_Generate) and
+// trail A1..FE. 1, or 0 when the file cannot be created.
+int GB2312_Generate(const char* sFileName);
+int CC_Generate(const char* sFileName);
+
+#endif
