@@ -13,6 +13,7 @@
 //   int32         character mode
 
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -167,13 +168,12 @@ private:
     int Step(int nBase, int nPrev, int t) const {
         if (t < 0) return -1;
         int64_t s = (int64_t)nBase + t;
-        if (s < 0 || s > m_nLowerBound) return -1;
+        if (s < 0 || s > m_nLowerBound || (size_t)s >= m_pData.size()) return -1;
         return m_pData[s].check == nPrev ? (int)s : -1;
     }
     int TrieCode(int nCharCode) const {
         return (nCharCode >= 0 && nCharCode < 65536) ? m_charset[nCharCode] : -1;
     }
-    void EnsureResult(size_t nSize);
 
     std::vector<trie_elem> m_word_trie;   // node 0 is the root; empty once completed
     std::unordered_map<uint64_t, int> m_childIndex;   // (parent << 32 | code) -> child
@@ -182,7 +182,7 @@ private:
     int m_nLength = 0;
     int m_nLowerBound = 0;
     unsigned int m_nItemCount = 0;
-    std::vector<char> m_sResult;
+    char* m_sResult = nullptr;   // malloc'ed: the scans grow it with realloc
     int m_nResultLen = 0;
     std::vector<int32_t> m_charset;
     int m_charsetSize = 0;
@@ -195,6 +195,14 @@ private:
     std::string m_sTopWords;
     bool m_bWordAddCompleted = false;
 };
+
+// The dictionary text list shared by the lexicon imports: the entry of one
+// line (its first token, or a bracketed text that may hold blanks; '_' reads
+// as a blank in entries that start with an ASCII byte). False when the line
+// holds no token.
+bool GetDictListEntry(const char* sLine, std::string& sEntry);
+// Writes the entry's normalised line to an import's export file.
+void WriteDictListEntry(FILE* fp, const std::string& sEntry);
 
 // Compares two counted lists: the 10 top common terms, and the 10 top terms
 // found only in each list.
