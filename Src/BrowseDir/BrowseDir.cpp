@@ -1,7 +1,9 @@
 #include "BrowseDir/BrowseDir.h"
 
+#include "CodeTrans/CodeTrans.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
+#include "Utility/StrUtility.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -30,13 +32,6 @@ std::string WorkingFolder()
     }
     if (sDir.empty() || sDir.back() != '/') sDir += '/';
     return sDir;
-}
-
-std::string AsciiLower(std::string s)
-{
-    for (char& c : s)
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return s;
 }
 
 std::string Format(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
@@ -95,6 +90,14 @@ bool CBrowseDir::SetInitDir(const char* dir)
     return true;
 }
 
+bool CBrowseDir::SetInitDir(const wchar_t* dir)
+{
+    if (!dir) return SetInitDir(static_cast<const char*>(nullptr));
+    std::string sDir;
+    UnicodeToANSI(dir, sDir);
+    return SetInitDir(sDir.c_str());
+}
+
 bool CBrowseDir::SetMinTimestamp(time_t tMinTime)
 {
     m_nMinTime = tMinTime;
@@ -114,7 +117,7 @@ void CBrowseDir::ReadFilter(const char* sFilter)
         std::string sEntry = sText.substr(nStart, nEnd - nStart);
         size_t nDot = sEntry.rfind('.');
         if (nDot != std::string::npos) sEntry.erase(0, nDot + 1);
-        sEntry = AsciiLower(sEntry);
+        toLower(sEntry);
         if (sEntry == "*")
             m_bAll = true;
         else if (!sEntry.empty())
@@ -129,7 +132,9 @@ bool CBrowseDir::PassFilter(const char* sName) const
     if (m_bAll) return true;
     const char* pDot = strrchr(sName, '.');
     if (!pDot) return false;
-    return std::binary_search(m_vecFilter.begin(), m_vecFilter.end(), AsciiLower(pDot + 1));
+    std::string sExt = pDot + 1;
+    toLower(sExt);
+    return std::binary_search(m_vecFilter.begin(), m_vecFilter.end(), sExt);
 }
 
 void CBrowseDir::AddRecord(const _tFileBasicInfo& info)
