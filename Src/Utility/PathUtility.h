@@ -1,0 +1,29 @@
+#ifndef QV_UTILITY_PATHUTILITY_H
+#define QV_UTILITY_PATHUTILITY_H
+
+// Path splitting and joining; both '/' and '\' separate folders.
+
+#include <string>
+#include <vector>
+
+// "folder/name", or the name alone for a null or empty folder.
+const char* GetFullFileName(std::string& sFullname, const char* sPath, const char* sFilename);
+// folder + "/" + name.
+const char* GetAbsolutePath(std::string& sPath, const char* sFolder, const char* sFile);
+// /a/b/c.txt gives /a/b, c and txt; c.txt gives ".", c and txt. The
+// extension is taken from the last part only.
+void GetPathFile(const char* sFullname, std::string& sPath, std::string& sFilename, std::string& sExtName);
+// Folder and name at the last separator; without one the folder is the
+// working folder. Returns the name.
+const char* GetRelevatePath(const char* sFilename, std::string& sPath, std::string& sFile);
+// The last part cut at its first '.': c.tar.gz gives c.
+const char* GetFilename(const char* sFilename, std::string& sFile);
+// Up to and including the last separator at index 1 or later; else the
+// first byte alone.
+std::string getFilePath(const std::string& sFilename);
+// sDefaultPath + sRelevantPath, creating the folders of the relative part.
+const char* gfn_GetFilePath(const char* sDefaultPath, const char* sRelevantPath, std::string& sFilename);
+// The extension begins with one of the filters, ASCII case ignored.
+bool IsExtIncluded(const char* sExtName, const std::vector<std::string>& vecFilter);
+
+#endif
