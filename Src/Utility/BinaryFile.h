@@ -91,4 +91,22 @@ private:
     std::string m_sPath, m_sTemp;
 };
 
+// Reads nCount records from an open stream at its position into out, in
+// pieces, so that a damaged count cannot cause a huge allocation before the
+// stream runs out. False (out unspecified) on a short read.
+template <typename T>
+bool ReadRecords(FILE* fp, std::vector<T>& out, size_t nCount)
+{
+    static_assert(std::is_trivially_copyable<T>::value, "raw record");
+    const size_t kPiece = (1u << 20) / (sizeof(T) ? sizeof(T) : 1);
+    out.clear();
+    while (out.size() < nCount) {
+        size_t nOld = out.size();
+        size_t n = nCount - nOld < kPiece ? nCount - nOld : kPiece;
+        out.resize(nOld + n);
+        if (std::fread(out.data() + nOld, sizeof(T), n, fp) != n) return false;
+    }
+    return true;
+}
+
 #endif

@@ -128,18 +128,8 @@ bool CIntArray::Read(FILE* fp)
 {
     int32_t nCount = 0;
     if (fp == nullptr || std::fread(&nCount, sizeof(nCount), 1, fp) != 1 || nCount < 0) return false;
-    // Read in pieces so that a damaged count cannot cause a huge allocation
-    // before the stream runs out.
     std::vector<int32_t> values;
-    const size_t kChunk = 1 << 16;
-    size_t nLeft = static_cast<size_t>(nCount);
-    while (nLeft) {
-        size_t n = nLeft < kChunk ? nLeft : kChunk;
-        size_t nOld = values.size();
-        values.resize(nOld + n);
-        if (std::fread(values.data() + nOld, sizeof(int32_t), n, fp) != n) return false;
-        nLeft -= n;
-    }
+    if (!ReadRecords(fp, values, static_cast<size_t>(nCount))) return false;
     return Adopt(values);
 }
 

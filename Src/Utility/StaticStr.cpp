@@ -82,18 +82,8 @@ bool CStaticStr::Read(FILE* fp)
     if (fp == nullptr || std::fread(&nCount, sizeof(nCount), 1, fp) != 1 ||
         nCount > static_cast<uint64_t>(INT_MAX))
         return false;
-    // Read in pieces so that a damaged count cannot cause a huge allocation
-    // before the stream runs out.
     std::vector<char> bytes;
-    const size_t kChunk = 1 << 20;
-    size_t nLeft = static_cast<size_t>(nCount);
-    while (nLeft) {
-        size_t n = nLeft < kChunk ? nLeft : kChunk;
-        size_t nOld = bytes.size();
-        bytes.resize(nOld + n);
-        if (std::fread(bytes.data() + nOld, 1, n, fp) != n) return false;
-        nLeft -= n;
-    }
+    if (!ReadRecords(fp, bytes, static_cast<size_t>(nCount))) return false;
     return Adopt(bytes.data(), bytes.size());
 }
 
