@@ -220,25 +220,36 @@ bool CBrowseDir::BrowseDir(const std::string& sDir, FolderChain& chain)
         return false;
     }
     const int nDirFd = dirfd(pDir);
+    struct stat st;
+    if (fstat(nDirFd, &st) == 0) {
+        const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
+        if (std::find(chain.begin(), chain.end(), id) != chain.end()) {
+            printf(" Skip the directory %s: a link back into its own path\n", sDir.c_str());
+            closedir(pDir);
+            return true;
+        }
+        chain.push_back(id);
+    } else {
+        chain.emplace_back(0, 0);
+    }
+
     std::string sPath;
     while (struct dirent* pEntry = readdir(pDir)) {
         const char* sName = pEntry->d_name;
         if (strcmp(sName, ".") == 0 || strcmp(sName, "..") == 0) continue;
         sPath.assign(sDir).append(sName);
-        struct stat st;
-        if (fstatat(nDirFd, sName, &st, 0) != 0) {
-            printf("Error:stat %s\n", sPath.c_str());
-            continue;
-        }
-        if (S_ISDIR(st.st_mode)) {
-            const std::pair<dev_t, ino_t> id(st.st_dev, st.st_ino);
-            if (std::find(chain.begin(), chain.end(), id) != chain.end()) {
-                printf(" Skip the directory %s: a link back into its own path\n", sPath.c_str());
+        // The listing's own type saves a status call for plain files and
+        // folders; links and unknown types are looked through.
+        bool bDir = pEntry->d_type == DT_DIR;
+        if (pEntry->d_type != DT_REG && !bDir) {
+            if (fstatat(nDirFd, sName, &st, 0) != 0) {
+                printf("Error:stat %s\n", sPath.c_str());
                 continue;
             }
-            chain.push_back(id);
+            bDir = S_ISDIR(st.st_mode);
+        }
+        if (bDir) {
             BrowseSubDir(sPath + "/", chain);
-            chain.pop_back();
             if (!m_bFile) {
                 _tFileBasicInfo info;
                 info.filename = sName;
@@ -248,6 +259,7 @@ bool CBrowseDir::BrowseDir(const std::string& sDir, FolderChain& chain)
             ProcessFile(sPath.c_str());
         }
     }
+    chain.pop_back();
     closedir(pDir);
     return true;
 }
@@ -264,8 +276,6 @@ bool CBrowseDir::BeginBrowse(const char* sFilter, bool bFile, void* pHost, Brows
     ReadFilter(sFilter);
 
     FolderChain chain;
-    struct stat st;
-    if (stat(m_szInitDir.c_str(), &st) == 0) chain.emplace_back(st.st_dev, st.st_ino);
     const clock_t tStart = clock();
     const bool bOpened = BrowseDir(m_szInitDir, chain);
     const double fWalk = Seconds(clock() - tStart);
