@@ -7,6 +7,7 @@
 #include <numeric>
 #include <queue>
 
+#include "CodeTrans/CodeTrans.h"
 #include "Utility/BinaryFile.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
@@ -487,7 +488,11 @@ bool CPDAT::Save(const char* sFilename)
 bool CPDAT::Load(const char* sFilename)
 {
     if (!sFilename) return false;
-    std::string sName = sFilename;
+    std::string sName;
+    if (GetAnsiFilename(sFilename, sName)) {
+        g_sLastErrorMessage = std::string("Changed utf-8 file name ") + sFilename;
+        WriteLog(g_sLastErrorMessage.str());
+    }
     CBinReader r;
     if (!r.Open(sName.c_str())) {
         g_sLastErrorMessage = "Fail read file " + sName;
