@@ -14,7 +14,7 @@ uint16_t* g_mapGBKToUnicode = nullptr;
 uint16_t* g_mapBig5ToUnicode = nullptr;
 _stTrieElem_* g_pstTrieTable = nullptr;
 int32_t g_nTrieStateCount = 0;
-thread_local size_t CodeTrans_iTransErrCnt = 0;
+std::atomic<size_t> CodeTrans_iTransErrCnt{0};
 
 void CodeTrans_Destroy()
 {
@@ -192,14 +192,13 @@ std::wstring Big5ToWide(const std::string& sBig5)
 
 size_t GBKBig5_ToUnicode(int enCodeType, const char* pcSour, size_t iSourLen, char* pcDest, size_t& iDestLen)
 {
-    CodeTrans_iTransErrCnt = 0;
     const size_t nCapacity = iDestLen;
     const uint16_t* pTable = enCodeType == CODETRANS_GBK    ? g_mapGBKToUnicode
                              : enCodeType == CODETRANS_BIG5 ? g_mapBig5ToUnicode
                                                             : nullptr;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(pcSour);
     unsigned char* pOut = reinterpret_cast<unsigned char*>(pcDest);
-    size_t nOut = 0;
+    size_t nOut = 0, nErrors = 0;
     for (size_t i = 0; p && pOut && i < iSourLen;) {
         if (nCapacity && nOut + 1 >= nCapacity) break;
         if (p[i] < 0x80) {
@@ -213,10 +212,11 @@ size_t GBKBig5_ToUnicode(int enCodeType, const char* pcSour, size_t iSourLen, ch
         } else {
             pOut[nOut++] = 0xFF;
             pOut[nOut++] = 0xFE;
-            ++CodeTrans_iTransErrCnt;
+            ++nErrors;
             ++i;
         }
     }
+    CodeTrans_iTransErrCnt = nErrors;
     iDestLen = nOut;
     return nOut;
 }

@@ -10,6 +10,7 @@
 // A two-byte character (lead L >= 0x80, trail T) is at index
 // (T - 0x40) * 128 + (L & 0x7F) when T >= 0x41, else L & 0x7F; 0 means unmapped.
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -48,9 +49,9 @@ extern uint16_t* g_mapGBKToUnicode;
 extern uint16_t* g_mapBig5ToUnicode;
 extern _stTrieElem_* g_pstTrieTable;
 extern int32_t g_nTrieStateCount;
-// Incomplete two-byte characters met by the calling thread's last GBK or Big5
-// to Unicode conversion.
-extern thread_local size_t CodeTrans_iTransErrCnt;
+// Incomplete two-byte characters met by the last GBK or Big5 to Unicode
+// conversion of any thread (atomic: conversions run in many threads).
+extern std::atomic<size_t> CodeTrans_iTransErrCnt;
 
 // 0 when the whole model was read; -1 cannot open (a loaded model stays) or
 // short GBK table, -2 short Big5 table, -3 no state count, -4 short or
