@@ -1,0 +1,255 @@
+#include "Utility/CodeTran.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "Utility/FileUtility.h"
+#include "Utility/IDMaps.h"
+#include "Utility/Log.h"
+#include "Utility/PDAT.h"
+#include "Utility/StrUtility.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+// Row = mode 1..5; columns: GBK trie, GBK word list, code trie, code word
+// list, code-to-GBK map, GBK-to-code map. Fixed 15-byte fields.
+const char kModeFiles[5][6][15] = {
+    {"GBKA.pdat", "GBKA.wordlist", "UTF8.pdat", "UTF8.wordlist", "UTF2GBKA.map", "GBKA2UTF.map"},
+    {"GBK.pdat", "GBK.wordlist", "BIG5.pdat", "BIG5.wordlist", "BIG2GBK.map", "GBK2BIG.map"},
+    {"GBK.pdat", "GBK.wordlist", "GBKA.pdat", "GBKA.wordlist", "GBKA2GBK.map", "GBK2GBKA.map"},
+    {"GBKA.pdat", "GBKA.wordlist", "UTF8.pdat", "UTF8.wordlist", "GBKA2UTF.map", "UTF2GBKA.map"},
+    {"GBK.pdat", "GBK.wordlist", "UTF8.pdat", "UTF8.wordlist", "UTF2GBK.map", "GBK2UTF.map"},
+};
+
+const char kUtf8Bom[] = "\xEF\xBB\xBF";
+
+bool StartsWithBom(const char* s) { return strncmp(s, kUtf8Bom, 3) == 0; }
+
+}  // namespace
+
+// ---- piece walk ----
+
+CTextPieces::CTextPieces(const char* sText) : m_sCopy(sText ? sText : "")
+{
+    m_pNext = &m_sCopy[0];
+}
+
+bool CTextPieces::Next(Piece& piece)
+{
+    if (!m_pNext) return false;
+    if (m_pCut) *m_pCut = m_chCut;
+    m_pCut = nullptr;
+    char* pNext = nullptr;
+    char chSep = 0;
+    int nStatus = 0;
+    char* pPiece = StrLine(m_pNext, pNext, chSep, &nStatus, true);
+    m_pNext = pNext;
+    if (!pPiece) return false;
+    m_pCut = pNext;
+    m_chCut = chSep;
+    piece.sText = pPiece;
+    piece.nOffset = static_cast<int>(pPiece - &m_sCopy[0]);
+    piece.bBlock = nStatus == 1;
+    piece.chCut = chSep;
+    return true;
+}
+
+void SegmentTokens(CPDAT* pDict, const char* sLine, char** ppBuf, int* pnCap,
+                   std::vector<std::pair<int, int>>& vecTokens)
+{
+    vecTokens.clear();
+    const int nLen = static_cast<int>(strlen(sLine));
+    if (nLen == 0) return;
+    pDict->MMSegment(sLine, nullptr, nullptr, ppBuf, pnCap, false, false, 0, '\t');
+    // Every token is followed by one tab. Dictionary words never hold a tab
+    // and a tab of the text is a token of its own, so a tab where a token
+    // should start is the text's tab.
+    const char* p = *ppBuf;
+    int nOffset = 0;
+    while (*p && nOffset < nLen) {
+        int nTokLen;
+        if (*p == '\t') {
+            nTokLen = 1;
+            p += p[1] ? 2 : 1;
+        } else {
+            const char* q = strchr(p, '\t');
+            nTokLen = q ? static_cast<int>(q - p) : static_cast<int>(strlen(p));
+            p = q ? q + 1 : p + nTokLen;
+        }
+        if (nTokLen > nLen - nOffset) nTokLen = nLen - nOffset;
+        vecTokens.emplace_back(nOffset, nTokLen);
+        nOffset += nTokLen;
+    }
+    // Whatever the segmentation left out stays one token, so no byte is lost.
+    if (nOffset < nLen) vecTokens.emplace_back(nOffset, nLen - nOffset);
+}
+
+// ---- translator ----
+
+CCodeTran::CCodeTran(const char* sDataPath, int nEncoding)
+{
+    if (nEncoding < 1 || nEncoding > 5) return;
+    const char(*row)[15] = kModeFiles[nEncoding - 1];
+    const std::string sFolder = sDataPath ? sDataPath : "";
+    for (int nColumn = 0; nColumn < 6; ++nColumn) {
+        const std::string sPath = sFolder + "/" + row[nColumn];
+        bool bLoaded = false;
+        switch (nColumn) {
+        case 0:
+            m_pGBKSrcDict = new CPDAT(CPDAT::MODE_BYTE);
+            bLoaded = m_pGBKSrcDict->Load(sPath.c_str());
+            break;
+        case 1:
+            m_pGBKWordList = new CWordList(false, m_pGBKSrcDict);
+            bLoaded = m_pGBKWordList->Load(sPath.c_str());
+            break;
+        case 2:
+            m_pCodeDict = new CPDAT(CPDAT::MODE_BYTE);
+            bLoaded = m_pCodeDict->Load(sPath.c_str());
+            break;
+        case 3:
+            m_pCodeWordList = new CWordList(false, m_pCodeDict);
+            bLoaded = m_pCodeWordList->Load(sPath.c_str());
+            break;
+        case 4:
+            m_pCode2GBKMap = new CIDMaps();
+            bLoaded = m_pCode2GBKMap->Load(sPath.c_str());
+            break;
+        default:
+            m_pGBK2CodeMap = new CIDMaps();
+            bLoaded = m_pGBK2CodeMap->Load(sPath.c_str());
+            break;
+        }
+        if (!bLoaded) {
+            WriteError(sPath + " cannot load!\n");
+            Release();
+            return;
+        }
+    }
+    m_nEncoding = nEncoding;
+    m_nStatus = 1;
+}
+
+CCodeTran::~CCodeTran() { Release(); }
+
+void CCodeTran::Release()
+{
+    delete m_pGBKSrcDict;
+    delete m_pGBKWordList;
+    delete m_pCodeDict;
+    delete m_pCodeWordList;
+    delete m_pCode2GBKMap;
+    delete m_pGBK2CodeMap;
+    m_pGBKSrcDict = m_pCodeDict = nullptr;
+    m_pGBKWordList = m_pCodeWordList = nullptr;
+    m_pCode2GBKMap = m_pGBK2CodeMap = nullptr;
+}
+
+const char* CCodeTran::CodeToGBK(const char* sLine, std::string& result)
+{
+    if (!sLine || !*sLine) {
+        result.clear();
+        return result.c_str();
+    }
+    return CodeTrans(sLine, result, m_pCodeDict, m_pCode2GBKMap, m_pGBKWordList, false);
+}
+
+const char* CCodeTran::GBKToCode(const char* sLine, std::string& result)
+{
+    if (!sLine || !*sLine) {
+        result.clear();
+        return result.c_str();
+    }
+    return CodeTrans(sLine, result, m_pGBKSrcDict, m_pGBK2CodeMap, m_pCodeWordList, true);
+}
+
+const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
+                                 CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput)
+{
+    result.clear();
+    if (!sLine || !*sLine || !pSrcDict || !pIDMaps || !pDsnWordList) return result.c_str();
+    if ((m_nEncoding == 1 || m_nEncoding == 4 || m_nEncoding == 5) && StartsWithBom(sLine)) sLine += 3;
+
+    CTextPieces pieces(sLine);
+    CTextPieces::Piece piece;
+    char* pSegBuf = nullptr;
+    int nSegCap = 0;
+    std::vector<std::pair<int, int>> vecTokens;
+    while (pieces.Next(piece)) {
+        if (piece.bBlock) {
+            result += piece.sText;
+            continue;
+        }
+        SegmentTokens(pSrcDict, piece.sText, &pSegBuf, &nSegCap, vecTokens);
+        // Set after a fenced blank, so that the next foreign token joins
+        // its block instead of opening one of its own.
+        bool bPrevFence = false;
+        for (const auto& token : vecTokens) {
+            const char* pToken = piece.sText + token.first;
+            const int nLen = token.second;
+            int nId = pSrcDict->Find(pToken, static_cast<unsigned>(nLen));
+            if (nId >= 0) {
+                int nCount = 0;
+                const idmaps_info* pTargets = pIDMaps->GetMaps(nId, &nCount);
+                if (pTargets && nCount > 0) {
+                    result += pDsnWordList->GetWord(pTargets[0].handle2);
+                    bPrevFence = false;
+                    continue;
+                }
+            }
+            const bool bForeign = static_cast<unsigned char>(pToken[0]) >= 0x80;
+            if (!bForeign) {
+                result.append(pToken, nLen);
+                bPrevFence = false;
+                continue;
+            }
+            if (bPrevFence)
+                result.resize(result.size() - 2);
+            else if (!bOutput)
+                result += "^^";
+            result += ' ';
+            if (!bOutput) {
+                result += "^^";
+                bPrevFence = true;
+            }
+        }
+        if (piece.chCut && piece.chCut != '^') result += piece.chCut;
+    }
+    free(pSegBuf);
+    return result.c_str();
+}
+
+namespace {
+
+bool WriteTranslation(const char* sDsnFile, const char* sPrefix, const std::string& sText)
+{
+    FILE* fp = fopen(sDsnFile, "w");
+    if (!fp) return false;
+    bool bOk = fputs(sPrefix, fp) >= 0 && fwrite(sText.data(), 1, sText.size(), fp) == sText.size() &&
+               fputc('\n', fp) != EOF;
+    return fclose(fp) == 0 && bOk;
+}
+
+}  // namespace
+
+bool CCodeTran::CodeToGBKFile(const char* sSrcFile, const char* sDsnFile)
+{
+    std::string sText;
+    if (ReadFile(sSrcFile, sText) == 0) return false;
+    const char* pText = sText.c_str();
+    if (m_nEncoding == 1 && StartsWithBom(pText)) pText += 3;
+    std::string result;
+    CodeToGBK(pText, result);
+    return WriteTranslation(sDsnFile, "", result);
+}
+
+bool CCodeTran::GBKToCodeFile(const char* sSrcFile, const char* sDsnFile)
+{
+    std::string sText;
+    if (ReadFile(sSrcFile, sText) == 0) return false;
+    std::string result;
+    GBKToCode(sText.c_str(), result);
+    return WriteTranslation(sDsnFile, m_nEncoding == 1 ? kUtf8Bom : "", result);
+}

@@ -1,0 +1,94 @@
+#ifndef QV_UTILITY_CODETRAN_H
+#define QV_UTILITY_CODETRAN_H
+
+// CCodeTran: translation between GBK and one other encoding, word by word
+// through dictionaries. Each mode names six files of the data folder: a trie
+// and a word list for the GBK side, a trie and a word list for the other
+// ("code") side, and one id map per direction. Bytes that no entry covers
+// are copied when ASCII and become blanks otherwise; towards GBK such blanks
+// are fenced by "^^", and a fenced block passes through untouched when the
+// text is translated back.
+//
+// Modes: 1, 4 and 5 UTF-8 (4 uses mode 1's files with the two maps
+// swapped), 2 Big5, 3 the variant GBK table "GBKA".
+
+#include <string>
+#include <utility>
+#include <vector>
+
+class CPDAT;
+class CWordList;
+class CIDMaps;
+
+class CCodeTran {
+public:
+    CCodeTran(const char* sDataPath, int nEncoding);
+    virtual ~CCodeTran();
+    CCodeTran(const CCodeTran&) = delete;
+    CCodeTran& operator=(const CCodeTran&) = delete;
+
+    int GetStatus() const { return m_nStatus; }
+    int GetEncodeType() const { return m_nEncoding; }
+
+    // Text of the mode's encoding to GBK; returns result's text.
+    const char* CodeToGBK(const char* sLine, std::string& result);
+    // GBK text to the mode's encoding; returns result's text.
+    const char* GBKToCode(const char* sLine, std::string& result);
+    // Whole files; false when the source is empty or unreadable or the
+    // target cannot be written. Mode 1 drops (towards GBK) or writes (from
+    // GBK) a UTF-8 byte-order mark.
+    bool CodeToGBKFile(const char* sSrcFile, const char* sDsnFile);
+    bool GBKToCodeFile(const char* sSrcFile, const char* sDsnFile);
+
+    // The translation itself. bOutput: the target is the mode's encoding,
+    // so no fences are written.
+    const char* CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
+                          CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput);
+
+private:
+    void Release();
+
+    CPDAT* m_pGBKSrcDict = nullptr;
+    CWordList* m_pGBKWordList = nullptr;
+    CPDAT* m_pCodeDict = nullptr;
+    CWordList* m_pCodeWordList = nullptr;
+    CIDMaps* m_pCode2GBKMap = nullptr;
+    CIDMaps* m_pGBK2CodeMap = nullptr;
+    int m_nEncoding = 0;
+    int m_nStatus = 0;
+};
+
+// The piece walk shared by the dictionary translators. A private copy of the
+// text is cut into lines (at CR or LF, or before a "^^" that opens a marked
+// block later on the line) and marked blocks (text between two "^^", marks
+// removed); blanks, tabs, CR and LF before a piece are skipped.
+class CTextPieces {
+public:
+    explicit CTextPieces(const char* sText);
+
+    struct Piece {
+        const char* sText;  // NUL-terminated, inside the copy
+        int nOffset;        // byte offset of the piece in the text
+        bool bBlock;        // a marked block
+        char chCut;         // the character a line was cut at; 0 at the end
+    };
+    // The next piece; false when no text remains.
+    bool Next(Piece& piece);
+
+private:
+    CTextPieces(const CTextPieces&) = delete;
+    CTextPieces& operator=(const CTextPieces&) = delete;
+
+    std::string m_sCopy;
+    char* m_pNext = nullptr;  // where the next piece is sought; null at the end
+    char* m_pCut = nullptr;   // the NUL that ends the last line, put back next time
+    char m_chCut = 0;
+};
+
+// The tokens of a longest-match segmentation of sLine over pDict, as (byte
+// offset, byte length) pairs; their concatenation is the line. ppBuf and
+// pnCap are the caller's growable segmentation buffer (freed with free()).
+void SegmentTokens(CPDAT* pDict, const char* sLine, char** ppBuf, int* pnCap,
+                   std::vector<std::pair<int, int>>& vecTokens);
+
+#endif

@@ -1,0 +1,122 @@
+// The code translation tables. Every double-byte code of each side is a word
+// of its trie, also a code that has no character or no counterpart: such a
+// word translates to a blank, where a missing word would leave its trail byte
+// behind as a stray ASCII character.
+//
+// The GBKA side (the two-byte part of GB18030) and the UTF-8 side are made
+// from one aligned list, so a GBKA word and the UTF-8 word of the same
+// character have the same id and mode 4 translates exactly like mode 1.
+
+#include <cstdio>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DataSets.h"
+#include "SourceReaders.h"
+#include "Utility/IDMaps.h"
+#include "Utility/PDAT.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+// One side of the translation: its words in id order.
+struct CodeSide {
+    std::vector<std::string> vecWords;
+    std::vector<std::string> vecChars;     // UTF-8 character per id, empty for none
+    std::map<std::string, int> mapByChar;  // UTF-8 character -> smallest id
+
+    void Add(const std::string& sWord, const std::string& sUtf8)
+    {
+        int nId = static_cast<int>(vecWords.size());
+        vecWords.push_back(sWord);
+        vecChars.push_back(sUtf8);
+        if (!sUtf8.empty()) mapByChar.emplace(sUtf8, nId);
+    }
+};
+
+bool SaveSide(const CodeSide& side, const std::string& sDataDir, const char* sName)
+{
+    CPDAT dict(CPDAT::MODE_BYTE);
+    dict.AddWordInit();
+    for (size_t i = 0; i < side.vecWords.size(); ++i) {
+        if (dict.AddWord(side.vecWords[i].c_str(), false) != static_cast<int>(i)) {
+            fprintf(stderr, "%s: word %zu did not get its own id\n", sName, i);
+            return false;
+        }
+    }
+    dict.AddWordComplete();
+    CWordList list(false, &dict);
+    list.AddWordInit();
+    for (size_t i = 0; i < side.vecWords.size(); ++i)
+        list.AddWord(side.vecWords[i].c_str(), static_cast<int>(i));
+    list.AddWordComplete();
+    const std::string sStem = sDataDir + "/" + sName;
+    if (!dict.Save((sStem + ".pdat").c_str()) || !list.Save((sStem + ".wordlist").c_str())) {
+        fprintf(stderr, "cannot write %s.pdat or %s.wordlist\n", sStem.c_str(), sStem.c_str());
+        return false;
+    }
+    return true;
+}
+
+// Pairs every word of the source side with the target words of the same
+// character.
+bool SaveMap(const CodeSide& src, const CodeSide& dsn, const std::string& sDataDir, const char* sName)
+{
+    CIDMaps map;
+    map.MapInit();
+    for (size_t nId = 0; nId < src.vecChars.size(); ++nId) {
+        if (src.vecChars[nId].empty()) continue;
+        auto it = dsn.mapByChar.find(src.vecChars[nId]);
+        if (it != dsn.mapByChar.end()) map.MapAdd(static_cast<int>(nId), it->second);
+    }
+    map.MapComplete();
+    const std::string sPath = sDataDir + "/" + sName;
+    if (!map.Save(sPath.c_str())) {
+        fprintf(stderr, "cannot write %s\n", sPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
+
+bool BuildCodeTables(const std::string& sDataDir)
+{
+    const std::vector<CodeChar> vecGbka = EnumerateDoubleByteCodes("GB18030", false);
+    const std::vector<CodeChar> vecGbk = EnumerateDoubleByteCodes("GBK", false);
+    const std::vector<CodeChar> vecBig5 = EnumerateDoubleByteCodes("BIG5", true);
+    if (vecGbka.empty() || vecGbk.empty() || vecBig5.empty()) {
+        fprintf(stderr, "glibc iconv lacks GB18030, GBK or BIG5\n");
+        return false;
+    }
+
+    // The aligned list first, then the codes without a character, so that
+    // ids below the aligned count coincide on the GBKA and UTF-8 sides.
+    CodeSide gbka, utf8, gbk, big5;
+    std::vector<bool> vecAligned(vecGbka.size(), false);
+    for (size_t i = 0; i < vecGbka.size(); ++i) {
+        const CodeChar& c = vecGbka[i];
+        if (c.sUtf8.empty() || utf8.mapByChar.count(c.sUtf8)) continue;
+        gbka.Add(c.sCode, c.sUtf8);
+        utf8.Add(c.sUtf8, c.sUtf8);
+        vecAligned[i] = true;
+    }
+    for (size_t i = 0; i < vecGbka.size(); ++i)
+        if (!vecAligned[i]) gbka.Add(vecGbka[i].sCode, vecGbka[i].sUtf8);
+    for (const CodeChar& c : vecGbk) gbk.Add(c.sCode, c.sUtf8);
+    // Characters GBK has and the GBKA part lacks still need a UTF-8 word.
+    for (const CodeChar& c : vecGbk)
+        if (!c.sUtf8.empty() && utf8.mapByChar.count(c.sUtf8) == 0) utf8.Add(c.sUtf8, c.sUtf8);
+    // A Big5 code whose character GBK lacks stays a word but is paired with
+    // nothing in either direction.
+    for (const CodeChar& c : vecBig5)
+        big5.Add(c.sCode, gbk.mapByChar.count(c.sUtf8) ? c.sUtf8 : std::string());
+
+    return SaveSide(gbka, sDataDir, "GBKA") && SaveSide(utf8, sDataDir, "UTF8") &&
+           SaveSide(gbk, sDataDir, "GBK") && SaveSide(big5, sDataDir, "BIG5") &&
+           SaveMap(utf8, gbka, sDataDir, "UTF2GBKA.map") && SaveMap(gbka, utf8, sDataDir, "GBKA2UTF.map") &&
+           SaveMap(big5, gbk, sDataDir, "BIG2GBK.map") && SaveMap(gbk, big5, sDataDir, "GBK2BIG.map") &&
+           SaveMap(gbka, gbk, sDataDir, "GBKA2GBK.map") && SaveMap(gbk, gbka, sDataDir, "GBK2GBKA.map") &&
+           SaveMap(utf8, gbk, sDataDir, "UTF2GBK.map") && SaveMap(gbk, utf8, sDataDir, "GBK2UTF.map");
+}

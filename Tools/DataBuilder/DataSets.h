@@ -1,0 +1,32 @@
+#ifndef QV_TOOLS_DATABUILDER_DATASETS_H
+#define QV_TOOLS_DATABUILDER_DATASETS_H
+
+// One function per data set of the data folder. Each writes its files into
+// sDataDir with the system's own table builders, prints what went wrong on
+// standard error and returns false on failure. The same inputs always give
+// the same bytes.
+
+#include <string>
+
+struct DataSources {
+    std::string sUnihanReadings;  // Unihan_Readings.txt.bz2
+    std::string sRimePinyin;      // luna_pinyin.dict.yaml
+    std::string sIsoCodesJson;    // folder of iso_3166-1.json and iso_3166-2.json
+    std::string sIsoCodesLocale;  // folder of the zh_CN iso_3166-1.mo and iso_3166-2.mo
+    std::string sWorkDir;         // folder for intermediate text lists
+};
+
+// GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
+// code translation modes.
+bool BuildCodeTables(const std::string& sDataDir);
+
+// pinyin.* and hanzi.* with hanzi2pinyin.map.
+bool BuildPinyin(const std::string& sDataDir, const DataSources& sources);
+
+// location.pdat, location.wordlist, location.map and location.ung.
+bool BuildLocations(const std::string& sDataDir, const DataSources& sources);
+
+// The similar-word ("expand") and spelling-error ("SpellError") dictionaries.
+bool BuildQueryExpand(const std::string& sDataDir, const DataSources& sources);
+
+#endif

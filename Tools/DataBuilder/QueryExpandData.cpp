@@ -1,0 +1,24 @@
+// The similar-word ("expand") and spelling-error ("SpellError") dictionaries.
+// No open similar-word list is packaged, so both start empty; they load and
+// are extended at run time.
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "DataSets.h"
+#include "Utility/IDMaps.h"
+#include "Utility/QueryExpand.h"
+
+bool BuildQueryExpand(const std::string& sDataDir, const DataSources& /*sources*/)
+{
+    for (const char* sName : {"expand", "SpellError"}) {
+        CQueryExpand dict(sDataDir.c_str(), sName);
+        std::vector<map_str> vecPairs;
+        if (!dict.GenenrateQueryExpand(vecPairs)) {
+            fprintf(stderr, "cannot write the %s dictionary in %s\n", sName, sDataDir.c_str());
+            return false;
+        }
+    }
+    return true;
+}
