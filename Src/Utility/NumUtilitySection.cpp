@@ -2,6 +2,7 @@
 #include "Utility/NumUtility.h"
 #include "Utility/SectionFormat.h"
 #include "Utility/StrUtility.h"
+#include "Utility/TextMatch.h"
 
 #include <climits>
 #include <cstdint>
@@ -58,17 +59,6 @@ int RomanRunValue(const std::string& s)
             n += v;
     }
     return n;
-}
-
-// Whether the GBK text holds the character sChar at a character boundary.
-bool HasChar(const std::string& sText, const char* sChar)
-{
-    const size_t nLen = strlen(sChar);
-    for (size_t i = 0; i < sText.size();) {
-        if (sText.compare(i, nLen, sChar) == 0) return true;
-        i += CharLen(sText.c_str() + i);
-    }
-    return false;
 }
 
 bool IsSeparator(const std::string& sChar)
@@ -185,9 +175,9 @@ int CNumUtility::ExtractOrder(const char* sText, _tSection_Info& section, int ty
 
     if (type != -1)
         section.section_type = type;
-    else if (HasChar(section.prefix, "图"))
+    else if (GBKFind(section.prefix, "图") != std::string::npos)
         section.section_type = 1;
-    else if (HasChar(section.prefix, "表"))
+    else if (GBKFind(section.prefix, "表") != std::string::npos)
         section.section_type = 2;
     else
         section.section_type = 0;

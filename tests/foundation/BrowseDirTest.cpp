@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <set>
+#include <thread>
 
 #include "TestSupport.h"
 
@@ -186,6 +187,25 @@ TEST(BrowseDir, MissingFolderGivesNothing)
     std::vector<std::string> files{"kept"};
     EXPECT_TRUE(gfn_vScanFiles(sMissing.c_str(), files, "*"));
     EXPECT_EQ(files, std::vector<std::string>{"kept"});
+
+    // A file that vanishes before it is recorded is reported, not recorded.
+    EXPECT_FALSE(walker.ProcessFile(sMissing.c_str()));
+    EXPECT_EQ(g_sLastErrorMessage.str(), "Fail read file " + sMissing);
+}
+
+TEST(BrowseDir, WideRootAndThreadEntryWalkWithStoredSettings)
+{
+    qvtest::TempDir dir;
+    MakeFile(dir.Path(), "sub/a.doc");
+    MakeFile(dir.Path(), "sub/b.txt");
+    const std::wstring sWide(dir.Path().begin(), dir.Path().end());  // the temp path is ASCII
+
+    CBrowseDir walker(20);
+    ASSERT_TRUE(walker.SetInitDir(sWide.c_str()));
+    walker.m_sFilter = "doc";
+    std::thread scan(&CBrowseDir::DiskScanThread, &walker);
+    scan.join();
+    EXPECT_EQ(BaseNames(walker), std::set<std::string>{"a.doc"});
 }
 
 TEST(BrowseDir, LinkBackIntoItsOwnPathIsNotWalkedAgain)
