@@ -16,6 +16,21 @@ const char* const kHeavenlyStems[10] = {"甲", "乙", "丙", "丁", "戊", "己"
 const char* const kRomanCapitals[13] = {"I", "II", "III", "IV", "V", "VI", "VII",
                                         "VIII", "IX", "X", "XI", "XII", "XIII"};
 
+// The two-byte classes, each a run of trail bytes after one lead byte.
+struct CharClass {
+    unsigned char lead, first, last;
+    int code;
+    int firstValue;
+};
+const CharClass kCharClasses[] = {
+    {0xA3, 0xB0, 0xB9, 1, 0},   // full-width digits
+    {0xA2, 0xC5, 0xD8, 9, 1},   // ⑴..⒇
+    {0xA2, 0xD9, 0xE2, 10, 1},  // ①..⑩
+    {0xA2, 0xE5, 0xEE, 11, 1},  // ㈠..㈩
+    {0xA3, 0xC1, 0xDA, 12, 1},  // Ａ..Ｚ
+    {0xA3, 0xE1, 0xFA, 13, 1},  // ａ..ｚ
+};
+
 // Length of the character at p: a byte of 0x80 or more takes the next byte with it.
 size_t CharLen(const char* p)
 {
@@ -101,19 +116,7 @@ int CNumUtility::GetNumFormat(const char* sChar, int& nDigit) const
     }
     if (c0 < 0x80 || !sChar[1]) return -1;
     const unsigned char c1 = static_cast<unsigned char>(sChar[1]);
-    static const struct {
-        unsigned char lead, first, last;
-        int code;
-        int firstValue;
-    } ranges[] = {
-        {0xA3, 0xB0, 0xB9, 1, 0},   // full-width digits
-        {0xA2, 0xC5, 0xD8, 9, 1},   // ⑴..⒇
-        {0xA2, 0xD9, 0xE2, 10, 1},  // ①..⑩
-        {0xA2, 0xE5, 0xEE, 11, 1},  // ㈠..㈩
-        {0xA3, 0xC1, 0xDA, 12, 1},  // Ａ..Ｚ
-        {0xA3, 0xE1, 0xFA, 13, 1},  // ａ..ｚ
-    };
-    for (const auto& r : ranges)
+    for (const CharClass& r : kCharClasses)
         if (c0 == r.lead && c1 >= r.first && c1 <= r.last) {
             nDigit = c1 - r.first + r.firstValue;
             return r.code;
@@ -417,19 +420,13 @@ const char* CNumUtility::GenerateNum(int nNum, int format)
         }
         break;
     case 9:
-        if (nNum >= 1 && nNum <= 20) pair(0xA2, 0xC4 + nNum);
-        break;
     case 10:
-        if (nNum >= 1 && nNum <= 10) pair(0xA2, 0xD8 + nNum);
-        break;
     case 11:
-        if (nNum >= 1 && nNum <= 10) pair(0xA2, 0xE4 + nNum);
-        break;
     case 12:
-        if (nNum >= 1 && nNum <= 26) pair(0xA3, 0xC0 + nNum);
-        break;
     case 13:
-        if (nNum >= 1 && nNum <= 26) pair(0xA3, 0xE0 + nNum);
+        for (const CharClass& r : kCharClasses)
+            if (r.code == format && nNum >= r.firstValue && nNum <= r.firstValue + (r.last - r.first))
+                pair(r.lead, r.first + (nNum - r.firstValue));
         break;
     default:
         break;
