@@ -173,7 +173,12 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
             bool bClosed = close(fd) == 0;
             // A CRC mismatch shows up only when the entry is closed.
             int nCrc = unzCloseCurrentFile(zip.h);
-            if (nResult != UNZIP_OK) return nResult;
+            if (nResult != UNZIP_OK) {
+                // A refused or broken entry leaves no partial file behind.
+                unlink(sPath.c_str());
+                return nResult;
+            }
+            if (!bClosed || nCrc != UNZ_OK) unlink(sPath.c_str());
             if (!bClosed) {
                 sReason = std::string("cannot write ") + sPath;
                 return UNZIP_WRITE_FAILED;

@@ -1,0 +1,170 @@
+// Unpacking: damaged archives, entries that would leave the folder, zip bombs.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "DocxTestUtil.h"
+#include "Utility/Global.h"
+
+using namespace docxtest;
+
+namespace {
+
+bool Exists(const std::string& sPath) {
+    struct stat st;
+    return lstat(sPath.c_str(), &st) == 0;
+}
+
+// An entry written by a Unix host with the given file mode.
+bool WriteZipWithMode(const std::string& sPath, const std::string& sName, const std::string& sData, unsigned nMode) {
+    zipFile zf = zipOpen64(sPath.c_str(), APPEND_STATUS_CREATE);
+    if (!zf) return false;
+    zip_fileinfo info = {};
+    info.external_fa = static_cast<uLong>(nMode) << 16;
+    bool bOk = zipOpenNewFileInZip4_64(zf, sName.c_str(), &info, nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED,
+                                       Z_DEFAULT_COMPRESSION, 0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY,
+                                       nullptr, 0, (3 << 8) | 20, 0, 1) == ZIP_OK &&
+               zipWriteInFileInZip(zf, sData.data(), static_cast<unsigned>(sData.size())) == ZIP_OK &&
+               zipCloseFileInZip(zf) == ZIP_OK;
+    return zipClose(zf, nullptr) == ZIP_OK && bOk;
+}
+
+const Entries kGood = {{"word/document.xml", DocumentXml(Para("hello"))},
+                       {"word/styles.xml", "<w:styles/>"}};
+
+}  // namespace
+
+TEST(DocxPackage, UnpacksBesideTheDocument) {
+    qvtest::TempDir dir;
+    std::string sFile = dir.File("report.v2.docx");
+    ASSERT_TRUE(WriteZip(sFile, kGood));
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ReadDocx(sFile.c_str()));
+    EXPECT_EQ(dir.File("report.v2_unzip"), parser.m_sPath);
+    EXPECT_EQ("report.v2", parser.m_sFilename);
+    EXPECT_EQ("<w:styles/>", qvtest::ReadAll(parser.m_sPath + "/word/styles.xml"));
+    ASSERT_EQ(1, parser.ParseStruct(0, nullptr, true));
+    EXPECT_STREQ("hello\r\n", parser.GetText());
+    // Unpacking again reuses the folder and resets the model.
+    ASSERT_EQ(1, parser.ReadDocx(sFile.c_str()));
+    EXPECT_TRUE(parser.m_vecParagraph.empty());
+}
+
+TEST(DocxPackage, DamagedArchivesFailWithTheUnpackFolderNamed) {
+    qvtest::TempDir dir;
+    std::string sGood = dir.File("good.docx");
+    ASSERT_TRUE(WriteZip(sGood, kGood));
+    std::string sZip = qvtest::ReadAll(sGood);
+    struct Case {
+        const char* name;
+        std::string data;
+    };
+    const Case cases[] = {
+        {"not a zip", "This is plain text, not a package."},
+        {"empty file", ""},
+        {"truncated", sZip.substr(0, sZip.size() / 2)},
+        {"directory cut short", sZip.substr(0, sZip.size() - 10)},
+    };
+    for (const Case& c : cases) {
+        std::string sFile = dir.File("bad.docx");
+        qvtest::WriteAll(sFile, c.data);
+        CDocxParser parser;
+        EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str())) << c.name;
+        EXPECT_EQ(0u, g_sLastErrorMessage.str().find("Error unzip " + sFile + " to path " + dir.File("bad_unzip")))
+            << c.name << ": " << g_sLastErrorMessage.str();
+    }
+    // A damaged entry body (CRC or inflate error) is refused too.
+    std::string sCorrupt = sZip;
+    // The first local header starts the file: 30 fixed bytes, the name, the extra field.
+    size_t nName = static_cast<unsigned char>(sZip[26]) | static_cast<unsigned char>(sZip[27]) << 8;
+    size_t nExtra = static_cast<unsigned char>(sZip[28]) | static_cast<unsigned char>(sZip[29]) << 8;
+    size_t nData = 30 + nName + nExtra;
+    for (size_t i = nData + 2; i < nData + 12 && i < sCorrupt.size(); ++i) sCorrupt[i] ^= 0x5A;
+    std::string sFile = dir.File("crc.docx");
+    qvtest::WriteAll(sFile, sCorrupt);
+    CDocxParser parser;
+    EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str()));
+}
+
+TEST(DocxPackage, ZipWithoutWordDocumentIsNoDocument) {
+    qvtest::TempDir dir;
+    CDocxParser parser;
+    EXPECT_EQ(-1, ParsePackage(parser, dir, {{"readme.txt", "just a zip"}}));
+    EXPECT_EQ("Failed Read File " + parser.m_sPath + "/word/document.xml", g_sLastErrorMessage.str());
+    // Malformed XML: tags never closed.
+    qvtest::TempDir dir2;
+    CDocxParser parser2;
+    EXPECT_EQ(1, ParsePackage(parser2, dir2, {{"word/document.xml", "<w:body><w:p><w:r><w:t>open <w:tbl><w:tr"}}));
+    EXPECT_TRUE(parser2.m_vecParagraph.empty());
+    EXPECT_EQ(nullptr, parser2.m_pTextStart);
+}
+
+TEST(DocxPackage, EntriesThatWouldLeaveTheFolderAreRefused) {
+    const char* names[] = {"../escaped.txt", "word/../../escaped.txt", "/tmp/qv_docx_absolute.txt",
+                           "word//double.txt", "..\\escaped.txt"};
+    for (const char* name : names) {
+        qvtest::TempDir dir;
+        std::string sFile = dir.File("slip.docx");
+        ASSERT_TRUE(WriteZip(sFile, {{"word/document.xml", DocumentXml(Para("x"))}, {name, "owned"}}));
+        CDocxParser parser;
+        EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str())) << name;
+        EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("unsafe entry")) << name;
+        EXPECT_FALSE(Exists(dir.File("escaped.txt"))) << name;
+        EXPECT_FALSE(Exists("/tmp/qv_docx_absolute.txt")) << name;
+    }
+}
+
+TEST(DocxPackage, LinksAreNeverCreatedOrFollowed) {
+    qvtest::TempDir dir;
+    std::string sFile = dir.File("link.docx");
+    ASSERT_TRUE(WriteZipWithMode(sFile, "word/evil", "/etc", S_IFLNK | 0777));
+    CDocxParser parser;
+    EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str()));
+    EXPECT_FALSE(Exists(dir.File("link_unzip/word/evil")));
+
+    // A link planted in a reused unpack folder is not written through.
+    qvtest::TempDir outside;
+    qvtest::TempDir dir2;
+    ASSERT_EQ(0, mkdir(dir2.File("doc_unzip").c_str(), 0777));
+    ASSERT_EQ(0, symlink(outside.Path().c_str(), dir2.File("doc_unzip/word").c_str()));
+    std::string sFile2 = dir2.File("doc.docx");
+    ASSERT_TRUE(WriteZip(sFile2, kGood));
+    CDocxParser parser2;
+    EXPECT_EQ(-2, parser2.ReadDocx(sFile2.c_str()));
+    EXPECT_FALSE(Exists(outside.File("document.xml")));
+}
+
+TEST(DocxPackage, ZipBombIsRefused) {
+    qvtest::TempDir dir;
+    std::string sFile = dir.File("bomb.docx");
+    // 64 MiB of zeros deflate to about 64 KiB.
+    ASSERT_TRUE(WriteZip(sFile, {{"word/document.xml", std::string(64u << 20, '\0')}}));
+    CDocxParser parser;
+    EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str()));
+    EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("beyond the limits"));
+    EXPECT_FALSE(Exists(dir.File("bomb_unzip/word/document.xml")));
+
+    // Counts, depth and total size have their own bounds.
+    _tUnzipLimits limits;
+    limits.max_entries = 2;
+    limits.max_depth = 3;
+    limits.max_total_bytes = 1000;
+    struct Case {
+        const char* name;
+        Entries entries;
+    };
+    const Case cases[] = {
+        {"entries", {{"a", "1"}, {"b", "2"}, {"c", "3"}}},
+        {"depth", {{"a/b/c/d/e.txt", "1"}}},
+        {"total", {{"a", std::string(600, 'x')}, {"b", std::string(600, 'y')}}},
+    };
+    for (const Case& c : cases) {
+        qvtest::TempDir d;
+        std::string sZip = d.File("limits.docx");
+        ASSERT_TRUE(WriteZip(sZip, c.entries)) << c.name;
+        CDocxParser p;
+        p.SetUnzipLimits(limits);
+        EXPECT_EQ(-2, p.ReadDocx(sZip.c_str())) << c.name;
+    }
+}
