@@ -1,8 +1,7 @@
 #include "Utility/Global.h"
 
+#include "CodeTrans/CodeTrans.h"
 #include "Utility/BufferManager.h"
-
-#include <iconv.h>
 
 #include <cstring>
 
@@ -90,38 +89,14 @@ void CLastErrorText::clear()
     m_sText.clear();
 }
 
-namespace {
-
-// GBK to UTF-8 for the last error; invalid bytes are dropped.
-std::string LastErrorToUtf8(const std::string& sGbk)
-{
-    std::string sOut;
-    iconv_t cd = iconv_open("UTF-8", "GBK");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return sGbk;
-    std::string sIn = sGbk;
-    char* pIn = sIn.data();
-    size_t nIn = sIn.size();
-    char buf[1024];
-    while (nIn > 0) {
-        char* pOut = buf;
-        size_t nOut = sizeof(buf);
-        size_t r = iconv(cd, &pIn, &nIn, &pOut, &nOut);
-        sOut.append(buf, pOut - buf);
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            ++pIn;
-            --nIn;
-        }
-    }
-    iconv_close(cd);
-    return sOut;
-}
-
-}  // namespace
-
 const char* GetLastErrorMsg()
 {
     std::string sText = g_sLastErrorMessage.str();
-    if (g_nEncodeType == 1) sText = LastErrorToUtf8(sText);
+    if (g_nEncodeType == 1) {
+        std::string sUtf8;
+        ANSIToUTF8(sText.c_str(), sUtf8);
+        sText.swap(sUtf8);
+    }
     char* pCopy = new char[sText.size() + 1];
     std::memcpy(pCopy, sText.c_str(), sText.size() + 1);
     if (g_pBufManager) g_pBufManager->AddBuffer(pCopy);
