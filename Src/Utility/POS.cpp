@@ -1,0 +1,205 @@
+#include "Utility/POS.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "Utility/BinaryFile.h"
+#include "Utility/Log.h"
+#include "Utility/PDAT.h"
+#include "Utility/POSmap.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+// The file record of one entry; the padding is written as zeros.
+struct PosRecord {
+    uint8_t POS_id;
+    uint8_t pad[3];
+    int32_t freq;
+};
+static_assert(sizeof(PosRecord) == 8, "a .pos entry is 8 bytes");
+
+}  // namespace
+
+CPOS::CPOS() = default;
+CPOS::~CPOS() = default;
+
+bool CPOS::Load(const char* sFilename)
+{
+    CBinReader reader;
+    if (!reader.Open(sFilename)) return false;
+    int32_t nSize = 0, nBound = 0;
+    std::vector<PosRecord> records;
+    std::vector<index_t> slots;
+    bool bOk = reader.Read(nSize) && reader.Read(nBound) && nSize >= 0 && nBound >= 0 &&
+               reader.Left() == 8 * (static_cast<uint64_t>(nSize) + nBound) && reader.ReadArray(records, nSize) &&
+               reader.ReadArray(slots, nBound);
+    for (size_t k = 0; bOk && k < slots.size(); ++k) {
+        const index_t& s = slots[k];
+        if (s.start == -1 && s.end == -1) continue;
+        bOk = s.start >= 0 && s.end >= 0 && static_cast<int64_t>(s.start) + s.end <= nSize;
+    }
+    if (!bOk) return LexTableFail("Damaged part-of-speech file", sFilename);
+    m_pData.resize(records.size());
+    for (size_t i = 0; i < records.size(); ++i) {
+        m_pData[i].POS_id = records[i].POS_id;
+        m_pData[i].freq = records[i].freq;
+    }
+    m_nSize = nSize;
+    m_nBound = nBound;
+    m_pIndex.swap(slots);
+    return true;
+}
+
+bool CPOS::Save(const char* sFilename) const
+{
+    CBinWriter writer;
+    if (!writer.Open(sFilename)) return false;
+    writer.Write<int32_t>(m_nSize);
+    writer.Write<int32_t>(m_nBound);
+    for (const POS_info& info : m_pData) {
+        PosRecord r{info.POS_id, {0, 0, 0}, info.freq};
+        writer.Write(r);
+    }
+    writer.WriteArray(m_pIndex.data(), m_pIndex.size());
+    return writer.Commit();
+}
+
+int CPOS::Import(const std::vector<POS_elem>& vecElems, int nBound)
+{
+    const int nGiven = static_cast<int>(vecElems.size());
+    std::vector<POS_elem> elems;
+    elems.reserve(vecElems.size());
+    for (const POS_elem& e : vecElems)
+        if (e.handle >= 0) elems.push_back(e);
+    std::stable_sort(elems.begin(), elems.end());
+    if (!elems.empty()) nBound = std::max(nBound, elems.back().handle + 1);
+    if (nBound < 0) nBound = 0;
+
+    m_nSize = static_cast<int>(elems.size());
+    m_nBound = nBound;
+    m_pData.assign(elems.size(), POS_info());
+    m_pIndex.assign(nBound, index_t());
+    int j = -1, nLastHandle = -1;
+    for (const POS_elem& e : elems) {
+        if (e.handle != nLastHandle) {
+            ++j;
+            m_pIndex[e.handle].start = j;
+            m_pIndex[e.handle].end = 1;
+            m_pData[j].POS_id = e.POS_id;
+            m_pData[j].freq = e.freq;
+            nLastHandle = e.handle;
+        } else if (e.POS_id == m_pData[j].POS_id) {
+            m_pData[j].freq = std::max(m_pData[j].freq, e.freq);
+        } else {
+            ++j;
+            m_pData[j].POS_id = e.POS_id;
+            m_pData[j].freq = e.freq;
+            ++m_pIndex[e.handle].end;
+        }
+    }
+    return nGiven;
+}
+
+int CPOS::Import(const char* sFilename, CPDAT* pDict, CPOSmap* pMap)
+{
+    if (!sFilename || !pDict) return 0;
+    FILE* fp = std::fopen(sFilename, "rb");
+    if (!fp) return 0;
+    std::vector<POS_elem> elems;
+    char sLine[1024], sWord[1024], sTag[1024];
+    int nFreq = 0, nLine = 0;
+    while (std::fgets(sLine, sizeof sLine, fp)) {
+        if (std::sscanf(sLine, "%1023s %1023s %d", sWord, sTag, &nFreq) != 3) continue;
+        ++nLine;
+        POS_elem e;
+        e.POS_id = pMap ? pMap->GetID(sTag) : static_cast<unsigned char>(std::atoi(sTag) & 0xFF);
+        e.freq = nFreq;
+        e.handle = pDict->Find(sWord);
+        if (nLine % 100 == 0)
+            std::printf("Line %d:word=%s(%d) pos=%s(%d)\n", nLine, sWord, e.handle, pMap ? sTag : "", e.POS_id);
+        if (e.handle < 0) {
+            // The word itself is not logged: these lists may hold sensitive terms.
+            WriteLog(std::string("Word of line ") + std::to_string(nLine) + " not in the dictionary: " + sFilename);
+            continue;
+        }
+        elems.push_back(e);
+    }
+    std::fclose(fp);
+    return Import(elems, std::max<int>(pDict->GetLowerBound(), static_cast<int>(pDict->GetItemCount())));
+}
+
+bool CPOS::Export(const char* sFilename, CPOSmap* pMap, CWordList* pWordList) const
+{
+    FILE* fp = sFilename ? std::fopen(sFilename, "wt") : nullptr;
+    if (!fp) return false;
+    for (int h = 0; h < m_nBound; ++h) {
+        int nCount = 0;
+        const POS_info* pInfo = GetPOS(h, &nCount);
+        for (int k = 0; k < nCount; ++k) {
+            const char* sWord = pWordList ? pWordList->GetWord(h) : "";
+            if (pMap)
+                std::fprintf(fp, "%s\t%s\t%d\n", sWord, pMap->GetPOS(pInfo[k].POS_id), pInfo[k].freq);
+            else
+                std::fprintf(fp, "%s\t%d\t%d\n", sWord, pInfo[k].POS_id, pInfo[k].freq);
+        }
+    }
+    bool bOk = !std::ferror(fp);
+    return (std::fclose(fp) == 0) && bOk;
+}
+
+int CPOS::GetAllItem(std::vector<POS_elem>& vecResult, const std::vector<int>& vecExcluded) const
+{
+    for (int h = 0; h < m_nBound; ++h) {
+        if (std::find(vecExcluded.begin(), vecExcluded.end(), h) != vecExcluded.end()) continue;
+        int nCount = 0;
+        const POS_info* pInfo = GetPOS(h, &nCount);
+        for (int k = 0; k < nCount; ++k) {
+            POS_elem e;
+            e.POS_id = pInfo[k].POS_id;
+            e.freq = pInfo[k].freq;
+            e.handle = h;
+            vecResult.push_back(e);
+        }
+    }
+    return static_cast<int>(vecResult.size());
+}
+
+const POS_info* CPOS::GetPOS(int handle, int* pnCount) const
+{
+    if (pnCount) *pnCount = 0;
+    if (handle < 0 || handle >= m_nBound) return nullptr;
+    const index_t& slot = m_pIndex[handle];
+    if (slot.start < 0 || slot.end <= 0) return nullptr;
+    if (pnCount) *pnCount = slot.end;
+    return &m_pData[slot.start];
+}
+
+const POS_info* CPOS::GetMaxPOS(int handle) const
+{
+    int nCount = 0;
+    const POS_info* pInfo = GetPOS(handle, &nCount);
+    const POS_info* pMax = nullptr;
+    for (int k = 0; k < nCount; ++k)
+        if (!pMax || pInfo[k].freq > pMax->freq) pMax = &pInfo[k];
+    return pMax;
+}
+
+int CPOS::GetPOSFreq(int handle, int nPOS) const
+{
+    int nCount = 0;
+    const POS_info* pInfo = GetPOS(handle, &nCount);
+    for (int k = 0; k < nCount; ++k)
+        if (pInfo[k].POS_id == nPOS) return pInfo[k].freq;
+    return 0;
+}
+
+unsigned char CPOS::GetPOS(int handle) const
+{
+    int nCount = 0;
+    const POS_info* pInfo = GetPOS(handle, &nCount);
+    return pInfo ? pInfo[0].POS_id : 255;
+}

@@ -1,0 +1,71 @@
+#ifndef QV_UTILITY_POS_H
+#define QV_UTILITY_POS_H
+
+// CPOS: per word id, the tags the word can take, each with a frequency.
+// The entries of one word are contiguous and sorted by tag id.
+//
+// ".pos" file: int32 N, int32 bound B, N entries {uint8 tag, 3 padding bytes,
+// int32 frequency}, then B slots {int32 first entry, int32 entry count},
+// (-1, -1) for a word without entries.
+
+#include <cstdint>
+#include <vector>
+
+#include "Utility/LexTable.h"
+
+class CPDAT;
+class CPOSmap;
+class CWordList;
+
+struct POS_info {
+    unsigned char POS_id = 255;
+    int32_t freq = 0;
+};
+
+struct POS_elem : public POS_info {
+    int32_t handle = -1;
+    bool operator<(const POS_elem& other) const {
+        return handle != other.handle ? handle < other.handle : POS_id < other.POS_id;
+    }
+};
+
+class CPOS {
+public:
+    CPOS();
+    virtual ~CPOS();
+
+    // False, table kept, when the file cannot be read or its counts, size or
+    // slots do not fit.
+    bool Load(const char* sFilename);
+    bool Save(const char* sFilename) const;
+    // One entry per (word, tag), the larger frequency winning. The bound grows
+    // to the highest word id + 1 when needed; elements with a negative id
+    // are dropped. Returns the number of elements given.
+    int Import(const std::vector<POS_elem>& vecElems, int nBound);
+    // Lines "word tag frequency"; the tag is a name of the map, or a number
+    // without one. Returns what the element import returns, 0 when the file
+    // cannot be opened.
+    int Import(const char* sFilename, CPDAT* pDict, CPOSmap* pMap);
+    bool Export(const char* sFilename, CPOSmap* pMap, CWordList* pWordList) const;
+
+    // Appends every entry of every word id not excluded; returns the size.
+    int GetAllItem(std::vector<POS_elem>& vecResult, const std::vector<int>& vecExcluded) const;
+    // The word's entries and their count; null and 0 when it has none.
+    const POS_info* GetPOS(int handle, int* pnCount) const;
+    // The most frequent entry, the first one on ties; null when none.
+    const POS_info* GetMaxPOS(int handle) const;
+    int GetPOSFreq(int handle, int nPOS) const;
+    // The smallest tag id of the word, 255 when none.
+    unsigned char GetPOS(int handle) const;
+
+    int GetItemCount() const { return m_nSize; }
+    int GetBound() const { return m_nBound; }
+
+private:
+    std::vector<POS_info> m_pData;
+    int m_nSize = 0;
+    int m_nBound = 0;
+    std::vector<index_t> m_pIndex;  // (first entry, entry count)
+};
+
+#endif
