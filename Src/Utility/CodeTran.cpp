@@ -1,5 +1,6 @@
 #include "Utility/CodeTran.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -8,7 +9,6 @@
 #include "Utility/IDMaps.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
-#include "Utility/StrUtility.h"
 #include "Utility/WordList.h"
 
 namespace {
@@ -33,26 +33,55 @@ bool StartsWithBom(const char* s) { return strncmp(s, kUtf8Bom, 3) == 0; }
 
 CTextPieces::CTextPieces(const char* sText) : m_sCopy(sText ? sText : "")
 {
-    m_pNext = &m_sCopy[0];
+    for (size_t p = m_sCopy.find("^^"); p != std::string::npos; p = m_sCopy.find("^^", p + 1))
+        m_vecMarks.push_back(p);
+}
+
+size_t CTextPieces::MarkFrom(size_t nFrom) const
+{
+    auto it = std::lower_bound(m_vecMarks.begin(), m_vecMarks.end(), nFrom);
+    return it == m_vecMarks.end() ? std::string::npos : *it;
 }
 
 bool CTextPieces::Next(Piece& piece)
 {
-    if (!m_pNext) return false;
-    if (m_pCut) *m_pCut = m_chCut;
-    m_pCut = nullptr;
-    char* pNext = nullptr;
-    char chSep = 0;
-    int nStatus = 0;
-    char* pPiece = StrLine(m_pNext, pNext, chSep, &nStatus, true);
-    m_pNext = pNext;
-    if (!pPiece) return false;
-    m_pCut = pNext;
-    m_chCut = chSep;
-    piece.sText = pPiece;
-    piece.nOffset = static_cast<int>(pPiece - &m_sCopy[0]);
-    piece.bBlock = nStatus == 1;
-    piece.chCut = chSep;
+    std::string& s = m_sCopy;
+    const size_t n = s.size();
+    if (m_nCutPos < n) s[m_nCutPos] = m_chCutByte;
+    m_nCutPos = std::string::npos;
+    while (m_nPos < n && (s[m_nPos] == ' ' || s[m_nPos] == '\t' || s[m_nPos] == '\r' || s[m_nPos] == '\n'))
+        ++m_nPos;
+    if (m_nPos >= n) return false;
+    const size_t nStart = m_nPos;
+    size_t nLineEnd = s.find_first_of("\r\n", nStart);
+    if (nLineEnd == std::string::npos) nLineEnd = n;
+
+    // The first "^^" lying wholly on the line opens a marked block when
+    // another "^^" follows anywhere later in the text.
+    const size_t nOpen = MarkFrom(nStart);
+    const size_t nClose = nOpen == std::string::npos ? nOpen : MarkFrom(nOpen + 2);
+    if (nClose != std::string::npos && nOpen + 2 <= nLineEnd) {
+        if (nOpen == nStart) {
+            s[nClose] = '\0';
+            piece.sText = s.c_str() + nOpen + 2;
+            piece.nOffset = static_cast<int>(nOpen + 2);
+            piece.bBlock = true;
+            piece.chCut = nClose + 2 < n ? s[nClose + 2] : '\0';
+            m_nPos = nClose + 2;
+            return true;
+        }
+        nLineEnd = nOpen;
+    }
+    piece.chCut = nLineEnd < n ? s[nLineEnd] : '\0';
+    if (nLineEnd < n) {
+        m_nCutPos = nLineEnd;
+        m_chCutByte = s[nLineEnd];
+        s[nLineEnd] = '\0';
+    }
+    piece.sText = s.c_str() + nStart;
+    piece.nOffset = static_cast<int>(nStart);
+    piece.bBlock = false;
+    m_nPos = nLineEnd;
     return true;
 }
 
@@ -168,11 +197,12 @@ const char* CCodeTran::GBKToCode(const char* sLine, std::string& result)
 const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
                                  CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput)
 {
+    if (sLine && (m_nEncoding == 1 || m_nEncoding == 4 || m_nEncoding == 5) && StartsWithBom(sLine)) sLine += 3;
+    // The copy comes first, so the text may be the result's own.
+    CTextPieces pieces(sLine);
     result.clear();
     if (!sLine || !*sLine || !pSrcDict || !pIDMaps || !pDsnWordList) return result.c_str();
-    if ((m_nEncoding == 1 || m_nEncoding == 4 || m_nEncoding == 5) && StartsWithBom(sLine)) sLine += 3;
 
-    CTextPieces pieces(sLine);
     CTextPieces::Piece piece;
     char* pSegBuf = nullptr;
     int nSegCap = 0;

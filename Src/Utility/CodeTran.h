@@ -61,10 +61,14 @@ private:
 // The piece walk shared by the dictionary translators. A private copy of the
 // text is cut into lines (at CR or LF, or before a "^^" that opens a marked
 // block later on the line) and marked blocks (text between two "^^", marks
-// removed); blanks, tabs, CR and LF before a piece are skipped.
+// removed); blanks, tabs, CR and LF before a piece are skipped. The rule is
+// StrLine's with marked blocks honoured, but the marks are found once for
+// the whole text, where StrLine searches the rest of the text on every line.
 class CTextPieces {
 public:
     explicit CTextPieces(const char* sText);
+    CTextPieces(const CTextPieces&) = delete;
+    CTextPieces& operator=(const CTextPieces&) = delete;
 
     struct Piece {
         const char* sText;  // NUL-terminated, inside the copy
@@ -72,17 +76,19 @@ public:
         bool bBlock;        // a marked block
         char chCut;         // the character a line was cut at; 0 at the end
     };
-    // The next piece; false when no text remains.
+    // The next piece; false when no text remains. The previous piece's text
+    // is no longer valid afterwards.
     bool Next(Piece& piece);
 
 private:
-    CTextPieces(const CTextPieces&) = delete;
-    CTextPieces& operator=(const CTextPieces&) = delete;
+    // The first "^^" starting at or after nFrom.
+    size_t MarkFrom(size_t nFrom) const;
 
     std::string m_sCopy;
-    char* m_pNext = nullptr;  // where the next piece is sought; null at the end
-    char* m_pCut = nullptr;   // the NUL that ends the last line, put back next time
-    char m_chCut = 0;
+    std::vector<size_t> m_vecMarks;  // every position where "^^" starts
+    size_t m_nPos = 0;
+    size_t m_nCutPos = std::string::npos;  // where a NUL ends the last line
+    char m_chCutByte = 0;
 };
 
 // The tokens of a longest-match segmentation of sLine over pDict, as (byte

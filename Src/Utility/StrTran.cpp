@@ -234,12 +234,13 @@ const char* CStrTran::CodeTrans(const char* sLine, std::string& result, CPDAT* p
                                 CWordList* pDsnWordList, std::vector<_TermPositionPair>& mapSrc2Dsn,
                                 bool /*bOutput*/)
 {
+    // The copy comes first, so the text may be the result's own.
+    CTextPieces pieces(sLine);
     result.clear();
     mapSrc2Dsn.clear();
     if (!sLine || !*sLine || !pSrcDict || !pIDMaps || !pDsnWordList) return nullptr;
 
     bool bChanged = false;
-    CTextPieces pieces(sLine);
     CTextPieces::Piece piece;
     char* pSegBuf = nullptr;
     int nSegCap = 0;

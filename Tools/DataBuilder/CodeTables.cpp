@@ -24,14 +24,21 @@ namespace {
 struct CodeSide {
     std::vector<std::string> vecWords;
     std::vector<std::string> vecChars;     // UTF-8 character per id, empty for none
-    std::map<std::string, int> mapByChar;  // UTF-8 character -> smallest id
+    // UTF-8 character -> the id other sides translate it to: the code that
+    // glibc gives for the character (of several codes of one character, as
+    // Big5 has), else the smallest.
+    std::map<std::string, int> mapByChar;
 
-    void Add(const std::string& sWord, const std::string& sUtf8)
+    void Add(const std::string& sWord, const std::string& sUtf8, bool bCanonical = true)
     {
         int nId = static_cast<int>(vecWords.size());
         vecWords.push_back(sWord);
         vecChars.push_back(sUtf8);
-        if (!sUtf8.empty()) mapByChar.emplace(sUtf8, nId);
+        if (sUtf8.empty()) return;
+        if (bCanonical)
+            mapByChar[sUtf8] = nId;
+        else
+            mapByChar.emplace(sUtf8, nId);
     }
 };
 
@@ -103,15 +110,15 @@ bool BuildCodeTables(const std::string& sDataDir)
         vecAligned[i] = true;
     }
     for (size_t i = 0; i < vecGbka.size(); ++i)
-        if (!vecAligned[i]) gbka.Add(vecGbka[i].sCode, vecGbka[i].sUtf8);
-    for (const CodeChar& c : vecGbk) gbk.Add(c.sCode, c.sUtf8);
+        if (!vecAligned[i]) gbka.Add(vecGbka[i].sCode, vecGbka[i].sUtf8, false);
+    for (const CodeChar& c : vecGbk) gbk.Add(c.sCode, c.sUtf8, c.bCanonical);
     // Characters GBK has and the GBKA part lacks still need a UTF-8 word.
     for (const CodeChar& c : vecGbk)
         if (!c.sUtf8.empty() && utf8.mapByChar.count(c.sUtf8) == 0) utf8.Add(c.sUtf8, c.sUtf8);
     // A Big5 code whose character GBK lacks stays a word but is paired with
     // nothing in either direction.
     for (const CodeChar& c : vecBig5)
-        big5.Add(c.sCode, gbk.mapByChar.count(c.sUtf8) ? c.sUtf8 : std::string());
+        big5.Add(c.sCode, gbk.mapByChar.count(c.sUtf8) ? c.sUtf8 : std::string(), c.bCanonical);
 
     return SaveSide(gbka, sDataDir, "GBKA") && SaveSide(utf8, sDataDir, "UTF8") &&
            SaveSide(gbk, sDataDir, "GBK") && SaveSide(big5, sDataDir, "BIG5") &&

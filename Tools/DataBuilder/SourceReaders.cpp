@@ -205,7 +205,8 @@ std::vector<CodeChar> EnumerateDoubleByteCodes(const char* sCharset, bool bBig5)
 {
     std::vector<CodeChar> vecCodes;
     CIconv conv("UTF-8", sCharset);
-    if (!conv.Valid()) return vecCodes;
+    CIconv back(sCharset, "UTF-8");
+    if (!conv.Valid() || !back.Valid()) return vecCodes;
     for (int nLead = 0x81; nLead <= 0xFE; ++nLead) {
         for (int nTrail = 0x40; nTrail <= 0xFE; ++nTrail) {
             if (nTrail == 0x7F || (bBig5 && nTrail >= 0x80 && nTrail < 0xA1)) continue;
@@ -214,8 +215,13 @@ std::vector<CodeChar> EnumerateDoubleByteCodes(const char* sCharset, bool bBig5)
             std::string sOut;
             // A code must give exactly one character beyond ASCII.
             if (conv.Convert(item.sCode.data(), 2, sOut, std::string(), CIconv::kSkipByte) == 0 &&
-                SingleCodePoint(sOut) >= 0x80)
+                SingleCodePoint(sOut) >= 0x80) {
                 item.sUtf8 = sOut;
+                std::string sBack;
+                item.bCanonical = back.Convert(sOut.data(), sOut.size(), sBack, std::string(),
+                                               CIconv::kSkipUtf8Char) == 0 &&
+                                  sBack == item.sCode;
+            }
             vecCodes.push_back(item);
         }
     }

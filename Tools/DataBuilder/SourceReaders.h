@@ -13,6 +13,7 @@
 struct CodeChar {
     std::string sCode;  // the two bytes
     std::string sUtf8;  // empty when glibc has no character for the code
+    bool bCanonical = false;  // the code glibc gives back for the character
 };
 
 // Every double-byte code of a set, in ascending code order, converted with
