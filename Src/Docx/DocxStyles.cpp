@@ -1,6 +1,7 @@
 // Relations, paragraph styles, page headers and footers of a package.
 
 #include <strings.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 
@@ -133,6 +134,11 @@ void CDocxParser::ExtractStyles() {
 
 int CDocxParser::ReadHeaderFooter() {
     static const char* const kParts[2] = {"/word/header", "/word/footer"};
+    // Ids must not collide with body ids nor with each other (parts share
+    // their prologue), so they count as offsets into the parts laid end to
+    // end after "word/document.xml": headers 1, 2, ..., then footers.
+    struct stat st;
+    uint64_t nBase = stat((m_sPath + "/word/document.xml").c_str(), &st) == 0 ? static_cast<uint64_t>(st.st_size) : 0;
     for (int nKind = 0; nKind < 2; ++nKind) {
         std::vector<_tParagraph>& list = m_vecHeadFooter[nKind];
         list.clear();
@@ -147,11 +153,12 @@ int CDocxParser::ReadHeaderFooter() {
             const char* first = FindTag(m_pTextStart, textEnd, "<w:p");
             if (first) {
                 _tParagraph para;
-                ExtractParagrah(first, textEnd, para, -1, false);
+                ExtractParagrah(first, textEnd, para, static_cast<int64_t>(nBase + Offset(first)), false);
                 para.level = nKind == 0 ? PARA_LEVEL_HEADER : PARA_LEVEL_FOOTER;
                 para.page_num = n;
                 if (!para.text.empty() && (list.empty() || list.back().text != para.text)) list.push_back(para);
             }
+            nBase += m_nTextLen;
             ReleasePart();
         }
     }

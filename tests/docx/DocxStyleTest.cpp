@@ -176,7 +176,11 @@ TEST(DocxStyle, HeadersAndFootersByPartNumber) {
     EXPECT_EQ(u8"公司页眉", header.text);
     EXPECT_EQ(PARA_LEVEL_HEADER, header.level);
     EXPECT_EQ(1, header.page_num);
-    EXPECT_EQ(OffsetOf(HeaderPart(Para("")), "<w:p>"), header.id);
+    // Header and footer ids continue after "word/document.xml", part after part.
+    uint32_t nDocSize = static_cast<uint32_t>(DocumentXml(Para("body")).size());
+    EXPECT_EQ(nDocSize + OffsetOf(HeaderPart(Para("")), "<w:p>"), header.id);
+    uint32_t nHeaders = static_cast<uint32_t>(parts[0].second.size() + parts[1].second.size());
+    EXPECT_EQ(nDocSize + nHeaders + OffsetOf(parts[3].second, "<w:p>"), parser.m_vecHeadFooter[1][0].id);
     ASSERT_EQ(2u, parser.m_vecHeadFooter[1].size());
     EXPECT_EQ("Page 1", parser.m_vecHeadFooter[1][0].text);
     EXPECT_EQ(3, parser.m_vecHeadFooter[1][1].page_num);
