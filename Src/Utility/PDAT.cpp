@@ -35,8 +35,9 @@ bool IsSingleByteSeparator(unsigned char c)
     return c != 0 && std::strchr(" \t\r\n,/_", c) != nullptr;
 }
 
-// Smallest free state index >= x, with path halving; indices past the end
-// are free. A state is free until its check is set.
+// Which states are free: a union-find "next free index" for jumps and a
+// bitset (1 = free) to test 64 candidate bases at once. Indices past the
+// end are free. A state is free until its check is set.
 class CFreeSlots {
 public:
     int Find(int x)
@@ -58,17 +59,32 @@ public:
     {
         Ensure(x + 1);
         m_next[x] = x + 1;
+        m_bits[(size_t)x >> 6] &= ~(1ULL << (x & 63));
+    }
+    // Bit i tells whether state pos + i is free.
+    uint64_t Free64(int64_t pos) const
+    {
+        size_t w = (size_t)pos >> 6;
+        unsigned nShift = (unsigned)(pos & 63);
+        uint64_t lo = Word(w) >> nShift;
+        if (nShift) lo |= Word(w + 1) << (64 - nShift);
+        return lo;
     }
 
 private:
+    uint64_t Word(size_t w) const { return w < m_bits.size() ? m_bits[w] : ~0ULL; }
     void Ensure(int x)
     {
         if ((size_t)x < m_next.size()) return;
         size_t nOld = m_next.size();
-        m_next.resize(std::max((size_t)x + 1, nOld * 2 + 1024));
+        size_t nNew = std::max((size_t)x + 1, nOld * 2 + 1024);
+        nNew = (nNew + 63) & ~(size_t)63;
+        m_next.resize(nNew);
         std::iota(m_next.begin() + nOld, m_next.end(), (int)nOld);
+        m_bits.resize(nNew / 64, ~0ULL);
     }
     std::vector<int> m_next;
+    std::vector<uint64_t> m_bits;
 };
 
 }  // namespace
@@ -326,25 +342,26 @@ int CPDAT::AddWordComplete()
         for (int c = e.first_child; c >= 0; c = m_word_trie[c].next_sibling)
             vecCodes.push_back(m_charset[m_word_trie[c].node]);
 
-        // Smallest b >= 1 whose child slots are all free: jump past every
-        // occupied slot straight to the next free one.
+        // Smallest b >= 1 whose child slots are all free (and, at a word
+        // end, b differs from the node's own index). No b below the first
+        // free slot of any child can fit; then 64 candidates are tested per
+        // step, jumping over runs where the first child's slot is taken.
         bool bWordEnd = e.handle >= 0;
         int b = 1;
+        for (int t : vecCodes) b = std::max(b, free.Find(1 + t) - t);
         for (;;) {
-            if (bWordEnd && b == e.position) {
-                b++;
-                continue;
-            }
-            bool bOk = true;
+            uint64_t nMask = ~0ULL;
             for (int t : vecCodes) {
-                int f = free.Find(b + t);
-                if (f != b + t) {
-                    b = f - t;
-                    bOk = false;
-                    break;
-                }
+                nMask &= free.Free64((int64_t)b + t);
+                if (!nMask) break;
             }
-            if (bOk) break;
+            if (nMask && bWordEnd && e.position >= b && e.position - b < 64)
+                nMask &= ~(1ULL << (e.position - b));
+            if (nMask) {
+                b += __builtin_ctzll(nMask);
+                break;
+            }
+            b = std::max(b + 64, free.Find(b + 64 + vecCodes[0]) - vecCodes[0]);
         }
 
         if (bWordEnd) {

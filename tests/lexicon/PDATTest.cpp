@@ -145,12 +145,12 @@ std::string ReferenceBytes(const std::vector<std::string>& vecWords)
     return out;
 }
 
-std::vector<std::string> RandomWords(unsigned nSeed, int nWords)
+std::vector<std::string> RandomWords(unsigned nSeed, int nWords, int nHanzi = 40)
 {
     // A small alphabet of GBK characters and letters, so words share
     // prefixes and nodes have many children.
     std::vector<std::string> alphabet;
-    for (int i = 0; i < 40; i++) alphabet.push_back(std::string({(char)0xB0, (char)(0xA1 + i)}));
+    for (int i = 0; i < nHanzi; i++) alphabet.push_back(std::string({(char)(0xB0 + i / 94), (char)(0xA1 + i % 94)}));
     for (int i = 0; i < 8; i++) alphabet.push_back(std::string(1, (char)('a' + i)));
     alphabet.push_back("Q");
     std::mt19937 rng(nSeed);
@@ -176,6 +176,7 @@ TEST(PDAT, FastBuildWritesTheSpecifiedPlacement)
         {"abc", "ABD", "ab", "a", "b c", "中文", "中"},
         RandomWords(1, 300),
         RandomWords(7, 3000),
+        RandomWords(11, 8000, 300),
     };
     for (const auto& words : lists) {
         std::unique_ptr<CPDAT> pDict = Build(words);
