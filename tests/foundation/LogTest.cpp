@@ -102,6 +102,7 @@ TEST_F(LogTest, NullFolderUsesWorkingFolderOfFirstLine)
     char buf[1000];
     ASSERT_NE(getcwd(buf, sizeof(buf)), nullptr);
     std::string sOld = buf;
+    g_sLogPath.clear();
     ASSERT_EQ(chdir(dir.Path().c_str()), 0);
     WriteLog("first", nullptr);
     qvtest::TempDir other;
