@@ -1,5 +1,6 @@
 #include "Utility/FileUtility.h"
 #include "Utility/Global.h"
+#include "Utility/TimeUtility.h"
 
 #include "TestSupport.h"
 
@@ -7,19 +8,13 @@
 
 #include <unistd.h>
 
-#include <ctime>
 #include <thread>
 
 namespace {
 
 std::string Today(const char* sExt)
 {
-    time_t t = time(nullptr);
-    struct tm tmNow;
-    localtime_r(&t, &tmNow);
-    char buf[32];
-    strftime(buf, sizeof(buf), "%Y%m%d", &tmNow);
-    return std::string(buf) + sExt;
+    return getCurDateString() + sExt;
 }
 
 // Lines written with no log folder land in a folder of the suite.

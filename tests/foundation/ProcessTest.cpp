@@ -1,5 +1,6 @@
 #include "Utility/Global.h"
 #include "Utility/Process.h"
+#include "Utility/TimeUtility.h"
 
 #include "TestSupport.h"
 
@@ -7,20 +8,13 @@
 
 #include <sys/stat.h>
 
-#include <ctime>
-
 namespace {
 
 using Strings = std::vector<std::string>;
 
 std::string Today(const char* sExt)
 {
-    time_t t = time(nullptr);
-    struct tm tmNow;
-    localtime_r(&t, &tmNow);
-    char buf[32];
-    strftime(buf, sizeof(buf), "%Y%m%d", &tmNow);
-    return std::string(buf) + sExt;
+    return getCurDateString() + sExt;
 }
 
 class ProcessTest : public ::testing::Test {
