@@ -12,7 +12,7 @@
 #include <cstring>
 #include <ctime>
 
-#include "Utility/BinaryFile.h"
+#include "Utility/FileUtility.h"
 #include "Utility/PDAT.h"
 
 namespace {
@@ -193,23 +193,28 @@ const char* CPDAT::MMSegment(const char* sText, int nLenLimit, char cSeparator)
 
 float CPDAT::FileSegment(const char* sSrcFile, const char* sDsnFile)
 {
-    CBinReader r;
-    if (!sSrcFile || !sDsnFile || !r.Open(sSrcFile) || r.Size() == 0) return 0;
-    std::string sContent(r.Size(), '\0');
-    r.ReadBytes(&sContent[0], sContent.size());
-    // The content is a C string from here on.
-    sContent.resize(std::strlen(sContent.c_str()));
+    if (!sSrcFile || !sDsnFile) return 0;
+    char* pContent = nullptr;
+    size_t nSize = ReadFile(sSrcFile, &pContent);
+    if (nSize == 0 || !pContent) {
+        delete[] pContent;
+        return 0;
+    }
     FILE* fp = std::fopen(sDsnFile, "wt");
-    if (!fp) return 0;
+    if (!fp) {
+        delete[] pContent;
+        return 0;
+    }
     std::clock_t tStart = std::clock();
-    const char* sResult = MMSegment(sContent.c_str(), -1, '\t');
+    const char* sResult = MMSegment(pContent, -1, '\t');
     std::fprintf(fp, "%s\n", sResult);
     std::clock_t tEnd = std::clock();
+    delete[] pContent;
     std::fclose(fp);
     double dSeconds = (double)(tEnd - tStart) / CLOCKS_PER_SEC;
     // Too fast to measure: one clock tick.
     if (dSeconds <= 0) dSeconds = 1.0 / CLOCKS_PER_SEC;
-    return (float)(r.Size() / dSeconds / 1000.0);
+    return (float)(nSize / dSeconds / 1000.0);
 }
 
 char* CPDAT::MMScan(const char* sText, char** ppResult, int* pnCapacity, bool* pbExists)
