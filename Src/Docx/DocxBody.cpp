@@ -13,14 +13,10 @@
 #include "Utility/PathUtility.h"
 
 using docx::FindIn;
+using docx::SetError;
 using docx::FindTag;
 
 namespace {
-
-void SetError(const std::string& sMsg) {
-    g_sLastErrorMessage = sMsg;
-    WriteError(sMsg);
-}
 
 // The close tag that matches an open tag whose start lies before p: opens met
 // on the way (a table inside a cell) must be closed first.

@@ -1,4 +1,5 @@
 #include "Docx/DocxParser.h"
+#include "Docx/DocxScan.h"
 
 #include <cstdio>
 #include <cstring>
@@ -8,6 +9,11 @@
 #include "Utility/Log.h"
 
 bool g_bOCR = false;
+
+void docx::SetError(const std::string& sMsg) {
+    g_sLastErrorMessage = sMsg;
+    WriteError(sMsg);
+}
 
 void _tParagraph::reset() {
     id = 0;

@@ -9,6 +9,9 @@
 
 namespace docx {
 
+// Sets the last error text and writes it to the error file.
+void SetError(const std::string& sMsg);
+
 inline const char* FindIn(const char* p, const char* end, const char* pat, size_t nPat) {
     if (!p || !end || p >= end || nPat == 0) return nullptr;
     return static_cast<const char*>(memmem(p, static_cast<size_t>(end - p), pat, nPat));

@@ -12,14 +12,10 @@
 
 using docx::AttrIn;
 using docx::FindIn;
+using docx::SetError;
 using docx::FindTag;
 
 namespace {
-
-void SetError(const std::string& sMsg) {
-    g_sLastErrorMessage = sMsg;
-    WriteError(sMsg);
-}
 
 // Length of "http://schemas.openxmlformats.org/officeDocument/2006/relationships/".
 const size_t kRelationTypePrefix = 68;
