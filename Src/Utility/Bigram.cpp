@@ -5,7 +5,6 @@
 #include <cstring>
 #include <string>
 
-#include "Utility/BinaryFile.h"
 #include "Utility/PDAT.h"
 #include "Utility/WordList.h"
 
@@ -89,25 +88,17 @@ void CBigram::Dynamic2Static()
 bool CBigram::Save(const char* sFilename)
 {
     Dynamic2Static();
-    CBinWriter writer;
-    if (!writer.Open(sFilename)) return false;
-    writer.Write(m_nSize);
-    writer.Write(m_nBound);
-    writer.WriteArray(m_pData.data(), m_pData.size());
-    writer.WriteArray(m_pIndex.data(), m_pIndex.size());
-    return writer.Commit();
+    return WriteIndexedTable(sFilename, m_pData, m_pIndex);
 }
 
 bool CBigram::Load(const char* sFilename)
 {
-    CBinReader reader;
-    if (!reader.Open(sFilename)) return false;
-    int32_t nPairs = 0, nBound = 0;
     std::vector<bigram_info> pairs;
     std::vector<index_t> ranges;
-    bool bOk = reader.Read(nPairs) && reader.Read(nBound) && nPairs >= 0 && nBound >= 0 &&
-               reader.Left() == 8 * (static_cast<uint64_t>(nPairs) + nBound) && reader.ReadArray(pairs, nPairs) &&
-               reader.ReadArray(ranges, nBound);
+    LexRead result = ReadIndexedTable(sFilename, pairs, ranges);
+    if (result == LexRead::Unreadable) return false;
+    const int64_t nPairs = static_cast<int64_t>(pairs.size());
+    bool bOk = result == LexRead::Ok;
     for (size_t k = 0; bOk && k < ranges.size(); ++k) {
         const index_t& r = ranges[k];
         if (r.start == -1) continue;  // empty, whatever its end
@@ -117,8 +108,8 @@ bool CBigram::Load(const char* sFilename)
     if (!bOk) return LexTableFail("Damaged bigram file", sFilename);
     m_pHashTable.clear();
     m_bReadOnly = true;
-    m_nSize = nPairs;
-    m_nBound = nBound;
+    m_nSize = static_cast<int32_t>(pairs.size());
+    m_nBound = static_cast<int32_t>(ranges.size());
     m_pData.swap(pairs);
     m_pIndex.swap(ranges);
     return true;

@@ -3,8 +3,8 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
-#include "Utility/BinaryFile.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
 #include "Utility/StrUtility.h"
@@ -54,23 +54,21 @@ CIDMaps::~CIDMaps() = default;
 
 bool CIDMaps::Load(const char* sFilename)
 {
-    CBinReader reader;
-    if (!reader.Open(sFilename)) return false;
-    int32_t nSize = 0, nBound = 0;
     std::vector<idmaps_info> slots;
     std::vector<index_t> ranges;
-    bool bOk = reader.Read(nSize) && reader.Read(nBound) && nSize >= 0 && nBound >= 0 &&
-               reader.Left() == 4 * static_cast<uint64_t>(nSize) + 8 * static_cast<uint64_t>(nBound) &&
-               reader.ReadArray(slots, nSize) && reader.ReadArray(ranges, nBound);
+    LexRead result = ReadIndexedTable(sFilename, slots, ranges);
+    if (result == LexRead::Unreadable) return false;
+    const int64_t nSlots = static_cast<int64_t>(slots.size());
+    bool bOk = result == LexRead::Ok;
     for (size_t k = 0; bOk && k < ranges.size(); ++k) {
         const index_t& r = ranges[k];
         if (r.start == -1 && r.end == -1) continue;
-        bOk = r.start >= 0 && r.start <= r.end && r.end < nSize;
+        bOk = r.start >= 0 && r.start <= r.end && r.end < nSlots;
     }
     for (size_t k = 0; bOk && k < slots.size(); ++k) bOk = slots[k].handle2 >= -1;
     if (!bOk) return LexTableFail("Damaged id map file", sFilename);
-    m_nSize = nSize;
-    m_nBound = nBound;
+    m_nSize = static_cast<int32_t>(slots.size());
+    m_nBound = static_cast<int32_t>(ranges.size());
     m_pData.swap(slots);
     m_pIndex.swap(ranges);
     return true;
@@ -78,13 +76,7 @@ bool CIDMaps::Load(const char* sFilename)
 
 bool CIDMaps::Save(const char* sFilename) const
 {
-    CBinWriter writer;
-    if (!writer.Open(sFilename)) return false;
-    writer.Write(m_nSize);
-    writer.Write(m_nBound);
-    writer.WriteArray(m_pData.data(), m_pData.size());
-    writer.WriteArray(m_pIndex.data(), m_pIndex.size());
-    return writer.Commit();
+    return WriteIndexedTable(sFilename, m_pData, m_pIndex);
 }
 
 bool CIDMaps::MapInit()
@@ -148,16 +140,24 @@ void CIDMaps::AddLookedUp(int nSource, int nTarget, bool bSameDict, int nLine)
     WriteError(sMessage + " invalid argument!");
 }
 
-int CIDMaps::ImportSim(const char* sFilename, CPDAT* pDict)
+int CIDMaps::ImportLines(FILE* fp, const std::function<void(const char*)>& fnLine)
 {
-    FILE* fp = (sFilename && pDict) ? std::fopen(sFilename, "rb") : nullptr;
     if (!fp) return 0;
     MapInit();
     char sLine[1024];
+    while (std::fgets(sLine, sizeof sLine, fp)) fnLine(sLine);
+    std::fclose(fp);
+    MapComplete();
+    return m_nSize;
+}
+
+int CIDMaps::ImportSim(const char* sFilename, CPDAT* pDict)
+{
+    if (!sFilename || !pDict) return 0;
     std::vector<std::string> words;
     int nLine = 0;
-    while (std::fgets(sLine, sizeof sLine, fp)) {
-        if (GetStrVector(sLine, ", \t\r\n", words) == 0) continue;
+    return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
+        if (GetStrVector(sLine, ", \t\r\n", words) == 0) return;
         if (++nLine % 100 == 0) std::printf("Line %d: %s\n", nLine, sLine);
         int nHead = pDict->Find(words[0].c_str());
         for (size_t k = 1; k < words.size(); ++k) {
@@ -165,30 +165,21 @@ int CIDMaps::ImportSim(const char* sFilename, CPDAT* pDict)
             AddLookedUp(nHead, nWord, true, nLine);
             AddLookedUp(nWord, nHead, true, nLine);
         }
-    }
-    std::fclose(fp);
-    MapComplete();
-    return m_nSize;
+    });
 }
 
 int CIDMaps::ImportOne2Mul(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
 {
-    FILE* fp = (sFilename && pDictLeft && pDictRight) ? std::fopen(sFilename, "rb") : nullptr;
-    if (!fp) return 0;
-    MapInit();
-    char sLine[1024];
+    if (!sFilename || !pDictLeft || !pDictRight) return 0;
     std::vector<std::string> words;
     int nLine = 0;
-    while (std::fgets(sLine, sizeof sLine, fp)) {
-        if (GetStrVector(sLine, ", \t\r\n", words) == 0) continue;
+    return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
+        if (GetStrVector(sLine, ", \t\r\n", words) == 0) return;
         if (++nLine % 100 == 0) std::printf("Line %d: %s\n", nLine, sLine);
         int nSource = pDictLeft->Find(words[0].c_str());
         for (size_t k = 1; k < words.size(); ++k)
             AddLookedUp(nSource, pDictRight->Find(words[k].c_str()), pDictLeft == pDictRight, nLine);
-    }
-    std::fclose(fp);
-    MapComplete();
-    return m_nSize;
+    });
 }
 
 int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
@@ -200,47 +191,37 @@ int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
         std::fclose(fp);
         return 0;
     }
-    MapInit();
-    char sLine[1024];
     std::string sSource, sTarget;
     int nLine = 0;
-    while (std::fgets(sLine, sizeof sLine, fp)) {
+    ImportLines(fp, [&](const char* sLine) {
         // The target follows the source's closing bracket when the source
         // is bracketed.
         const char* p = sLine;
-        if (!NextEntry(p, sSource) || !NextEntry(p, sTarget)) continue;
+        if (!NextEntry(p, sSource) || !NextEntry(p, sTarget)) return;
         ++nLine;
         std::fprintf(fpExport, "%s\t%s\n", DictListForm(sSource).c_str(), DictListForm(sTarget).c_str());
         if (nLine % 100 == 0) std::printf("Line %d: %s->%s\n", nLine, sSource.c_str(), sTarget.c_str());
-        AddLookedUp(pDictLeft->Find(sSource.c_str()), pDictRight->Find(sTarget.c_str()),
-                    pDictLeft == pDictRight, nLine);
-    }
-    std::fclose(fp);
+        AddLookedUp(pDictLeft->Find(sSource.c_str()), pDictRight->Find(sTarget.c_str()), pDictLeft == pDictRight,
+                    nLine);
+    });
     std::fclose(fpExport);
-    MapComplete();
     return m_nSize;
 }
 
 int CIDMaps::Import(const char* sFilename, CPDAT* pDict)
 {
-    FILE* fp = (sFilename && pDict) ? std::fopen(sFilename, "rb") : nullptr;
-    if (!fp) return 0;
-    MapInit();
-    char sLine[1024];
+    if (!sFilename || !pDict) return 0;
     std::vector<std::string> fields;
     int nLine = 0;
-    while (std::fgets(sLine, sizeof sLine, fp)) {
-        if (GetStrVector(sLine, "\t", fields) < 2) continue;
+    return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
+        if (GetStrVector(sLine, "\t", fields) < 2) return;
         if (nLine % 100 == 0) std::printf("%d\r", nLine);
         ++nLine;
         int nHead = pDict->Find(fields.back().c_str());
-        if (nHead < 0) continue;
+        if (nHead < 0) return;
         for (size_t k = 0; k + 1 < fields.size(); ++k)
             AddLookedUp(nHead, pDict->Find(fields[k].c_str()), true, nLine);
-    }
-    std::fclose(fp);
-    MapComplete();
-    return m_nSize;
+    });
 }
 
 int CIDMaps::Import(const char* sFilename1, const char* sFilename2, CPDAT* pDictLeft, CPDAT* pDictRight)

@@ -11,6 +11,8 @@
 // (-1, -1) for none).
 
 #include <cstdint>
+#include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -85,6 +87,9 @@ public:
     int GetBound() const { return m_nBound; }
 
 private:
+    // MapInit, fnLine for each line of at most 1,023 bytes, MapComplete;
+    // closes the file. 0 for a null file.
+    int ImportLines(FILE* fp, const std::function<void(const char*)>& fnLine);
     void AddLookedUp(int nSource, int nTarget, bool bSameDict, int nLine);
 
     int32_t m_nMemSize = 0;

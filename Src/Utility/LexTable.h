@@ -6,6 +6,9 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
+
+#include "Utility/BinaryFile.h"
 
 // An inclusive range of positions in a table's record array, (-1, -1) when
 // empty. The part-of-speech table stores (first entry, entry count) in it.
@@ -14,6 +17,35 @@ struct index_t {
     int32_t end = -1;
 };
 static_assert(sizeof(index_t) == 8, "index_t is two int32 in every file");
+
+// The layout shared by the bigram, part-of-speech and id-map files: int32 N,
+// int32 B, N records, B ranges. Reading fails (nothing kept) unless the file
+// holds exactly that; the caller checks the ranges against N.
+enum class LexRead { Unreadable, Damaged, Ok };
+
+template <typename T>
+LexRead ReadIndexedTable(const char* sFilename, std::vector<T>& records, std::vector<index_t>& ranges)
+{
+    CBinReader reader;
+    if (!reader.Open(sFilename)) return LexRead::Unreadable;
+    int32_t n = 0, b = 0;
+    bool bOk = reader.Read(n) && reader.Read(b) && n >= 0 && b >= 0 &&
+               reader.Left() == sizeof(T) * static_cast<uint64_t>(n) + sizeof(index_t) * static_cast<uint64_t>(b) &&
+               reader.ReadArray(records, n) && reader.ReadArray(ranges, b);
+    return bOk ? LexRead::Ok : LexRead::Damaged;
+}
+
+template <typename T>
+bool WriteIndexedTable(const char* sFilename, const std::vector<T>& records, const std::vector<index_t>& ranges)
+{
+    CBinWriter writer;
+    if (!writer.Open(sFilename)) return false;
+    writer.Write(static_cast<int32_t>(records.size()));
+    writer.Write(static_cast<int32_t>(ranges.size()));
+    writer.WriteArray(records.data(), records.size());
+    writer.WriteArray(ranges.data(), ranges.size());
+    return writer.Commit();
+}
 
 // Sets the last error to "<sWhat> <sPath>" and writes it as an error line;
 // returns false so that loaders can end with `return LexTableFail(...)`.

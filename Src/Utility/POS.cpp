@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 
-#include "Utility/BinaryFile.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
 #include "Utility/POSmap.h"
@@ -29,18 +28,15 @@ CPOS::~CPOS() = default;
 
 bool CPOS::Load(const char* sFilename)
 {
-    CBinReader reader;
-    if (!reader.Open(sFilename)) return false;
-    int32_t nSize = 0, nBound = 0;
     std::vector<PosRecord> records;
     std::vector<index_t> slots;
-    bool bOk = reader.Read(nSize) && reader.Read(nBound) && nSize >= 0 && nBound >= 0 &&
-               reader.Left() == 8 * (static_cast<uint64_t>(nSize) + nBound) && reader.ReadArray(records, nSize) &&
-               reader.ReadArray(slots, nBound);
+    LexRead result = ReadIndexedTable(sFilename, records, slots);
+    if (result == LexRead::Unreadable) return false;
+    bool bOk = result == LexRead::Ok;
     for (size_t k = 0; bOk && k < slots.size(); ++k) {
         const index_t& s = slots[k];
         if (s.start == -1 && s.end == -1) continue;
-        bOk = s.start >= 0 && s.end >= 0 && static_cast<int64_t>(s.start) + s.end <= nSize;
+        bOk = s.start >= 0 && s.end >= 0 && static_cast<int64_t>(s.start) + s.end <= static_cast<int64_t>(records.size());
     }
     if (!bOk) return LexTableFail("Damaged part-of-speech file", sFilename);
     m_pData.resize(records.size());
@@ -48,24 +44,18 @@ bool CPOS::Load(const char* sFilename)
         m_pData[i].POS_id = records[i].POS_id;
         m_pData[i].freq = records[i].freq;
     }
-    m_nSize = nSize;
-    m_nBound = nBound;
+    m_nSize = static_cast<int>(records.size());
+    m_nBound = static_cast<int>(slots.size());
     m_pIndex.swap(slots);
     return true;
 }
 
 bool CPOS::Save(const char* sFilename) const
 {
-    CBinWriter writer;
-    if (!writer.Open(sFilename)) return false;
-    writer.Write<int32_t>(m_nSize);
-    writer.Write<int32_t>(m_nBound);
-    for (const POS_info& info : m_pData) {
-        PosRecord r{info.POS_id, {0, 0, 0}, info.freq};
-        writer.Write(r);
-    }
-    writer.WriteArray(m_pIndex.data(), m_pIndex.size());
-    return writer.Commit();
+    std::vector<PosRecord> records;
+    records.reserve(m_pData.size());
+    for (const POS_info& info : m_pData) records.push_back({info.POS_id, {0, 0, 0}, info.freq});
+    return WriteIndexedTable(sFilename, records, m_pIndex);
 }
 
 int CPOS::Import(const std::vector<POS_elem>& vecElems, int nBound)

@@ -4,20 +4,11 @@
 
 #include <cstring>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
-#include "Utility/PDAT.h"
-#include "Utility/WordList.h"
 
-namespace {
-
-void Build(CPDAT& dict, const std::vector<std::string>& words)
-{
-    dict.AddWordInit();
-    for (const std::string& w : words) dict.AddWord(w.c_str(), false);
-    dict.AddWordComplete();
-}
-
-}  // namespace
+using lexfixture::BuildDict;
+using lexfixture::BuildList;
 
 TEST(Bigram, WritableTableKeepsPairsSeenThreeTimes)
 {
@@ -52,7 +43,7 @@ TEST(Bigram, ImportBothLineForms)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"中国", "人民", "银行", "a"});
+    BuildDict(dict, {"中国", "人民", "银行", "a"});
     qvtest::WriteAll(dir.File("pairs.txt"), "人民 银行 5\n中国 人民 7\n中国 未知 3\n中国\n中国 中国 1\n");
     CBigram table;
     EXPECT_EQ(table.Import(dir.File("pairs.txt").c_str(), &dict, false), 3);
@@ -74,10 +65,8 @@ TEST(Bigram, ImportBothLineForms)
     ASSERT_TRUE(back.Load(dir.File("at.big").c_str()));
     EXPECT_EQ(back.GetFreq(0, 2), 4);
 
-    CWordList words(false, &dict);
-    words.AddWordInit();
-    for (const char* w : {"中国", "人民", "银行", "a"}) words.AddWord(w);
-    words.AddWordComplete();
+    CWordList words;
+    BuildList(words, {"中国", "人民", "银行", "a"});
     ASSERT_TRUE(table.Export(dir.File("out.txt").c_str(), &words));
     EXPECT_EQ(qvtest::ReadAll(dir.File("out.txt")), "中国\t中国\t1\n中国\t人民\t7\n人民\t银行\t5\n");
 }
@@ -86,7 +75,7 @@ TEST(Bigram, TableHoldsTheHighestId)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"a"});
+    BuildDict(dict, {"a"});
     qvtest::WriteAll(dir.File("pairs.txt"), "a a 4\n");
     CBigram table;
     EXPECT_EQ(table.Import(dir.File("pairs.txt").c_str(), &dict, false), 1);

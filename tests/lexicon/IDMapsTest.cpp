@@ -5,26 +5,14 @@
 #include <cstring>
 #include <filesystem>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
-#include "Utility/PDAT.h"
-#include "Utility/WordList.h"
+
+using lexfixture::BuildDict;
+using lexfixture::BuildList;
 
 namespace {
-
-void Build(CPDAT& dict, const std::vector<std::string>& words)
-{
-    dict.AddWordInit();
-    for (const std::string& w : words) dict.AddWord(w.c_str(), false);
-    dict.AddWordComplete();
-}
-
-void BuildList(CWordList& list, const std::vector<std::string>& words)
-{
-    list.AddWordInit();
-    for (size_t i = 0; i < words.size(); ++i) list.AddWord(words[i].c_str(), static_cast<int>(i));
-    list.AddWordComplete();
-}
 
 std::vector<int> Targets(const CIDMaps& map, int h)
 {
@@ -107,7 +95,7 @@ TEST(IDMaps, SimilarWordGroups)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"甲", "乙", "丙", "丁"});
+    BuildDict(dict, {"甲", "乙", "丙", "丁"});
     qvtest::WriteAll(dir.File("sim.txt"), "甲 乙,丙\n\n");
     CIDMaps map;
     EXPECT_EQ(map.ImportSim(dir.File("sim.txt").c_str(), &dict), 4);
@@ -126,8 +114,8 @@ TEST(IDMaps, PairFormReadsBracketsAndUnderscores)
 {
     qvtest::TempDir dir;
     CPDAT left, right;
-    Build(left, {"new york", "abc", "[ny city"});
-    Build(right, {"big apple", "[big apple"});
+    BuildDict(left, {"new york", "abc", "[ny city"});
+    BuildDict(right, {"big apple", "[big apple"});
     std::string sList = dir.File("pairs.txt");
     qvtest::WriteAll(sList, "\xEF\xBB\xBFNew_York Big_Apple\nabc [Big Apple]\n[NY city] big_apple\nlonely\n");
     CIDMaps map;
@@ -143,7 +131,7 @@ TEST(IDMaps, GroupOneToManyAndParallelForms)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"a", "b", "head", "c"});
+    BuildDict(dict, {"a", "b", "head", "c"});
     qvtest::WriteAll(dir.File("groups.txt"), "a\tb\thead\r\nlonely\nc\tunknown\n");
     CIDMaps groups;
     EXPECT_EQ(groups.Import(dir.File("groups.txt").c_str(), &dict), 2);
@@ -171,7 +159,7 @@ TEST(IDMaps, UnknownSourcesAreReportedWithoutTheWord)
     const std::string sOldLogPath = g_sLogPath;
     g_sLogPath = dir.Path();
     CPDAT dict;
-    Build(dict, {"a", "b"});
+    BuildDict(dict, {"a", "b"});
     qvtest::WriteAll(dir.File("pairs.txt"), "a b\n机密 a\na a\n");
     CIDMaps map;
     EXPECT_EQ(map.Import(dir.File("pairs.txt").c_str(), &dict, &dict), 1);  // self pair refused too

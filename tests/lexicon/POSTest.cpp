@@ -5,11 +5,13 @@
 #include <cstring>
 #include <filesystem>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
-#include "Utility/PDAT.h"
 #include "Utility/POSmap.h"
-#include "Utility/WordList.h"
+
+using lexfixture::BuildDict;
+using lexfixture::BuildList;
 
 namespace {
 
@@ -20,13 +22,6 @@ POS_elem Elem(int handle, int tag, int freq)
     e.POS_id = static_cast<unsigned char>(tag);
     e.freq = freq;
     return e;
-}
-
-void Build(CPDAT& dict, const std::vector<std::string>& words)
-{
-    dict.AddWordInit();
-    for (const std::string& w : words) dict.AddWord(w.c_str(), false);
-    dict.AddWordComplete();
 }
 
 std::string ReadLogs(const std::string& sFolder)
@@ -86,7 +81,7 @@ TEST(POS, TextImportWithAndWithoutMap)
     const std::string sOldLogPath = g_sLogPath;
     g_sLogPath = dir.Path();
     CPDAT dict;
-    Build(dict, {"中国", "发展"});
+    BuildDict(dict, {"中国", "发展"});
     qvtest::WriteAll(dir.File("tags.map"), "n\nv\nns\n");
     CPOSmap map;
     ASSERT_TRUE(map.Load(dir.File("tags.map").c_str()));
@@ -108,11 +103,8 @@ TEST(POS, TextImportWithAndWithoutMap)
     EXPECT_EQ(ids.GetPOS(0), 2);  // lowest byte of the number
     EXPECT_EQ(ids.Import(dir.File("missing.txt").c_str(), &dict, nullptr), 0);
 
-    CWordList words(false, &dict);
-    words.AddWordInit();
-    words.AddWord("中国");
-    words.AddWord("发展");
-    words.AddWordComplete();
+    CWordList words;
+    BuildList(words, {"中国", "发展"});
     ASSERT_TRUE(named.Export(dir.File("out.txt").c_str(), &map, &words));
     EXPECT_EQ(qvtest::ReadAll(dir.File("out.txt")), "中国\tn\t2\n中国\tns\t30\n发展\tv\t8\n发展\tn\t1\n");
     ASSERT_TRUE(ids.Export(dir.File("out.txt").c_str(), nullptr, &words));

@@ -4,22 +4,12 @@
 
 #include <cstring>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
-#include "Utility/PDAT.h"
-#include "Utility/WordList.h"
 
-namespace {
-
-// Ids follow the order of the words.
-void Build(CPDAT& dict, const std::vector<std::string>& words)
-{
-    dict.AddWordInit();
-    for (const std::string& w : words) dict.AddWord(w.c_str(), false);
-    dict.AddWordComplete();
-}
-
-}  // namespace
+using lexfixture::BuildDict;
+using lexfixture::BuildList;
 
 TEST(Unigram, CountsAndBounds)
 {
@@ -62,7 +52,7 @@ TEST(Unigram, ImportKeepsRepeatsByMode)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"中国", "人民", "new york", "[big apple"});
+    BuildDict(dict, {"中国", "人民", "new york", "[big apple"});
     std::string sList = dir.File("freq.txt");
     qvtest::WriteAll(sList, "中国 5\n\n中国 3\n人民 0\n未知 9\nNew_York 4\n[big apple] 2\n");
     struct Case {
@@ -88,7 +78,7 @@ TEST(Unigram, TableHoldsTheHighestId)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"a"});  // one state at index 0: the lower bound is 0
+    BuildDict(dict, {"a"});  // one state at index 0: the lower bound is 0
     qvtest::WriteAll(dir.File("f.txt"), "a 5\n");
     CUnigram table;
     EXPECT_EQ(table.Import(dir.File("f.txt").c_str(), &dict, 0), 1);
@@ -132,11 +122,9 @@ TEST(Unigram, ExportListsWordsByFrequency)
 {
     qvtest::TempDir dir;
     CPDAT dict;
-    Build(dict, {"中国", "人民", "abc"});
-    CWordList words(false, &dict);
-    words.AddWordInit();
-    for (const char* w : {"中国", "人民", "abc"}) words.AddWord(w);
-    words.AddWordComplete();
+    BuildDict(dict, {"中国", "人民", "abc"});
+    CWordList words;
+    BuildList(words, {"中国", "人民", "abc"});
     CUnigram table(3);
     table.AddFreq(0, 2);
     table.AddFreq(2, 5);
