@@ -62,14 +62,9 @@ int CPDAT::GetWords(const char* sText, int** ppHandles, unsigned int** ppEnds, i
         int k = 1;
         int nCode = GetCharCode(sText, i, n, &k);
         i += k;
-        int s = Step(nBase, nPrev, TrieCode(nCode));
+        int s = WalkStep(nBase, nPrev, TrieCode(nCode));
         if (s < 0) break;
-        nPrev = s;
-        if (!WordEnd(s)) {
-            nBase = m_pData[s].base;
-            continue;
-        }
-        nBase = std::abs(m_pData[s].base);
+        if (!WordEnd(s)) continue;
         nLast = i;
         if (i > nMinEnd) {
             if (*pnCount >= *pnCapacity || !*ppHandles || !*ppEnds) {
@@ -83,7 +78,7 @@ int CPDAT::GetWords(const char* sText, int** ppHandles, unsigned int** ppEnds, i
             (*ppEnds)[*pnCount] = (unsigned int)i;
             (*pnCount)++;
         }
-        if (nBase == s) break;
+        if (IsLeaf(s)) break;
     }
     return nLast;
 }
@@ -145,18 +140,15 @@ int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResu
         int nStart = i;
         i += k;
         int t = TrieCode(nCode);
-        int x = Step(nBase, nPrev, t);
+        int x = WalkStep(nBase, nPrev, t);
         if (x >= 0) {
-            nPrev = x;
             if (!WordEnd(x)) {
-                nBase = m_pData[x].base;
                 if (m == 0) m = k;
                 continue;
             }
-            nBase = std::abs(m_pData[x].base);
             m = i - s;
             h = m_pData[x].handle;
-            if (nBase != x) continue;
+            if (!IsLeaf(x)) continue;
             emitPending();
             reset(i);
             m = 0;
@@ -289,18 +281,15 @@ char* CPDAT::MMScan(const char* sText, char** ppResult, int* pnCapacity, bool* p
             reset(i);
             continue;
         }
-        int x = Step(nBase, nPrev, t);
+        int x = WalkStep(nBase, nPrev, t);
         if (x >= 0) {
-            nPrev = x;
             if (!WordEnd(x)) {
-                nBase = m_pData[x].base;
                 if (m == 0) m = k;
                 continue;
             }
-            nBase = std::abs(m_pData[x].base);
             m = i - s;
             h = m_pData[x].handle;
-            if (nBase == x && IsValidString(sText, s, i, n)) {
+            if (IsLeaf(x) && IsValidString(sText, s, i, n)) {
                 emit(true);
                 if (bStop) break;
                 reset(i);
@@ -374,7 +363,7 @@ const char* CPDAT::MMFullScan(const char* sText)
         i += k;
         int t = TrieCode(nCode);
         if (f == 0 && t >= 0) f = k;
-        int x = Step(nBase, nPrev, t);
+        int x = WalkStep(nBase, nPrev, t);
         if (x < 0) {
             if (nWalked > 0) {
                 startAt(s + f, true);
@@ -385,14 +374,9 @@ const char* CPDAT::MMFullScan(const char* sText)
             }
             continue;
         }
-        nPrev = x;
         nWalked++;
-        if (!WordEnd(x)) {
-            nBase = m_pData[x].base;
-            continue;
-        }
-        nBase = std::abs(m_pData[x].base);
-        if (nBase == x) {
+        if (!WordEnd(x)) continue;
+        if (IsLeaf(x)) {
             list(i - s);
             startAt(s + f, true);
         } else if (bFirstWalk) {
@@ -467,28 +451,16 @@ void CPDAT::MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecR
         }
         i += k;
         int t = TrieCode(nCode);
-        if (t < 0) {
-            if (pendingOk())
-                record();
-            else if (m > 0)
-                reset(s + m);
-            else
-                reset(i);
-            continue;
-        }
-        int x = Step(nBase, nPrev, t);
+        int x = WalkStep(nBase, nPrev, t);
         if (x < 0) {
             closeWalk();
             continue;
         }
-        nPrev = x;
         if (WordEnd(x)) {
-            nBase = std::abs(m_pData[x].base);
             m = i - s;
             h = m_pData[x].handle;
-            if (nBase == x && (nMode == 2 || IsValidString(sText, s, i, n))) record();
+            if (IsLeaf(x) && (nMode == 2 || IsValidString(sText, s, i, n))) record();
         } else {
-            nBase = m_pData[x].base;
             if (m == 0) {
                 m = k;
                 h = -1;

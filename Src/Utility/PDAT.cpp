@@ -428,10 +428,8 @@ int CPDAT::Find(const char* sWord, unsigned int nLength)
         } else {
             bPrevBlank = false;
         }
-        s = Step(nBase, nPrev, TrieCode(nCode));
+        s = WalkStep(nBase, nPrev, TrieCode(nCode));
         if (s < 0) return -1;
-        nPrev = s;
-        nBase = std::abs(m_pData[s].base);
     }
     if (s < 0 || m_pData[s].base > 0) return -1;
     return m_pData[s].handle;
@@ -465,18 +463,13 @@ int CPDAT::GetMaxWord(const char* sText, int* pHandle, bool* pbBlank)
             } else {
                 bPrevBlank = false;
             }
-            int s = Step(nBase, nPrev, TrieCode(nCode));
+            int s = WalkStep(nBase, nPrev, TrieCode(nCode));
             if (s < 0) break;
-            nPrev = s;
-            if (!WordEnd(s)) {
-                nBase = m_pData[s].base;
-                continue;
-            }
-            nBase = std::abs(m_pData[s].base);
+            if (!WordEnd(s)) continue;
             nId = m_pData[s].handle;
             nResult = i;
             if (bBlankSeen && pbBlank) *pbBlank = true;
-            if (nBase == s) break;
+            if (IsLeaf(s)) break;
         }
     }
     if (pHandle) *pHandle = nId;

@@ -14,6 +14,7 @@
 
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -171,6 +172,17 @@ private:
         if (s < 0 || s > m_nLowerBound || (size_t)s >= m_pData.size()) return -1;
         return m_pData[s].check == nPrev ? (int)s : -1;
     }
+    // Moves a walk on by trie code t; the state reached, or -1 when the walk
+    // stops. A word end's base is read as |base|.
+    int WalkStep(int& nBase, int& nPrev, int t) const {
+        int x = Step(nBase, nPrev, t);
+        if (x >= 0) {
+            nPrev = x;
+            nBase = WordEnd(x) ? std::abs(m_pData[x].base) : m_pData[x].base;
+        }
+        return x;
+    }
+    bool IsLeaf(int x) const { return std::abs(m_pData[x].base) == x; }
     int TrieCode(int nCharCode) const {
         return (nCharCode >= 0 && nCharCode < 65536) ? m_charset[nCharCode] : -1;
     }
