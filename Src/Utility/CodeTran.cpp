@@ -121,41 +121,17 @@ CCodeTran::CCodeTran(const char* sDataPath, int nEncoding)
 {
     if (nEncoding < 1 || nEncoding > 5) return;
     const char(*row)[15] = kModeFiles[nEncoding - 1];
-    const std::string sFolder = sDataPath ? sDataPath : "";
-    for (int nColumn = 0; nColumn < 6; ++nColumn) {
-        const std::string sPath = sFolder + "/" + row[nColumn];
-        bool bLoaded = false;
-        switch (nColumn) {
-        case 0:
-            m_pGBKSrcDict = new CPDAT(CPDAT::MODE_BYTE);
-            bLoaded = m_pGBKSrcDict->Load(sPath.c_str());
-            break;
-        case 1:
-            m_pGBKWordList = new CWordList(false, m_pGBKSrcDict);
-            bLoaded = m_pGBKWordList->Load(sPath.c_str());
-            break;
-        case 2:
-            m_pCodeDict = new CPDAT(CPDAT::MODE_BYTE);
-            bLoaded = m_pCodeDict->Load(sPath.c_str());
-            break;
-        case 3:
-            m_pCodeWordList = new CWordList(false, m_pCodeDict);
-            bLoaded = m_pCodeWordList->Load(sPath.c_str());
-            break;
-        case 4:
-            m_pCode2GBKMap = new CIDMaps();
-            bLoaded = m_pCode2GBKMap->Load(sPath.c_str());
-            break;
-        default:
-            m_pGBK2CodeMap = new CIDMaps();
-            bLoaded = m_pGBK2CodeMap->Load(sPath.c_str());
-            break;
-        }
-        if (!bLoaded) {
-            WriteError(sPath + " cannot load!\n");
-            Release();
-            return;
-        }
+    const std::string sFolder = std::string(sDataPath ? sDataPath : "") + "/";
+    std::string sFailed;
+    if (!(LoadLexTable(m_pGBKSrcDict, sFolder + row[0], sFailed, CPDAT::MODE_BYTE) &&
+          LoadLexTable(m_pGBKWordList, sFolder + row[1], sFailed, false, m_pGBKSrcDict) &&
+          LoadLexTable(m_pCodeDict, sFolder + row[2], sFailed, CPDAT::MODE_BYTE) &&
+          LoadLexTable(m_pCodeWordList, sFolder + row[3], sFailed, false, m_pCodeDict) &&
+          LoadLexTable(m_pCode2GBKMap, sFolder + row[4], sFailed) &&
+          LoadLexTable(m_pGBK2CodeMap, sFolder + row[5], sFailed))) {
+        WriteError(sFailed + " cannot load!\n");
+        Release();
+        return;
     }
     m_nEncoding = nEncoding;
     m_nStatus = 1;

@@ -58,6 +58,18 @@ private:
     int m_nStatus = 0;
 };
 
+// Creates a table of a translator's file set in pTable and loads it from
+// sPath; false, with the path in sFailed, when it cannot be loaded. The
+// table stays for its owner to delete.
+template <typename T, typename... Args>
+bool LoadLexTable(T*& pTable, const std::string& sPath, std::string& sFailed, Args... args)
+{
+    pTable = new T(args...);
+    if (pTable->Load(sPath.c_str())) return true;
+    sFailed = sPath;
+    return false;
+}
+
 // The piece walk shared by the dictionary translators. A private copy of the
 // text is cut into lines (at CR or LF, or before a "^^" that opens a marked
 // block later on the line) and marked blocks (text between two "^^", marks

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/CodeTran.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Global.h"
 #include "Utility/IDMaps.h"
@@ -57,40 +58,18 @@ void CPinyin::Clear()
 int CPinyin::Load()
 {
     Clear();
-    for (int i = 0; i < 5; ++i) {
-        const std::string sPath = m_sDataPath + "/" + kFiles[i];
-        bool bLoaded = false;
-        switch (i) {
-        case 0:
-            m_pPinyinDict = new CPDAT(CPDAT::MODE_GBK);
-            bLoaded = m_pPinyinDict->Load(sPath.c_str());
-            break;
-        case 1:
-            m_pPinyinWordList = new CWordList(true, m_pPinyinDict);
-            bLoaded = m_pPinyinWordList->Load(sPath.c_str());
-            break;
-        case 2:
-            m_pHanziDict = new CPDAT(CPDAT::MODE_GBK);
-            bLoaded = m_pHanziDict->Load(sPath.c_str());
-            break;
-        case 3:
-            m_pHanziWordList = new CWordList(true, m_pHanziDict);
-            bLoaded = m_pHanziWordList->Load(sPath.c_str());
-            break;
-        default:
-            m_pHanzi2Pinyin = new CIDMaps();
-            bLoaded = m_pHanzi2Pinyin->Load(sPath.c_str());
-            break;
-        }
-        if (!bLoaded) {
-            FailOpen(sPath);
-            // A converter that answers from some of its tables would be
-            // worse than none.
-            Clear();
-            return 0;
-        }
-    }
-    return 1;
+    auto path = [this](int i) { return m_sDataPath + "/" + kFiles[i]; };
+    std::string sFailed;
+    if (LoadLexTable(m_pPinyinDict, path(0), sFailed, CPDAT::MODE_GBK) &&
+        LoadLexTable(m_pPinyinWordList, path(1), sFailed, true, m_pPinyinDict) &&
+        LoadLexTable(m_pHanziDict, path(2), sFailed, CPDAT::MODE_GBK) &&
+        LoadLexTable(m_pHanziWordList, path(3), sFailed, true, m_pHanziDict) &&
+        LoadLexTable(m_pHanzi2Pinyin, path(4), sFailed))
+        return 1;
+    FailOpen(sFailed);
+    // A converter that answers from some of its tables would be worse than none.
+    Clear();
+    return 0;
 }
 
 int CPinyin::Save()

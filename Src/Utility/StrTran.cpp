@@ -53,38 +53,16 @@ void CStrTran::Destroy()
 bool CStrTran::Load()
 {
     Destroy();
-    for (int nTable = 0; nTable < kTableCount; ++nTable) {
-        const std::string sPath = FilePath(nTable);
-        bool bLoaded = false;
-        switch (nTable) {
-        case kSrcDict:
-            m_pSrcDict = new CPDAT(CPDAT::MODE_GBK);
-            bLoaded = m_pSrcDict->Load(sPath.c_str());
-            break;
-        case kSrcWordList:
-            m_pSrcWordList = new CWordList(true, m_pSrcDict);
-            bLoaded = m_pSrcWordList->Load(sPath.c_str());
-            break;
-        case kDsnDict:
-            m_pDsnDict = new CPDAT(CPDAT::MODE_GBK);
-            bLoaded = m_pDsnDict->Load(sPath.c_str());
-            break;
-        case kDsnWordList:
-            m_pDsnWordList = new CWordList(true, m_pDsnDict);
-            bLoaded = m_pDsnWordList->Load(sPath.c_str());
-            break;
-        default:
-            m_pSrc2DsnMap = new CIDMaps();
-            bLoaded = m_pSrc2DsnMap->Load(sPath.c_str());
-            break;
-        }
-        if (!bLoaded) {
-            WriteError(sPath + " cannot load!\n");
-            Destroy();
-            return false;
-        }
-    }
-    return true;
+    std::string sFailed;
+    if (LoadLexTable(m_pSrcDict, FilePath(kSrcDict), sFailed, CPDAT::MODE_GBK) &&
+        LoadLexTable(m_pSrcWordList, FilePath(kSrcWordList), sFailed, true, m_pSrcDict) &&
+        LoadLexTable(m_pDsnDict, FilePath(kDsnDict), sFailed, CPDAT::MODE_GBK) &&
+        LoadLexTable(m_pDsnWordList, FilePath(kDsnWordList), sFailed, true, m_pDsnDict) &&
+        LoadLexTable(m_pSrc2DsnMap, FilePath(kMap), sFailed))
+        return true;
+    WriteError(sFailed + " cannot load!\n");
+    Destroy();
+    return false;
 }
 
 bool CStrTran::Save()
