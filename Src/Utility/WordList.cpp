@@ -119,7 +119,7 @@ bool CWordList::Load(const char* sFilename)
     // A NUL past the data ends the last text even when the file was written
     // with the other cipher flag; every offset must point into the data.
     vecBuf.push_back('\0');
-    for (int32_t i = 0; bOk && i < nBound; i++) bOk = vecOffsets[i] >= 0 && (vecOffsets[i] < nData || nData == 0);
+    for (int32_t i = 0; bOk && i < nBound; i++) bOk = vecOffsets[i] == 0 || (vecOffsets[i] > 0 && vecOffsets[i] < nData);
     if (!bOk) {
         WriteError(std::string("Invalid word list file ") + sFilename);
         return false;
