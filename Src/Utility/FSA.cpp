@@ -88,7 +88,7 @@ bool CFSA::Import(const char* sFilename)
     while (head.size() < 9 && std::fgets(sLine, sizeof sLine, fp)) head.push_back(LineNumbers(sLine));
     long n = head.size() > 1 && !head[1].empty() ? head[1][0] : -1;
     long m = head.size() > 3 && !head[3].empty() ? head[3][0] : -1;
-    if (head.size() < 9 || n < 0 || n > kMaxStates || m < 0 || m > kMaxInputs) {
+    if (head.size() < 9 || n < 0 || m < 0 || m > kMaxInputs || n > kMaxCells || n * m > kMaxCells) {
         std::fclose(fp);
         return LexTableFail("Bad acceptor text head", sFilename);
     }

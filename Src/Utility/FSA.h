@@ -45,7 +45,7 @@ public:
     // Limits of the text form: inputs are tag ids, and the state table must
     // stay of a size that can be held.
     static const int kMaxInputs = 256;
-    static const int kMaxStates = 1 << 20;
+    static const int64_t kMaxCells = 1 << 24;
 
 private:
     int Next(int nState, int nInput) const {
