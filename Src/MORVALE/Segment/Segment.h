@@ -1,0 +1,55 @@
+#ifndef QV_MORVALE_SEGMENT_H
+#define QV_MORVALE_SEGMENT_H
+
+// CSegment: chooses the words of one stretch, the path through its word
+// graph from the sentence-start to the sentence-end marker with the highest
+// sum of smoothed bigram log-probabilities:
+//   score(w, v) = ln( l x (b(w,v) + 1e-5) / (u(w) + 1e-5 x T)
+//                   + (1 - l) x (u(v) + 0.5) / (F + 0.5 x T) ),  l = 0.95,
+// u and b the unigram and bigram frequencies, F the unigram total and T its
+// item count.
+
+#include <vector>
+
+#include "MORVALE/Segment/WordGraph.h"
+
+class CBigram;
+class CPDAT;
+class CUnigram;
+
+class CSegment {
+public:
+    CSegment(CPDAT* pCoreDict, CUnigram* pUnigram, CBigram* pBigram);
+    virtual ~CSegment();
+    CSegment(const CSegment&) = delete;
+    CSegment& operator=(const CSegment&) = delete;
+
+    // Best path of a graph built by CPreProcess::FullSegment (rows, row
+    // count, cells per row, atom count) into m_pWords; returns the word count.
+    // Sets every cell's value to its unigram frequency. Equal scores keep the
+    // earlier successor cell, so the shorter word.
+    int BiSegment(word_graph pGraph, int nRows, const int* pCounter, int nAtomCount);
+
+    double Score(const word_t& w, const word_t& v) const;
+
+    // The last path, markers included; later stages change it in place
+    // (taggers write tags, the person acceptor merges words and lowers the
+    // count).
+    word_vector m_pWords = nullptr;
+    int m_nWordCount = 0;
+
+private:
+    CPDAT* m_pCoreDict;
+    CUnigram* m_pUnigram;
+    CBigram* m_pBigram;
+    double m_dSmoothingArg = 0.95;
+    double m_dTotalFreq = 0.0;
+    double m_dTotalItem = 0.0;
+
+    std::vector<word_t> m_vecWords;
+    // Per row: best score and successor cell of each cell.
+    std::vector<std::vector<double>> m_vecBest;
+    std::vector<std::vector<int>> m_vecBack;
+};
+
+#endif

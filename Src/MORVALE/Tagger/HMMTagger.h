@@ -1,0 +1,57 @@
+#ifndef QV_MORVALE_HMMTAGGER_H
+#define QV_MORVALE_HMMTAGGER_H
+
+// CHMMTagger: Viterbi tagging of the words of one path. Each word's
+// candidates are its entries in a tag table (or one default candidate); the
+// chosen ids maximise the sum of ln P(prev -> tag) + ln(f + 0.02) -
+// ln(N(tag) + 0.02 x T) along the path. The same class tags parts of speech
+// and person-name roles.
+
+#include <vector>
+
+#include "Utility/LexGlobal.h"
+#include "Utility/POS.h"
+
+class CContextStat;
+class CFSA;
+
+class CHMMTagger {
+public:
+    // T is the smoothing mass; nDefaultPOS the tag of words without entries.
+    CHMMTagger(CPOS* pPOSData, CContextStat* pContextData, double dTotalItemCount, int nDefaultPOS);
+    virtual ~CHMMTagger();
+    CHMMTagger(const CHMMTagger&) = delete;
+    CHMMTagger& operator=(const CHMMTagger&) = delete;
+
+    // Writes a tag id into every word's POS_id. A merged person name (handle
+    // gUnknown_nr_ID) takes the tag held in its type instead and gets type
+    // 102. Returns 0.
+    int Tagging(word_t* pWords, int nCount);
+
+    // Tag of punctuation-typed words (character types 1 to 4) without entries.
+    static const unsigned char kPunctuationPOS = 78;
+    static const unsigned char kPersonNameType = 102;
+
+private:
+    const POS_info* Candidates(const word_t& word, int* pnCount) const;
+
+    int m_nItemCount = 0;
+    std::vector<int> m_pCounter;
+    std::vector<std::vector<int>> m_pPrevIdx;
+    std::vector<std::vector<double>> m_pWeight;
+    std::vector<const POS_info*> m_pCandidatePOS;
+    POS_info m_POSDefault;
+    POS_info m_POSPunctuation;
+    CPOS* m_pPOSData;
+    CContextStat* m_pContextData;
+    double m_dTotalItemCount;
+    int m_nDefaultPOS;
+};
+
+// Person names of one path: the role tagger gives every word a role id, then
+// the acceptor merges each accepted run of two or more words into one word
+// with handle gUnknown_nr_ID and the accepting state's tag in its type.
+// nCount shrinks by the words merged away.
+void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount);
+
+#endif
