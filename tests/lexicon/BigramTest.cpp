@@ -92,11 +92,7 @@ TEST(Bigram, DamagedFilesAreRefused)
     ASSERT_TRUE(table.Save(sPath.c_str()));
     const std::string sGood = qvtest::ReadAll(sPath);
     // Pairs at 8 and 16, ranges at 24 (id 0), 32 (id 1: empty), 40 (id 2).
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     CBigram loaded;
     ASSERT_TRUE(loaded.Load(sPath.c_str()));
     for (const std::string& sBad : {sGood.substr(0, sGood.size() - 4), sGood.substr(0, 4), withInt(0, 1 << 28),

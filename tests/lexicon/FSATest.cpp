@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -120,11 +121,7 @@ TEST(FSA, DamagedFilesAreRefused)
     ASSERT_TRUE(fsa.Save(sPath.c_str()));
     const std::string sGood = qvtest::ReadAll(sPath);
 
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     const std::string bad[] = {
         sGood.substr(0, sGood.size() - 4),  // truncated
         sGood.substr(0, 6),

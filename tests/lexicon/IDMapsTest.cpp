@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "LexFixture.h"
 #include "TestSupport.h"
@@ -156,17 +155,13 @@ TEST(IDMaps, GroupOneToManyAndParallelForms)
 TEST(IDMaps, UnknownSourcesAreReportedWithoutTheWord)
 {
     qvtest::TempDir dir;
-    const std::string sOldLogPath = g_sLogPath;
-    g_sLogPath = dir.Path();
+    lexfixture::LogCapture logs(dir.Path());
     CPDAT dict;
     BuildDict(dict, {"a", "b"});
     qvtest::WriteAll(dir.File("pairs.txt"), "a b\n机密 a\na a\n");
     CIDMaps map;
     EXPECT_EQ(map.Import(dir.File("pairs.txt").c_str(), &dict, &dict), 1);  // self pair refused too
-    std::string sErrors;
-    for (const auto& entry : std::filesystem::directory_iterator(dir.Path()))
-        if (entry.path().extension() == ".err") sErrors += qvtest::ReadAll(entry.path().string());
-    g_sLogPath = sOldLogPath;
+    const std::string sErrors = logs.Text();
     EXPECT_NE(sErrors.find("line 2 invalid argument!"), std::string::npos);
     EXPECT_EQ(sErrors.find("机密"), std::string::npos);
 }
@@ -206,11 +201,7 @@ TEST(IDMaps, DamagedFilesAreRefused)
     ASSERT_TRUE(map.Save(sPath.c_str()));
     const std::string sGood = qvtest::ReadAll(sPath);
     // Targets at 8..23, ranges at 24 (id 0) .. 48 (id 3).
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     CIDMaps loaded;
     ASSERT_TRUE(loaded.Load(sPath.c_str()));
     for (const std::string& sBad : {sGood.substr(0, sGood.size() - 2), sGood.substr(0, 4), withInt(0, -1),

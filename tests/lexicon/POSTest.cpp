@@ -3,7 +3,6 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
-#include <filesystem>
 
 #include "LexFixture.h"
 #include "TestSupport.h"
@@ -22,15 +21,6 @@ POS_elem Elem(int handle, int tag, int freq)
     e.POS_id = static_cast<unsigned char>(tag);
     e.freq = freq;
     return e;
-}
-
-std::string ReadLogs(const std::string& sFolder)
-{
-    std::string sAll;
-    for (const auto& entry : std::filesystem::directory_iterator(sFolder))
-        if (entry.path().extension() == ".log" || entry.path().extension() == ".err")
-            sAll += qvtest::ReadAll(entry.path().string());
-    return sAll;
 }
 
 }  // namespace
@@ -78,8 +68,7 @@ TEST(POS, ImportMergesRepeatedTagsAndSortsByTag)
 TEST(POS, TextImportWithAndWithoutMap)
 {
     qvtest::TempDir dir;
-    const std::string sOldLogPath = g_sLogPath;
-    g_sLogPath = dir.Path();
+    lexfixture::LogCapture logs(dir.Path());
     CPDAT dict;
     BuildDict(dict, {"中国", "发展"});
     qvtest::WriteAll(dir.File("tags.map"), "n\nv\nns\n");
@@ -92,10 +81,9 @@ TEST(POS, TextImportWithAndWithoutMap)
     EXPECT_EQ(named.GetPOSFreq(0, 2), 30);
     EXPECT_EQ(named.GetPOSFreq(0, 0), 2);
     EXPECT_EQ(named.GetPOSFreq(1, 255), 1);  // a tag the map lacks
-    const std::string sLogs = ReadLogs(dir.Path());
+    const std::string sLogs = logs.Text();
     EXPECT_NE(sLogs.find("line 4"), std::string::npos);
     EXPECT_EQ(sLogs.find("秘密词"), std::string::npos);
-    g_sLogPath = sOldLogPath;
 
     qvtest::WriteAll(dir.File("ids.txt"), "中国 258 3\n");
     CPOS ids;
@@ -129,11 +117,7 @@ TEST(POS, SaveLoadRoundTripAndDamagedFiles)
     EXPECT_EQ(back.GetPOS(0), 255);
 
     // Slots at 32 (word 0), 40 (word 1), 48 (word 2).
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     for (const std::string& sBad : {sGood.substr(0, sGood.size() - 1), sGood.substr(0, 3), withInt(0, 1 << 29),
                                     withInt(4, -1), withInt(44, 4), withInt(40, 3), withInt(48, -7)}) {
         qvtest::WriteAll(sPath, sBad);

@@ -4,6 +4,7 @@
 
 #include <cstring>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 
 namespace {
@@ -165,11 +166,7 @@ TEST(Trie, DamagedFilesAreRefused)
     ASSERT_TRUE(trie.Save(sPath.c_str()));
     const std::string sGood = qvtest::ReadAll(sPath);
     // Nodes: 0 root, 1 'a', 2 'b', 3 'c'.
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     auto node = [](int n, size_t nField) { return 20 + 64 * static_cast<size_t>(n) + nField; };
     const std::string bad[] = {
         sGood.substr(0, sGood.size() - 1),

@@ -104,11 +104,7 @@ TEST(Unigram, SaveLoadRoundTripAndDamagedFiles)
     EXPECT_EQ(back.GetFreq(2), -4);
     EXPECT_EQ(back.GetTotalFreq(), 5);
 
-    auto withInt = [&](size_t nOffset, int32_t v) {
-        std::string s = sGood;
-        std::memcpy(&s[nOffset], &v, 4);
-        return s;
-    };
+    auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
     for (const std::string& sBad : {sGood.substr(0, sGood.size() - 1), sGood.substr(0, 8), sGood + "x",
                                     withInt(4, 0x7ffffffe), withInt(4, -1)}) {
         qvtest::WriteAll(sPath, sBad);
