@@ -83,6 +83,13 @@ TEST_F(PreProcessTest, AtomsOfNumbersTimesLettersAndPunctuation)
         {"45日", {"45/m", "日/-"}},                  // no day 45
         {"75分", {"75/m", "分/-"}},                  // no minute 75
         {"第3", {"第3/m"}},                           // number merges into its prefix
+        {"三百个", {"三/m", "百/-", "个/-"}},        // type 12 takes the type-11 character back out
+        {"三点半", {"三点半/m"}},                     // type 18 stays before type 19
+        {"三点", {"三点/t"}},                          // else it is a time unit after the number
+        {"十余", {"十/m", "余/-"}},                   // type 15 does not end a run
+        {"数十", {"数十/m"}},
+        {"数数", {"数/-", "数/-"}},                   // a prefix needs a numeral after it
+        {"俩", {"俩/m"}},
         {"abc.", {"abc./x"}},
         {"12ab", {"12ab/x"}},                         // letters turn a number run into a string
         {"\"我\"", {"\"/ld", "我/-", "\"/rd"}},

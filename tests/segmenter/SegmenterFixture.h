@@ -49,6 +49,13 @@ inline std::string DefaultCharsetText()
     add("分", 25);
     add("前", 24);
     add("第", 17);
+    add("百", 11);
+    add("个", 12);
+    add("数", 13);
+    add("余", 15);
+    add("点", 18);
+    add("半", 19);
+    add("俩", 6);
     return s;
 }
 
