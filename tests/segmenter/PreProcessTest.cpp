@@ -161,7 +161,6 @@ TEST_F(PreProcessTest, UserWordsComeFirstWhenPrior)
     EXPECT_EQ(pre->m_pAtom[1].end, 6);
     EXPECT_EQ(pre->m_pAtom[1].type, 101);
     EXPECT_EQ(pre->m_pAtom[1].handle, -1);
-    EXPECT_EQ(g_nUserDictReaderCount, 0);
 }
 
 TEST_F(PreProcessTest, WordGraphOfSixWordDictionary)

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "MORVALE/System/SegGlobal.h"
+#include "MORVALE/System/UserDictLock.h"
 #include "Utility/Charset.h"
 #include "Utility/GBKChar.h"
 #include "Utility/PDAT.h"
@@ -75,12 +76,8 @@ int CPreProcess::UserWordLength(const char* sText, int nPos) const
 {
     int n = 0;
     if (g_pFieldDict) n = std::max(n, g_pFieldDict->GetMaxWord(sText + nPos));
-    if (g_pUserDict) {
-        CUserDictReader reader;
-        int nHandle = -1;
-        n = std::max(n, g_pUserDict->GetMaxWord(sText + nPos, &nHandle));
-    }
-    return n;
+    int nHandle = -1;
+    return std::max(n, UserDictMaxWord(sText + nPos, &nHandle, nullptr, 0));
 }
 
 const char* CPreProcess::AtomSegment(const char* sText, int nStart)

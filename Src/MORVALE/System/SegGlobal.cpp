@@ -1,8 +1,5 @@
 #include "MORVALE/System/SegGlobal.h"
 
-#include <chrono>
-#include <thread>
-
 bool g_bActive = false;
 bool g_bInitStart = false;
 std::mutex g_hWoker;
@@ -46,23 +43,3 @@ CPOS* g_pEnglishPOS = nullptr;
 CIDMaps* g_pEnglishIrre2Reg = nullptr;
 CPDAT* g_pEngNEDict = nullptr;
 CPOS* g_pEngNEPOS = nullptr;
-
-CUserDictReader::CUserDictReader()
-{
-    for (;;) {
-        {
-            std::lock_guard<std::mutex> lock(g_mutex);
-            if (g_nUserDictWriterCount <= 0 && g_nUserDictReaderCount <= 0) {
-                ++g_nUserDictReaderCount;
-                return;
-            }
-        }
-        std::this_thread::sleep_for(std::chrono::seconds(1));
-    }
-}
-
-CUserDictReader::~CUserDictReader()
-{
-    std::lock_guard<std::mutex> lock(g_mutex);
-    --g_nUserDictReaderCount;
-}

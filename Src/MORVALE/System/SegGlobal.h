@@ -92,16 +92,4 @@ extern CIDMaps* g_pEnglishIrre2Reg;
 extern CPDAT* g_pEngNEDict;
 extern CPOS* g_pEngNEPOS;
 
-// One user-dictionary look-up during segmentation. Readers exclude writers
-// and each other too, since the user trie keeps the tag of its last match:
-// construction waits, in one-second steps outside g_mutex, until no reader
-// or writer is inside, then registers; destruction leaves.
-class CUserDictReader {
-public:
-    CUserDictReader();
-    ~CUserDictReader();
-    CUserDictReader(const CUserDictReader&) = delete;
-    CUserDictReader& operator=(const CUserDictReader&) = delete;
-};
-
 #endif
