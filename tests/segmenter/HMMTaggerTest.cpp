@@ -4,6 +4,7 @@
 
 #include <vector>
 
+#include "SegmenterFixture.h"
 #include "Utility/ContextStat.h"
 #include "Utility/Global.h"
 #include "Utility/POS.h"
@@ -24,18 +25,10 @@ protected:
         ctx.Add(2, 0, 5);
         ctx.Add(3, 0, 10);
         // Words 0 boundary, 1 打 (noun or verb, equally often), 2 了.
-        pos.Import({Elem(0, 0, 100), Elem(1, 1, 5), Elem(1, 2, 5), Elem(2, 3, 10)}, 3);
+        pos.Import({segtest::PosEntry(0, 0, 100), segtest::PosEntry(1, 1, 5), segtest::PosEntry(1, 2, 5), segtest::PosEntry(2, 3, 10)}, 3);
     }
     void TearDown() override { gUnknown_nr_ID = -1; }
 
-    static POS_elem Elem(int handle, int tag, int freq)
-    {
-        POS_elem e;
-        e.handle = handle;
-        e.POS_id = static_cast<unsigned char>(tag);
-        e.freq = freq;
-        return e;
-    }
     static std::vector<word_t> Words(const std::vector<std::pair<int, int>>& vecHandleType)
     {
         std::vector<word_t> vec;

@@ -27,8 +27,8 @@ protected:
 
         const int s = tables.Id("始##始"), e = tables.Id("末##末");
         // 伟 is a given name or another word; the context after a surname decides.
-        roles.Import({Elem(s, 0, 10), Elem(e, 0, 10), Elem(tables.Id("张"), 1, 10), Elem(tables.Id("伟"), 2, 5),
-                      Elem(tables.Id("伟"), 3, 5), Elem(tables.Id("说"), 3, 10)},
+        roles.Import({segtest::PosEntry(s, 0, 10), segtest::PosEntry(e, 0, 10), segtest::PosEntry(tables.Id("张"), 1, 10), segtest::PosEntry(tables.Id("伟"), 2, 5),
+                      segtest::PosEntry(tables.Id("伟"), 3, 5), segtest::PosEntry(tables.Id("说"), 3, 10)},
                      static_cast<int>(tables.dict->GetItemCount()));
         roleContext.SetSymbol(static_cast<unsigned char>(4));
         roleContext.Add(0, 1, 10);
@@ -37,21 +37,12 @@ protected:
         roleContext.Add(3, 3, 10);
         roleContext.Add(3, 0, 10);
 
-        corePOS.Import({Elem(s, 0, 10), Elem(e, 0, 10), Elem(gUnknown_nr_ID, kNrTag, 10), Elem(tables.Id("说"), 2, 10)},
+        corePOS.Import({segtest::PosEntry(s, 0, 10), segtest::PosEntry(e, 0, 10), segtest::PosEntry(gUnknown_nr_ID, kNrTag, 10), segtest::PosEntry(tables.Id("说"), 2, 10)},
                        static_cast<int>(tables.dict->GetItemCount()));
         posContext.SetSymbol(static_cast<unsigned char>(5));
         posContext.Add(0, kNrTag, 10);
         posContext.Add(kNrTag, 2, 10);
         posContext.Add(2, 0, 10);
-    }
-
-    static POS_elem Elem(int handle, int tag, int freq)
-    {
-        POS_elem el;
-        el.handle = handle;
-        el.POS_id = static_cast<unsigned char>(tag);
-        el.freq = freq;
-        return el;
     }
 
     // Acceptor text form: nine head lines, then "state input next".

@@ -16,6 +16,7 @@
 #include "Utility/Bigram.h"
 #include "Utility/Charset.h"
 #include "Utility/PDAT.h"
+#include "Utility/POS.h"
 #include "Utility/Unigram.h"
 
 namespace segtest {
@@ -115,6 +116,16 @@ public:
     std::unique_ptr<CUnigram> unigram;
     std::unique_ptr<CBigram> bigram;
 };
+
+// One tag-table entry: word id, tag id, frequency.
+inline POS_elem PosEntry(int nHandle, int nTag, int nFreq)
+{
+    POS_elem e;
+    e.handle = nHandle;
+    e.POS_id = static_cast<unsigned char>(nTag);
+    e.freq = nFreq;
+    return e;
+}
 
 // The words of an atom, cell or path array as text.
 inline std::string WordText(const char* sText, const word_t& w)
