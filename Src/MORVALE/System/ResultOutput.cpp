@@ -1,0 +1,328 @@
+// The renderer of an engine: the word list of one text becomes tagged text
+// and result_t records. On the way it joins words into larger items: user
+// and field dictionary entries, "一" with a doubled syllable, handles after
+// an at sign, web and e-mail addresses, numbers with their signs and
+// separators, double slashes, and a surname with a one-character given name
+// (which it also learns as a user word).
+
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+#include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/UserDictLock.h"
+#include "Utility/NumUtility.h"
+#include "Utility/PDAT.h"
+#include "Utility/POSmap.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+// Word types (of the atom builder) whose items never carry a tag: sentence
+// ends, markers and blank runs.
+const unsigned char kTypeSentenceEnd = 28;
+const unsigned char kTypeDictWord = 101;
+const unsigned char kTypePersonName = 102;
+const int kFinerMinLength = 7;  // items of 7 bytes or more get finer pieces
+const int kMaxHandleWords = 140;
+
+// Tag ids the renderer gives or reads.
+const unsigned char kPOSNumber = 18;
+const unsigned char kPOSUntagged = 21;
+const unsigned char kPOSHandle = 24;
+const unsigned char kPOSWebAddress = 96;
+const unsigned char kPOSEmail = 97;
+const unsigned char kPOSDoubleSlash = 98;
+const unsigned char kPOSEnglish = 93;
+
+bool IsPunctuationPOS(unsigned char nPOS) { return nPOS >= 78 && nPOS <= 92; }
+
+bool IsLatinOrNumberType(unsigned char nType) { return nType == 8 || nType == 5 || nType == 7 || nType == 29; }
+
+char FirstByte(const char* pLine, const word_t& w) { return pLine[w.start]; }
+
+void CopyTag(char* sDst, const char* sSrc)
+{
+    const size_t n = sSrc ? strnlen(sSrc, 39) : 0;
+    if (n) memmove(sDst, sSrc, n);
+    sDst[n] = 0;
+}
+
+}  // namespace
+
+const char* CMainSystem::TagName(unsigned char nPOS) const
+{
+    CPOSmap* pMap = (m_nPOSmap >= 0 && m_nPOSmap <= 3) ? g_ppPOSmap[m_nPOSmap] : nullptr;
+    return pMap ? pMap->GetPOS(nPOS) : "n";
+}
+
+unsigned char CMainSystem::TagId(const char* sPOS) const
+{
+    CPOSmap* pMap = (m_nPOSmap >= 0 && m_nPOSmap <= 3) ? g_ppPOSmap[m_nPOSmap] : nullptr;
+    return pMap ? pMap->GetID(sPOS) : 255;
+}
+
+int CMainSystem::ItemLength(const word_t* pWords, int nWordCount, int i, int nStep) const
+{
+    if (i + nStep < nWordCount) return pWords[i + nStep].start - pWords[i].start;
+    return pWords[nWordCount - 1].end - pWords[i].start;
+}
+
+// The longest field or user dictionary entry at word i, when it ends where a
+// word ends. Returns the number of words it covers (1 when none is used).
+int CMainSystem::DictionaryMerge(const char* pLine, word_t* pWords, int nWordCount, int i, bool bTagsOn,
+                                 result_t& r, bool& bBracket, bool& bUserTag)
+{
+    word_t& w = pWords[i];
+    const int nWordLen = w.end - w.start;
+    const char* pText = pLine + w.start;
+
+    int nField = 0, nFieldId = -1;
+    bool bFieldBlank = false;
+    if (g_pFieldDict) {
+        nField = g_pFieldDict->GetMaxWord(pText, &nFieldId, &bFieldBlank);
+        if (nField > 0 && (nField < nWordLen || (nField == nWordLen && IsPunctuationPOS(w.POS_id)))) nField = 0;
+    }
+    int nUser = 0, nUserHandle = -1;
+    char sUserPos[40] = "";
+    if (g_pUserDict) {
+        nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
+        if (nUser == nWordLen && IsPunctuationPOS(w.POS_id)) nUser = 0;
+    }
+
+    bool bUseField = false;
+    int m = 0;
+    if (nUser < nField && nField > 1) {
+        bUseField = true;
+        m = nField;
+    } else if (nUser >= nField && nUser > 1) {
+        m = nUser;
+    }
+    if (m <= 0) return 1;
+
+    const int nEnd = w.start + m;
+    int nStep = 0;
+    while (i + nStep < nWordCount && pWords[i + nStep].start < nEnd) ++nStep;
+    const bool bEndsAtWord = (i + nStep < nWordCount) ? pWords[i + nStep].start == nEnd
+                                                      : pWords[nWordCount - 1].end == nEnd;
+    if (!bEndsAtWord || nStep < 1) return 1;
+
+    // A blank inside a field entry puts the item in brackets.
+    bBracket = bUseField && bFieldBlank;
+    w.type = kTypeDictWord;
+    w.handle = 0;
+    if (bTagsOn) {
+        w.handle = bUseField ? nFieldId : nUserHandle;
+        bUserTag = true;
+    }
+    const char* sTag = sUserPos;
+    if (bUseField) {
+        sTag = g_pFieldPOS ? g_pFieldPOS->GetWord(nFieldId) : nullptr;
+        if (!sTag) sTag = "";
+    }
+    CopyTag(r.sPOS, sTag);
+    const unsigned char nPOS = TagId(r.sPOS);
+    r.iPOS = nPOS;
+    if (!bUseField) w.POS_id = nPOS;
+    if (nPOS == 255) w.POS_id = kPOSUntagged;
+    r.word_ID = -1;
+    r.word_type = 1;
+    return nStep;
+}
+
+void CMainSystem::AddFinerItems(const char* pLine, const result_t& item, int nStart, int nLen, bool bTagsOn)
+{
+    if (!g_pCoreDict) return;
+    std::string sItem(pLine + nStart, static_cast<size_t>(nLen));
+    char* sPieces = static_cast<char*>(malloc(500));
+    int nPiecesCap = sPieces ? 500 : 0;
+    if (!sPieces) return;
+    g_pCoreDict->MMSegment(sItem.c_str(), nullptr, nullptr, &sPieces, &nPiecesCap, false, false, 6, '\t');
+    int nOffset = 0;
+    for (const char* p = sPieces; *p;) {
+        const char* pEnd = strchr(p, '\t');
+        const size_t nPiece = pEnd ? static_cast<size_t>(pEnd - p) : strlen(p);
+        if (nPiece > 0) {
+            AppendResult(p, nPiece);
+            if (bTagsOn) {
+                if (!g_sPOSDelimiter.empty()) AppendResult(g_sPOSDelimiter[0]);
+                AppendResult("seg", 3);
+            }
+            if (!g_sWordBoundary.empty()) AppendResult(g_sWordBoundary[0]);
+            if (ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
+                result_t& sub = m_pVecResult[m_nVecResultLen++];
+                sub.start = item.start + nOffset;
+                sub.length = static_cast<int>(nPiece);
+                sub.word_ID = g_pCoreDict->Find(p, static_cast<unsigned int>(nPiece));
+                sub.iPOS = -1;
+                strcpy(sub.sPOS, "seg");
+                sub.weight = 0;
+                sub.word_type = 0;
+            }
+            nOffset += static_cast<int>(nPiece);
+        }
+        if (!pEnd) break;
+        p = pEnd + 1;
+    }
+    free(sPieces);
+}
+
+int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int nStartLen, int bPOStagged,
+                        bool bUserDict)
+{
+    if (g_bPOSTagger && (m_nPOSmap < 0 || m_nPOSmap > 3)) return 0;
+    if (!pLine || !pWords || nWordCount <= 0) {
+        if (m_sResult) m_sResult[m_nResultLen] = 0;
+        return m_nVecResultLen;
+    }
+    const bool bTagsOn = g_bPOSTagger && bPOStagged != 0;
+    const char chDelimiter = g_sPOSDelimiter.empty() ? '\0' : g_sPOSDelimiter[0];
+    const char chBoundary = g_sWordBoundary.empty() ? '\0' : g_sWordBoundary[0];
+    const bool bMerge = bUserDict && (g_pFieldDict || g_pUserDict);
+
+    for (int i = 0; i < nWordCount;) {
+        if (!ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
+            WriteBufferError("newMem=(result_t *)realloc(m_pVecResult failed!");
+            break;
+        }
+        word_t& w = pWords[i];
+        result_t r;
+        memset(&r, 0, sizeof r);
+        r.iPOS = 255;
+        r.word_ID = w.handle;
+        const double p = GetUniProb(w.handle);
+        r.weight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+        r.word_type = w.type == kTypePersonName ? 2 : 0;
+        int nStep = 1;
+        bool bBracket = false, bUserTag = false;
+
+        if (bMerge) nStep = DictionaryMerge(pLine, pWords, nWordCount, i, bTagsOn, r, bBracket, bUserTag);
+        const bool bDictItem = r.word_type == 1;
+        int nLen = ItemLength(pWords, nWordCount, i, nStep);
+
+        // Special items; the first that applies sets step and length again.
+        if (!bDictItem && gOneID >= 0 && w.handle == gOneID && i + 2 < nWordCount &&
+            pWords[i + 1].end - pWords[i + 1].start == 2 && pWords[i + 2].handle == pWords[i + 1].handle) {
+            nStep = 3;
+            nLen = pWords[i + 2].end - w.start;
+            w.handle = gUnknown_m_ID;
+            if (bTagsOn) w.POS_id = kPOSNumber;
+        } else if (FirstByte(pLine, w) == '@') {
+            while (i + nStep < nWordCount - 1 && nStep < kMaxHandleWords) {
+                const word_t& next = pWords[i + nStep];
+                const char ch = FirstByte(pLine, next);
+                const bool bJoins = ch == '-' || ch == '_' ||
+                                    !(next.type == 'y' || next.type == 1 || next.type == 2 || next.type == 4 ||
+                                      next.type == kTypeSentenceEnd);
+                if (!bJoins) break;
+                ++nStep;
+            }
+            if (nStep > 1) {
+                nLen = pWords[i + nStep].start - w.start;
+                w.POS_id = kPOSHandle;
+            }
+        } else if (IsLatinOrNumberType(w.type)) {
+            // Web or e-mail address: Latin, number and mixed runs joined by
+            // slashes, underscores, dots, at signs and "://"-like colons.
+            nStep = 1;
+            int nDots = 0;
+            bool bAt = false;
+            while (i + nStep < nWordCount) {
+                const word_t& next = pWords[i + nStep];
+                const char ch = FirstByte(pLine, next);
+                bool bJoins = IsLatinOrNumberType(next.type) || ch == '/' || ch == '\\' ||
+                              ch == '_' || ch == '.' || ch == '@';
+                if (!bJoins && ch == ':' && i + nStep + 1 < nWordCount - 1) {
+                    const word_t& after = pWords[i + nStep + 1];
+                    const char chAfter = pLine[next.start + 1];
+                    bJoins = after.type == 8 || after.type == 7 || chAfter == '/' || chAfter == '\\';
+                }
+                if (!bJoins) break;
+                if (ch == '@') {
+                    bAt = true;
+                    w.POS_id = kPOSEmail;
+                }
+                if (ch == '.') ++nDots;
+                ++nStep;
+            }
+            bool bAddress = false;
+            if (nStep >= 3 && nDots >= 1) {
+                bAddress = true;
+                nLen = ItemLength(pWords, nWordCount, i, nStep);
+                w.POS_id = bAt ? kPOSEmail : kPOSWebAddress;
+            } else {
+                nStep = 1;
+                nLen = ItemLength(pWords, nWordCount, i, nStep);
+                const char ch = FirstByte(pLine, w);
+                if (w.type == 7 || w.type == 29 || (w.type == 5 && ch != '+' && ch != '-' && ch != '=')) {
+                    int nTrailingBlanks = 0;
+                    while (i + nStep < nWordCount) {
+                        const word_t& next = pWords[i + nStep];
+                        const char chNext = FirstByte(pLine, next);
+                        const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 || next.POS_id == 84 ||
+                                            next.POS_id == 83 || next.POS_id == 87 ||
+                                            (chNext && strchr("()+-. ", chNext) != nullptr);
+                        if (!bJoins) break;
+                        if (chNext == ' ') {
+                            bBracket = true;
+                            ++nTrailingBlanks;
+                        } else {
+                            nTrailingBlanks = 0;
+                        }
+                        ++nStep;
+                    }
+                    nStep -= nTrailingBlanks;
+                    nLen = pWords[i + nStep - 1].end - w.start;
+                    if (nStep == 1) bBracket = false;
+                }
+            }
+            if (!bAddress) {
+                const int t = GetNumType(pLine + w.start, static_cast<size_t>(nLen));
+                if (t >= 1) w.POS_id = static_cast<unsigned char>(t);
+            }
+        } else if (i < nWordCount - 2 && FirstByte(pLine, w) == '/' && FirstByte(pLine, pWords[i + 1]) == '/') {
+            nStep = 2;
+            nLen = pWords[i + 2].start - w.start;
+            w.POS_id = kPOSDoubleSlash;
+        } else if (i < nWordCount - 1 && (w.POS_id == 24 || w.POS_id == 27) && w.end - w.start == 4 &&
+                   pWords[i + 1].end - pWords[i + 1].start == 2 &&
+                   (pWords[i + 1].POS_id == 4 || pWords[i + 1].POS_id == 12 || pWords[i + 1].POS_id == 22 ||
+                    pWords[i + 1].POS_id == 41 || pWords[i + 1].POS_id == 71)) {
+            nStep = 2;
+            nLen = pWords[i + 1].end - w.start;
+            std::string sName(pLine + w.start, static_cast<size_t>(nLen));
+            sName += " nr";
+            AddUserWordO(sName.c_str());
+        }
+
+        // Text of the item.
+        if (bBracket) AppendResult('[');
+        AppendResult(pLine + w.start, static_cast<size_t>(nLen));
+        if (bBracket) AppendResult(']');
+        r.start = nStartLen + w.start;
+        r.length = nLen;
+        if (w.handle == gUnknown_m_ID || w.handle == gUnknown_x_ID || w.handle == gUnknown_nr_ID ||
+            w.handle == gUnknown_ns_ID || w.handle == gUnknown_nt_ID || w.handle == gUnknown_t_ID ||
+            w.handle == gUnknown_nz_ID)
+            r.word_ID = -1;
+        if (w.type == kTypeSentenceEnd || w.type == 'x' || w.type == 'y') {
+            r.word_ID = -1;
+        } else if (bTagsOn) {
+            if (!bBracket && chDelimiter) AppendResult(chDelimiter);
+            if (w.POS_id == kPOSEnglish) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
+            const char* sTag = bUserTag ? r.sPOS : TagName(w.POS_id);
+            std::string sCopy(sTag);
+            CopyTag(r.sPOS, sCopy.c_str());
+            AppendResult(r.sPOS, strlen(r.sPOS));
+            if (r.word_type != 1) r.iPOS = w.POS_id;
+        }
+        if (chBoundary) AppendResult(chBoundary);
+        m_pVecResult[m_nVecResultLen++] = r;
+
+        if (g_bFinerSegCombined && nLen >= kFinerMinLength) AddFinerItems(pLine, r, w.start, nLen, bTagsOn);
+        i += nStep;
+    }
+    if (m_sResult) m_sResult[m_nResultLen] = 0;
+    return m_nVecResultLen;
+}
