@@ -1,0 +1,307 @@
+// Tokenizing, tagging and rendering of English text.
+
+#include "EnglishParser/English.h"
+
+#include <cstring>
+
+#include "EnglishParser/EnglishTags.h"
+#include "MORVALE/System/UserDictLock.h"
+#include "Utility/IDMaps.h"
+#include "Utility/NumUtility.h"
+#include "Utility/PDAT.h"
+#include "Utility/POS.h"
+#include "Utility/POSmap.h"
+#include "Utility/StrUtility.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+const char kDelimiters[] = " \t\r\n:\"&-=+()[]<>/?!#$*~`{};|,^";
+
+bool IsDelimiter(char c) { return c && std::strchr(kDelimiters, c) != nullptr; }
+
+bool IsBlankTabCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
+
+bool IsCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
+
+bool IsSmall(unsigned char c) { return c >= 'a' && c <= 'z'; }
+
+bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
+
+}  // namespace
+
+english_term_result::english_term_result() : result_t(), unit_count(1)
+{
+    iPOS = -1;
+    word_ID = -1;
+}
+
+CEnglish::CEnglish()
+{
+    m_nTheHandle = EnglishWordId("the");
+    m_nOfHandle = EnglishWordId("of");
+    m_nInHandle = EnglishWordId("in");
+    m_nAndHandle = EnglishWordId("and");
+}
+
+CEnglish::~CEnglish() = default;
+
+void CEnglish::AddToken(const char* sText, size_t nOffset, size_t nLen)
+{
+    english_term_result term;
+    term.start = static_cast<int>(nOffset);
+    term.length = static_cast<int>(nLen);
+    term.word.assign(sText + nOffset, nLen);
+    term.original_word = term.word;
+    term.word_ID = EnglishWordId(term.word.data(), nLen);
+    AddWord(term);
+}
+
+std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
+{
+    m_vecResult.clear();
+    if (!sLineOrig || !*sLineOrig) return m_vecResult;
+    // The tokenizer writes NULs into its line.
+    std::string sLine = sLineOrig;
+    char* const pLine = &sLine[0];
+    char* const pEnd = pLine + sLine.size();
+
+    size_t i = 0;
+    for (; pLine + i < pEnd && IsDelimiter(pLine[i]); ++i)
+        if (!IsBlankTabCR(pLine[i])) AddToken(sLineOrig, i, 1);
+    if (pLine + i >= pEnd) return m_vecResult;
+
+    CStrToken token(true);
+    for (char* p = token.GetToken(pLine + i, pEnd, kDelimiters); p; p = token.GetToken(nullptr, pEnd, kDelimiters)) {
+        const size_t nLen = static_cast<size_t>(token.m_pTokenEnd - p);
+        english_term_result term;
+        term.start = static_cast<int>(p - pLine);
+        term.word_ID = EnglishWordId(p, nLen);
+        // An unknown word with a final full stop or possessive "'s" is looked
+        // up without it; the cut-off part is read as the next token.
+        size_t nKeep = nLen;
+        if (term.word_ID < 0) {
+            if (nLen > 1 && p[nLen - 1] == '.')
+                nKeep = nLen - 1;
+            else if (nLen >= 3 && p[nLen - 2] == '\'' && p[nLen - 1] == 's')
+                nKeep = nLen - 2;
+            if (nKeep < nLen) term.word_ID = EnglishWordId(p, nKeep);
+        }
+        term.length = static_cast<int>(nKeep);
+        term.word.assign(p, nKeep);
+        term.original_word = term.word;
+        AddWord(term);
+
+        if (nKeep < nLen) {
+            if (token.m_cSep) {
+                *token.m_pTokenEnd = token.m_cSep;
+                token.m_cSep = 0;
+            }
+            token.m_pTokenEnd = p + nKeep;
+            continue;
+        }
+        const char cSep = token.m_cSep;
+        if (!token.m_bOutputSep && cSep && !IsBlankTabCR(cSep) && cSep != '\n')
+            AddToken(sLineOrig, static_cast<size_t>(token.m_pTokenEnd - pLine), 1);
+    }
+    return m_vecResult;
+}
+
+unsigned char CEnglish::ChooseTag(char cFirst, int& nHandle) const
+{
+    if (!g_pEnglishPOS || nHandle < 0) return kTagNone;
+    unsigned char nTag = kTagNone;
+    int nBest = -1;  // no candidate yet
+    int nCount = 0;
+    const POS_info* pList = g_pEnglishPOS->GetPOS(nHandle, &nCount);
+    // A word that begins at "Z" or above (every lower-case word) prefers the
+    // entity tags whatever their frequency.
+    const bool bPreferEntity = static_cast<unsigned char>(cFirst) >= 'Z';
+    for (int k = 0; pList && k < nCount; ++k) {
+        const POS_info& e = pList[k];
+        const bool bEntity = e.POS_id == kTagEntity24 || e.POS_id == kTagEntity29 || e.POS_id == kTagEntity31;
+        if (k == 0 || e.freq > nBest || (bPreferEntity && bEntity)) {
+            nTag = e.POS_id;
+            nBest = e.freq;
+        }
+    }
+    if ((nCount == 0 || nBest < 3) && g_pEnglishIrre2Reg) {
+        const int nRegular = g_pEnglishIrre2Reg->GetMapID(nHandle);
+        int nRegCount = 0;
+        const POS_info* pReg = nRegular >= 0 ? g_pEnglishPOS->GetPOS(nRegular, &nRegCount) : nullptr;
+        for (int k = 0; pReg && k < nRegCount; ++k) {
+            if (pReg[k].freq > nBest) {
+                nTag = pReg[k].POS_id;
+                nBest = pReg[k].freq;
+                nHandle = nRegular;
+            }
+        }
+    }
+    return nTag;
+}
+
+int CEnglish::AddWord(english_term_result& term)
+{
+    term.iPOS = kTagNone;
+    term.word_type = GetWordType(term);
+
+    if (term.word_ID >= 0) {
+        int nHandle = term.word_ID;
+        const unsigned char nTag = ChooseTag(term.word.empty() ? '\0' : term.word[0], nHandle);
+        if (nTag != kTagNone) term.iPOS = nTag;
+        if (nHandle != term.word_ID) {
+            term.word_ID = nHandle;
+            const char* sRegular = g_pEnglishWordList ? g_pEnglishWordList->GetWord(nHandle) : nullptr;
+            if (sRegular && *sRegular) term.original_word = sRegular;
+        }
+    }
+
+    const std::string& w = term.word;
+    if (term.iPOS == kTagNone && !w.empty()) {
+        const size_t nAt = w.find('@', 1);
+        if (w[0] == '@') {
+            term.iPOS = kTagEntity24;
+        } else if (nAt != std::string::npos && nAt + 1 < w.size()) {
+            term.iPOS = kTagEmail;
+        } else if (IsDigitByte(w[0])) {
+            const int nNumType = GetNumType(w.c_str());
+            if (nNumType > 0) term.iPOS = nNumType;
+        } else {
+            term.iPOS = kTagUntagged;
+        }
+    }
+    if (term.iPOS == kTagNumber) {
+        const int nNumType = GetNumType(w.c_str());
+        if (nNumType > 0) term.iPOS = nNumType;
+    }
+
+    CPOSmap* pMap = g_ppPOSmap[0];
+    term.sPOS[0] = 0;
+    if (pMap && g_bPOSTagger) CopyTagText(term.sPOS, pMap->GetPOS(static_cast<unsigned char>(term.iPOS & 0xFF)));
+
+    if (g_pFieldDict && term.sPOS[0] != 'w') {
+        const int nField = g_pFieldDict->Find(w.data(), static_cast<unsigned int>(w.size()));
+        if (nField >= 0 && g_pFieldPOS) {
+            CopyTagText(term.sPOS, g_pFieldPOS->GetWord(nField));
+            term.iPOS = pMap ? pMap->GetID(term.sPOS) : kTagNone;
+        }
+    }
+
+    m_vecResult.push_back(term);
+    return term.word_ID;
+}
+
+int CEnglish::GetWordType(english_term_result& term)
+{
+    const std::string& w = term.word;
+    const size_t n = w.size();
+    int t = 0;
+    for (size_t i = 0; i < n; ++i) {
+        const unsigned char c = static_cast<unsigned char>(w[i]);
+        const bool bSeparator = c == ',' || c == '.' || c == ':';
+        if (IsCapital(c)) {
+            if (i == 0) t = 1;
+            else if (t == 0) t = 2;
+            else if (t == 1 || t == 2) t = 3;
+            else if (t == 6) t = 4;
+        } else if (IsSmall(c)) {
+            if (t == 6) t = 4;
+            else if (t == 0) t = 7;
+        } else if ((i == 0 && (c == '-' || c == '+')) || IsDigitByte(c) || (bSeparator && t == 6) ||
+                   (c == '%' && i + 1 == n && t == 6)) {
+            if (t == 7) t = 4;
+            else if (t == 0) t = 6;
+        } else if (bSeparator) {
+            if (t == 7 || t == 4) t = 7;
+        }
+    }
+
+    const char c0 = n ? w[0] : '\0';
+    if (n == 1 && (c0 == '.' || c0 == '!' || c0 == '?')) {
+        t = 100;
+    } else if ((n == 1 && c0 == '\r') || (n && w[n - 1] == '\n')) {
+        t = 100;
+        term.iPOS = kTagLineBreak;
+    } else if (n == 1 && (c0 == '"' || c0 == ',' || c0 == ':')) {
+        t = 8;
+    }
+    if (t == 6) term.iPOS = kTagNumber;
+    return t;
+}
+
+unsigned char CEnglish::GetWordPos(const char* sWord, unsigned int nLen, int& handle)
+{
+    handle = -1;
+    if (!sWord || nLen == 0) return kTagNone;
+    handle = EnglishWordId(sWord, nLen);
+    if (handle < 0) return kTagNone;
+    return ChooseTag(sWord[0], handle);
+}
+
+const char* CEnglish::GetResultString(const char* pLine, std::vector<english_term_result>& vecItems,
+                                      bool bPOStagged)
+{
+    m_sResult.clear();
+    const size_t nLineLen = pLine ? std::strlen(pLine) : 0;
+    CPOSmap* pMap = g_ppPOSmap[0];
+    size_t nKept = 0;  // records before it stay; merged records are dropped
+    for (size_t i = 0; i < vecItems.size(); ++i) {
+        if (nKept != i) vecItems[nKept] = std::move(vecItems[i]);
+        english_term_result& r = vecItems[nKept++];
+        if (r.iPOS == kTagLineBreak) {
+            m_sResult += r.word;
+            continue;
+        }
+
+        if (r.start >= 0 && static_cast<size_t>(r.start) < nLineLen) {
+            const char* pText = pLine + r.start;
+            int nFieldId = -1, nUserHandle = -1;
+            const int nField = g_pFieldDict ? g_pFieldDict->GetMaxWord(pText, &nFieldId) : 0;
+            char sUserPos[sizeof r.sPOS] = "";
+            const int nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
+            const bool bField = nField >= nUser && nField >= 2;
+            const bool bUser = !bField && nUser > nField && nUser >= 2;
+            const int m = bField ? nField : bUser ? nUser : 0;
+
+            // The phrase must end where a record ends.
+            const long long nEnd = static_cast<long long>(r.start) + m;
+            size_t nLast = vecItems.size();
+            for (size_t k = i; m > 0 && k < vecItems.size() && vecItems[k].start < nEnd; ++k) {
+                const english_term_result& e = k == i ? r : vecItems[k];
+                if (static_cast<long long>(e.start) + e.length == nEnd) {
+                    nLast = k;
+                    break;
+                }
+            }
+            if (nLast < vecItems.size()) {
+                r.word_type = 1;
+                r.word_ID = -1;
+                r.length = m;
+                r.word.assign(pText, static_cast<size_t>(m));
+                r.original_word = r.word;
+                CopyTagText(r.sPOS, bField ? (g_pFieldPOS ? g_pFieldPOS->GetWord(nFieldId) : "") : sUserPos);
+                const unsigned char nPOS = pMap ? pMap->GetID(r.sPOS) : kTagNone;
+                r.iPOS = nPOS == kTagNone ? kTagUntagged : nPOS;
+                i = nLast;
+            }
+        }
+
+        const bool bBracket = r.word.find(' ') != std::string::npos;
+        if (bBracket) m_sResult += '[';
+        m_sResult += r.word;
+        if (bBracket) m_sResult += ']';
+        if (bPOStagged) {
+            if (!bBracket) m_sResult += '/';
+            m_sResult += r.sPOS;
+        }
+        m_sResult += ' ';
+    }
+    vecItems.resize(nKept);
+    return m_sResult.c_str();
+}
+
+const char* CEnglish::Process(const char* sLine, int bPOStagged)
+{
+    ProcessA(sLine);
+    return GetResultString(sLine, m_vecResult, bPOStagged != 0);
+}
