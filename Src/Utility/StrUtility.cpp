@@ -140,8 +140,10 @@ char* StrLine(char* pCur, char*& pNextRet, char& chSep, int* n_pStatus, bool bIn
     while (*pEnd && *pEnd != '\r' && *pEnd != '\n') ++pEnd;
 
     if (bInvalidCharConsidered) {
-        char* pOpen = std::strstr(p, "^^");
-        if (pOpen && (pOpen + 2 <= pEnd || !*pEnd)) {
+        // Only a mark on this line can open a block; searching the rest of the
+        // text for it on every line made a walk quadratic.
+        char* pOpen = static_cast<char*>(memmem(p, static_cast<size_t>(pEnd - p), "^^", 2));
+        if (pOpen) {
             char* pClose = std::strstr(pOpen + 2, "^^");
             if (pClose) {
                 if (pOpen == p) {

@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -96,6 +99,26 @@ TEST(StrUtility, StrLineWalksLinesAndQuotedBlocks)
 
     char blanks[] = " \r\n\t";
     EXPECT_EQ(StrLine(blanks, pNext, chSep), nullptr);
+    EXPECT_EQ(pNext, nullptr);
+}
+
+// Only a mark on the current line opens a block; a mark on a later line is
+// that line's own business.
+TEST(StrUtility, StrLineOpensBlocksOnlyFromTheCurrentLine)
+{
+    char text[] = "one\ntwo ^^x\ny^^ z\n^^";
+    std::vector<std::pair<std::string, int>> got;
+    char* pNext = nullptr;
+    char chSep = 0;
+    int nStatus = -1;
+    for (char* p = StrLine(text, pNext, chSep, &nStatus, true); p;
+         p = pNext ? StrLine(pNext, pNext, chSep, &nStatus, true) : nullptr) {
+        got.emplace_back(p, nStatus);
+        if (pNext) *pNext = chSep;
+    }
+    EXPECT_EQ(got, (std::vector<std::pair<std::string, int>>{
+                       {"one", 0}, {"two ", 0}, {"x\ny", 1}, {"z", 0}, {"^^", 0}}));
+    EXPECT_STREQ(text, "one\ntwo ^^x\ny");  // only the closing mark's NUL stays
     EXPECT_EQ(pNext, nullptr);
 }
 
