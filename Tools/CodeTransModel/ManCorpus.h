@@ -1,9 +1,10 @@
 #ifndef QV_TOOLS_MANCORPUS_H
 #define QV_TOOLS_MANCORPUS_H
 
-// The Chinese manual pages (Debian manpages-zh, gzip'd UTF-8) as a corpus
-// for the encoding detector: the model builder trains on most pages and the
-// detector's test measures on the held-out rest, so both split the same way.
+// The Chinese manual pages (Debian manpages-zh, gzip'd UTF-8) as a corpus of
+// real text. The model builder trains the encoding detector on most pages and
+// the detector's test measures on the held-out rest, so both split the same
+// way; the code translator's test and benchmark read their pages here too.
 
 #include <sys/stat.h>
 

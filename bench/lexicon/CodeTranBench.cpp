@@ -3,30 +3,17 @@
 // folder of the build tree.
 
 #include <benchmark/benchmark.h>
-#include <dirent.h>
 #include <iconv.h>
 
-#include <cstdio>
 #include <sstream>
 #include <string>
 
+#include "../../Tools/CodeTransModel/ManCorpus.h"
 #include "Utility/CodeTran.h"
 
 namespace {
 
 const size_t kTextSize = 5u << 20;
-
-std::string Gunzip(const std::string& sPath)
-{
-    std::string sText;
-    FILE* fp = popen(("gzip -dc '" + sPath + "'").c_str(), "r");
-    if (!fp) return sText;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) sText.append(buf, n);
-    pclose(fp);
-    return sText;
-}
 
 bool IconvAll(iconv_t cd, const std::string& sIn, std::string& sOut)
 {
@@ -49,13 +36,9 @@ const std::string& Text()
     if (!s_sText.empty()) return s_sText;
     const std::string sDir = "/usr/share/man/zh_CN/man1";
     std::string sPages;
-    if (DIR* pDir = opendir(sDir.c_str())) {
-        while (dirent* pEntry = readdir(pDir)) {
-            if (pEntry->d_name[0] == '.') continue;
-            sPages += Gunzip(sDir + "/" + pEntry->d_name);
-            if (sPages.size() > kTextSize) break;
-        }
-        closedir(pDir);
+    for (const std::string& sPage : mancorpus::ListPages(sDir)) {
+        sPages += mancorpus::ReadPage(sDir + "/" + sPage);
+        if (sPages.size() > kTextSize) break;
     }
     iconv_t cd = iconv_open("GBK", "UTF-8");
     std::istringstream in(sPages);

@@ -4,11 +4,11 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <filesystem>
 #include <sstream>
 #include <thread>
 
+#include "../../Tools/CodeTransModel/ManCorpus.h"
 #include "CodeTrans/Iconv.h"
 #include "TestSupport.h"
 #include "Utility/CodeTran.h"
@@ -17,18 +17,6 @@
 namespace {
 
 std::string DataDir() { return qvtest::BinaryDir() + "/Data"; }
-
-std::string Gunzip(const std::string& sPath)
-{
-    std::string sText;
-    FILE* fp = popen(("gzip -dc '" + sPath + "'").c_str(), "r");
-    if (!fp) return sText;
-    char buf[65536];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof(buf), fp)) > 0) sText.append(buf, n);
-    pclose(fp);
-    return sText;
-}
 
 bool Convert(const char* sTo, const char* sFrom, const std::string& sIn, std::string& sOut)
 {
@@ -41,7 +29,7 @@ bool Convert(const char* sTo, const char* sFrom, const std::string& sIn, std::st
 // blank lines dropped, each line ended by LF.
 std::string PageLines(const std::string& sPage, const std::vector<const char*>& vecNeeded)
 {
-    std::istringstream in(Gunzip(sPage));
+    std::istringstream in(mancorpus::ReadPage(sPage));
     std::string sLine, sText;
     while (std::getline(in, sLine)) {
         size_t nStart = sLine.find_first_not_of(" \t\r");
