@@ -7,10 +7,12 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <memory>
 #include <string>
 
 #include "CodeTrans/CodeTrans.h"
+#include "CodeTrans/Iconv.h"
 #include "EngineFixture.h"
 #include "MORVALE/System/MainSystem.h"
 #include "TestSupport.h"
@@ -28,7 +30,8 @@ std::unique_ptr<EngineTables> MakeTables()
 {
     return std::make_unique<EngineTables>(std::vector<std::tuple<std::string, int, int>>{
         {"中国", 50, 10}, {"人民", 40, 11}, {"很", 30, 12}, {"好", 30, 13}, {"中", 1, 11}, {"国", 1, 11},
-        {"人", 1, 11}, {"民", 1, 11}, {"我们", 20, 11}, {"爱", 20, 12}});
+        {"人", 1, 11}, {"民", 1, 11}, {"我们", 20, 11}, {"爱", 20, 12}, {"人民大中小", 60, 11},
+        {"大中", 1, 11}});
 }
 
 std::string ToUTF8(const std::string& sGBK)
@@ -89,39 +92,60 @@ TEST_F(MainSystemTest, ArrayRecordsCarryOffsetsTagsIdsAndWeights)
     EXPECT_STREQ(p[3].sPOS, "");
 }
 
+// Finer pieces are on, so records also point back into items already passed.
 TEST_F(MainSystemTest, EveryEncodingCodeGivesTheSameWordsAtTheCallersOffsets)
 {
-    const std::string sGBK = "我们爱中国。我们很好";
+    g_bFinerSegCombined = true;
+    // Characters that Big5 has too.
+    const std::string sGBK = "人民大中小很好。我很好，人民很好。";
     t->engine->Process(sGBK.c_str(), 1, true);
     const std::string sTaggedGBK = t->engine->m_sResult;
+    std::string sTrans;
+    int n = t->engine->ProcessA(sGBK.c_str(), sTrans, true, true, false);
+    std::vector<std::string> vecWords;
+    for (int i = 0; i < n; ++i)
+        vecWords.push_back(sGBK.substr(t->engine->GetResult(&n)[i].start, t->engine->GetResult(&n)[i].length));
+    std::string sAll;
+    for (auto& w : vecWords) sAll += w + "|";
+    ASSERT_EQ(vecWords.size(), 15u) << sAll;
+    EXPECT_EQ(vecWords[0] + "|" + vecWords[1] + "|" + vecWords[2] + "|" + vecWords[3], "人民大中小|人民|大中|小");
 
     CCodeTran translator((qvtest::BinaryDir() + "/Data").c_str(), 1);
     ASSERT_EQ(translator.GetStatus(), 1);
     ASSERT_GE(CodeTrans_Initialize((qvtest::BinaryDir() + "/Data/CodeTrans.model").c_str()), 0);
+    auto big5 = [](const std::string& sIn) {
+        std::string sOut;
+        IconvConvert("BIG5", "GBK", sIn.data(), sIn.size(), sOut);
+        return sOut;
+    };
+    auto gbk = [](const std::string& sIn) { return sIn; };
 
     struct Case {
         int nCode;
         bool bTranslator;
-        std::string sInput;
+        std::string sBOM;
+        std::function<std::string(const std::string&)> convert;
     } cases[] = {
-        {1, true, ToUTF8(sGBK)},
-        {1, true, "\xEF\xBB\xBF" + ToUTF8(sGBK)},
-        {-1, false, ToUTF8(sGBK)},
-        {-1, false, sGBK},  // detection mode answers in UTF-8 whatever came in
+        {1, true, "", ToUTF8},
+        {1, true, "\xEF\xBB\xBF", ToUTF8},
+        {-1, false, "", ToUTF8},
+        // Detection mode answers in UTF-8 whatever came in.
+        {-1, false, "", gbk},
+        {-1, false, "", big5},
     };
     for (const Case& c : cases) {
         g_nEncodeType = c.nCode;
         g_pCodeTranslator = c.bTranslator ? &translator : nullptr;
-        const char* sResult = t->engine->Process(c.sInput.c_str(), 1, true);
+        const std::string sInput = c.sBOM + c.convert(sGBK);
+        const char* sResult = t->engine->Process(sInput.c_str(), 1, true);
         ASSERT_NE(sResult, nullptr);
         EXPECT_EQ(std::string(sResult), ToUTF8(sTaggedGBK)) << c.nCode;
 
-        std::string sTrans;
-        int n = t->engine->ProcessA(c.sInput.c_str(), sTrans, true, true, false);
+        n = t->engine->ProcessA(sInput.c_str(), sTrans, true, true, false);
         result_t* p = t->engine->GetResult(&n);
-        EXPECT_EQ(RecordTexts(c.sInput, p, n), c.sInput == sGBK ? "我们|爱|中国|。|我们|很|好"
-                                                                : ToUTF8("我们|爱|中国|。|我们|很|好"))
-            << c.nCode;
+        std::string sExpected;
+        for (size_t i = 0; i < vecWords.size(); ++i) sExpected += (i ? "|" : "") + c.convert(vecWords[i]);
+        EXPECT_EQ(RecordTexts(sInput, p, n), sExpected) << c.nCode << " " << c.sBOM.size();
     }
     CodeTrans_Destroy();
 }
@@ -274,6 +298,28 @@ TEST(MainSystemWords, EnglishWordsTakeTheEnglishFrequencies)
     const double dBase = englishFreq.GetTotalFreq() + englishFreq.GetItemCount() * 0.05;
     EXPECT_DOUBLE_EQ(t.engine->GetUniProb("ok"), 7.05 / dBase);
     EXPECT_TRUE(t.engine->IsWord("ok"));
+}
+
+TEST(MainSystemEnglish, EnglishTextGoesToTheEnglishParserWhenItsTablesAreLoaded)
+{
+    EngineTables t({{"好", 30, 13}});
+    const std::string sText = "Hello, world! This is fine.";
+    std::string sTrans;
+    int n = t.engine->ProcessA(sText.c_str(), sTrans, true, true, false);
+    // Without the English tables the Chinese pipeline takes it.
+    EXPECT_FALSE(t.engine->m_bEnglishText);
+    EXPECT_GT(n, 0);
+
+    CPDAT english;
+    english.AddWordInit();
+    for (const char* w : {"hello", "world", "this", "is", "fine"}) english.AddWord(w);
+    english.AddWordComplete();
+    g_pEnglishDict = &english;
+    n = t.engine->ProcessA(sText.c_str(), sTrans, true, true, false);
+    EXPECT_TRUE(t.engine->m_bEnglishText);
+    result_t* p = t.engine->GetResult(&n);
+    EXPECT_EQ(RecordTexts(sText, p, n), "Hello|,|world|!|This|is|fine|.");
+    EXPECT_EQ(std::string(t.engine->m_sResult).find("Hello"), 0u);
 }
 
 TEST(MainSystemWords, FrequentPairsNeedFourSightingsAndAFrequentEnoughWord)

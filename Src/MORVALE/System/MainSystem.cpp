@@ -13,6 +13,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/Iconv.h"
+#include "EnglishParser/English.h"
 #include "MORVALE/Segment/PreProcess.h"
 #include "MORVALE/Segment/Segment.h"
 #include "MORVALE/System/UserDictLock.h"
@@ -111,6 +112,7 @@ CMainSystem::CMainSystem()
     m_nFiledMemSize = m_pVecField ? kInitialRecords : 0;
 
     m_pKeyWordFinder = new CKeyWordFinder(g_pUnigram, nullptr, CKeyWordFinder::kFuncKeyWords);
+    m_pEnglishParser = new CEnglish();
 }
 
 CMainSystem::~CMainSystem()
@@ -124,6 +126,7 @@ CMainSystem::~CMainSystem()
     delete m_pTagger;
     delete m_pPERTagger;
     delete m_pKeyWordFinder;
+    delete m_pEnglishParser;
 }
 
 // ---------------------------------------------------------------- buffers
@@ -209,7 +212,10 @@ int CMainSystem::ProcessAtom(const char* sLine, bool bPOStagged, bool bUserDict)
     const size_t nTextNeed = len * ((g_bPOSTagger && bPOStagged) ? 12 : 6);
     if (!ReserveResult(nTextNeed)) return 0;
 
-    m_bEnglishText = false;
+    // Builds without the English tables take every text through the Chinese
+    // pipeline.
+    m_bEnglishText = g_pEnglishDict && m_pEnglishParser && IsEnglishText(sLine);
+    if (m_bEnglishText) return ProcessEnglish(sLine, bPOStagged);
 
     std::vector<word_t> words;
     words.reserve(1024);
@@ -246,6 +252,29 @@ int CMainSystem::ProcessAtom(const char* sLine, bool bPOStagged, bool bUserDict)
         pos = nNext;
     }
     return Output(sLine, words.data(), static_cast<int>(words.size()), 0, bPOStagged, bUserDict);
+}
+
+int CMainSystem::ProcessEnglish(const char* sLine, bool bPOStagged)
+{
+    std::vector<english_term_result>& vecTerms = m_pEnglishParser->ProcessA(sLine);
+    const char* sTagged = m_pEnglishParser->GetResultString(sLine, vecTerms, bPOStagged);
+    if (!AppendResult(sTagged, strlen(sTagged))) return 0;
+    if (vecTerms.size() > static_cast<size_t>(INT_MAX - 1024) ||
+        !ReserveRecords(m_pVecResult, m_nVecResultMemSize, static_cast<int>(vecTerms.size()))) {
+        WriteBufferError("newMem=(result_t *)realloc(m_pVecResult failed!");
+        return 0;
+    }
+    for (const english_term_result& term : vecTerms) {
+        result_t& r = m_pVecResult[m_nVecResultLen++];
+        r.start = term.start;
+        r.length = term.length;
+        memcpy(r.sPOS, term.sPOS, sizeof r.sPOS);
+        r.iPOS = term.iPOS;
+        r.word_ID = term.word_ID;
+        r.word_type = term.word_type;
+        r.weight = 0;
+    }
+    return m_nVecResultLen;
 }
 
 int CMainSystem::ProcessAtomEx(const char* sLine, bool bPOStagged, bool bUserDict, bool bStrOut)
@@ -560,7 +589,13 @@ double CMainSystem::FileProcess(const char* sSrcFilename, const char* sDsnFilena
 
 // ---------------------------------------------------------------- word queries
 
-unsigned char CMainSystem::EnglishWordPOS(const char* /*sWord*/, int /*nLen*/) const { return 93; }
+unsigned char CMainSystem::EnglishWordPOS(const char* sWord, int nLen) const
+{
+    if (!m_pEnglishParser || nLen <= 0) return 93;
+    int nHandle = -1;
+    unsigned char nPOS = m_pEnglishParser->GetWordPos(sWord, static_cast<unsigned int>(nLen), nHandle);
+    return nPOS == 255 ? 93 : nPOS;
+}
 
 bool CMainSystem::SetUserDict(CTrie* pUserDict)
 {

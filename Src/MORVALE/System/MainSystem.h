@@ -128,6 +128,8 @@ private:
     // The caller's encoding form of a GBK piece (empty when unconvertible).
     std::string FromGBK(const char* sGBK, size_t nLen, int nDetected) const;
     void WriteBufferError(const char* sMessage) const;
+    // The English parser's words of a text judged English.
+    int ProcessEnglish(const char* sLine, bool bPOStagged);
 
     // Rendering helpers (ResultOutput.cpp).
     int ItemLength(const word_t* pWords, int nWordCount, int i, int nStep) const;
