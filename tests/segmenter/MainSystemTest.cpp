@@ -10,6 +10,8 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/Iconv.h"
@@ -263,6 +265,25 @@ TEST_F(MainSystemTest, LearnedUserWordsKeepTheirFirstTag)
     ASSERT_NE(g_pUserDict, nullptr);
     EXPECT_EQ(t->engine->AddUserWordO("很好 v"), 0);
     EXPECT_STREQ(t->engine->Process("很好", 1, true), "很好/a ");
+}
+
+TEST_F(MainSystemTest, EnginesReadTheUserDictionaryWhileNamesAreLearned)
+{
+    std::vector<std::unique_ptr<CMainSystem>> engines;
+    for (int i = 0; i < 3; ++i) engines.emplace_back(new CMainSystem());
+    std::vector<std::thread> threads;
+    for (auto& e : engines) {
+        CMainSystem* p = e.get();
+        threads.emplace_back([p] {
+            for (int k = 0; k < 300; ++k) p->Process("中国人民很好", 1, true);
+        });
+    }
+    threads.emplace_back([this] {
+        for (int k = 0; k < 300; ++k) t->engine->AddUserWordO(("人民很好" + std::to_string(k) + " nz").c_str());
+        t->engine->AddUserWordO("很好 a");
+    });
+    for (auto& th : threads) th.join();
+    for (auto& e : engines) EXPECT_STREQ(e->Process("中国人民很好", 1, true), "中国/ns 人民/n 很好/a ");
 }
 
 TEST_F(MainSystemTest, WordQueries)

@@ -86,10 +86,8 @@ int CMainSystem::DictionaryMerge(const char* pLine, word_t* pWords, int nWordCou
     }
     int nUser = 0, nUserHandle = -1;
     char sUserPos[40] = "";
-    if (g_pUserDict) {
-        nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
-        if (nUser == nWordLen && IsPunctuationPOS(w.POS_id)) nUser = 0;
-    }
+    nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
+    if (nUser == nWordLen && IsPunctuationPOS(w.POS_id)) nUser = 0;
 
     bool bUseField = false;
     int m = 0;
@@ -179,7 +177,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
     const bool bTagsOn = g_bPOSTagger && bPOStagged != 0;
     const char chDelimiter = g_sPOSDelimiter.empty() ? '\0' : g_sPOSDelimiter[0];
     const char chBoundary = g_sWordBoundary.empty() ? '\0' : g_sWordBoundary[0];
-    const bool bMerge = bUserDict && (g_pFieldDict || g_pUserDict);
+    const bool bMerge = bUserDict && (g_pFieldDict || UserDictExists());
 
     for (int i = 0; i < nWordCount;) {
         if (!ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {

@@ -22,6 +22,13 @@ inline std::mutex g_hUserDictMatchLock;
 // The user trie of the segmenter (defined with its process-wide state).
 extern CTrie* g_pUserDict;
 
+// Whether a user dictionary exists (read under the reader role).
+inline bool UserDictExists()
+{
+    std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
+    return g_pUserDict != nullptr;
+}
+
 // Byte length of the longest user word at the start of sText (0 when there
 // is no user dictionary or no match), its handle, and its tag copied into
 // sPos (nPosSize bytes, NUL-terminated). Takes the reader role.
