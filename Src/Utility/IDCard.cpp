@@ -29,6 +29,15 @@ int DigitsValue(const char* p, int n)
     return v;
 }
 
+// The first nLen characters of a number, '0' where the text ends earlier,
+// so a short text is never read past its NUL.
+void CopyPadded(const char* sID, char* sOut, size_t nLen)
+{
+    const size_t n = sID ? strnlen(sID, nLen) : 0;
+    if (n) std::memcpy(sOut, sID, n);
+    std::memset(sOut + n, '0', nLen - n);
+}
+
 int CurrentYear()
 {
     time_t now = time(nullptr);
@@ -55,23 +64,30 @@ int DatePart(const std::string& sText, const char* sSep, size_t& nFrom)
 
 char CCIDChecker::GetCheckCode(const char* sID)
 {
+    char sDigits[17];
+    CopyPadded(sID, sDigits, sizeof sDigits);
     int nSum = 0;
-    for (int i = 0; i < 17; ++i) nSum += (sID[i] - '0') * kCheckWeights[i];
-    return "10X98765432"[nSum % 11];
+    for (int i = 0; i < 17; ++i) nSum += (sDigits[i] - '0') * kCheckWeights[i];
+    // Non-digits can make the sum negative; the index must stay in 0..10.
+    return "10X98765432"[(nSum % 11 + 11) % 11];
 }
 
 int CCIDChecker::Change15To18(const char* sID, char* sNewID)
 {
-    std::memcpy(sNewID, sID, 6);
+    char sOld[15];
+    CopyPadded(sID, sOld, sizeof sOld);
+    std::memcpy(sNewID, sOld, 6);
     sNewID[6] = '1';
     sNewID[7] = '9';
-    std::memcpy(sNewID + 8, sID + 6, 9);
+    std::memcpy(sNewID + 8, sOld + 6, 9);
     sNewID[17] = GetCheckCode(sNewID);
     return 1;
 }
 
-void CCIDChecker::ExtractPersonInfo(const char* sID, _tPersonInfo& info)
+void CCIDChecker::ExtractPersonInfo(const char* sIDText, _tPersonInfo& info)
 {
+    char sID[18];
+    CopyPadded(sIDText, sID, sizeof sID);
     info.district_id = DigitsValue(sID, 6);
     info.birthday = tm();
     info.birthday.tm_year = DigitsValue(sID + 6, 4) - 1900;

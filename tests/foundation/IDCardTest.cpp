@@ -77,6 +77,24 @@ TEST(ResidentID, WidenedNumberAndPersonData)
     EXPECT_FALSE(checker.GetProv(info));
 }
 
+// The parts are public: a short or lettered text must not lead them past its
+// NUL or past the check-character table.
+TEST(ResidentID, PartsStayInsideShortOrLetteredTexts)
+{
+    CCIDChecker checker;
+    const std::string sCodes = "10X98765432";
+    for (const char* sID : {"AAAAAAAAAAAAAAAAA", "///////////////////", "", "11"})
+        EXPECT_NE(sCodes.find(checker.GetCheckCode(sID)), std::string::npos) << sID;
+
+    char sNew[18];
+    EXPECT_EQ(checker.Change15To18("110105", sNew), 1);
+    EXPECT_EQ(std::string(sNew, 8), "11010519");
+
+    _tPersonInfo info;
+    checker.ExtractPersonInfo("1101", info);
+    EXPECT_EQ(info.district_id, 110100);
+}
+
 TEST(ResidentID, CalendarDates)
 {
     auto Date = [](int y, int m, int d) {
