@@ -4,6 +4,7 @@
 #include "Utility/StrUtility.h"
 #include "Utility/TextMatch.h"
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstring>
@@ -221,7 +222,7 @@ int CNumUtility::ExtractOrder(const char* sText, _tSection_Info& section, int ty
 
     std::string& sNum = section.text;
     if (nFormat == 2) {
-        section.order = static_cast<int>(Str2Integer(sNum.c_str(), false));
+        section.order = static_cast<int>(std::min<int64_t>(Str2Integer(sNum.c_str(), false), INT_MAX));
     } else if (nFormat == 1) {
         int64_t n = 0;
         for (size_t i = 0; i + 1 < sNum.size(); i += 2) {
@@ -385,7 +386,7 @@ int CNumUtility::CheckOrder(int nLevel, int nStartId, const char* sChapId)
             }
         }
         if (nLevel < 0 && e > 0 && e - 1 == h.order) --e;
-        if (e > 0) ++e;
+        if (e > 0 && e < INT_MAX) ++e;  // numbers read saturate at INT_MAX
     }
     return 1;
 }

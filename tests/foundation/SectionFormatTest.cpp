@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <climits>
 #include <string>
 #include <vector>
 
@@ -148,6 +149,18 @@ TEST(SectionFormat, CheckOrderMarksGapsWithTheNumberExpected)
     EXPECT_EQ(v[2].textNew, "3、");
     EXPECT_EQ(v[3].error_id, "");  // now expected to carry 4
     EXPECT_EQ(v[3].textNew, "");
+}
+
+// Numbers too large for an int are read as INT_MAX; the run check must not
+// count on past it.
+TEST(SectionFormat, HugeNumbersSaturateInsteadOfOverflowing)
+{
+    CNumUtility num;
+    _tSection_Info section;
+    num.ExtractOrder("五万亿、总则", section);
+    EXPECT_EQ(section.order, INT_MAX);
+    Collect(num, {"99999999999、概述", "99999999999、方法"}).CheckOrder(0, 0, nullptr);
+    EXPECT_EQ(num.m_vecOrders[1].order, INT_MAX);
 }
 
 TEST(SectionFormat, CheckOrderMarksMissingNumbers)
