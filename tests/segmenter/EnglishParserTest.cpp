@@ -135,6 +135,14 @@ protected:
         return vec;
     }
 
+    // Every field of a record but the weight.
+    static std::string Describe(const english_term_result& r)
+    {
+        return r.word + "|" + r.original_word + "|" + std::to_string(r.start) + "+" + std::to_string(r.length) +
+               "|type " + std::to_string(r.word_type) + "|id " + std::to_string(r.word_ID) + "|" +
+               std::to_string(r.iPOS) + " " + r.sPOS + "|units " + std::to_string(r.unit_count);
+    }
+
     // A field dictionary of phrases with their tag texts.
     void BindFieldDict(const std::vector<std::pair<const char*, const char*>>& vecEntries)
     {
@@ -317,14 +325,7 @@ TEST_F(EnglishParserTest, FieldAndUserPhrasesMerge)
 
     EXPECT_STREQ(parser->Process("I love New York", 1), "I/x love/x [New York]ns ");
     ASSERT_EQ(parser->m_vecResult.size(), 3u);
-    const english_term_result& r = parser->m_vecResult[2];
-    EXPECT_EQ(r.word, "New York");
-    EXPECT_EQ(r.original_word, "New York");
-    EXPECT_EQ(r.start, 7);
-    EXPECT_EQ(r.length, 8);
-    EXPECT_EQ(r.word_type, 1);
-    EXPECT_EQ(r.word_ID, -1);
-    EXPECT_EQ(r.iPOS, 29);
+    EXPECT_EQ(Describe(parser->m_vecResult[2]), "New York|New York|7+8|type 1|id -1|29 ns|units 1");
     EXPECT_STREQ(parser->Process("I love New York", 0), "I love [New York] ");
 
     // A user word merges the records it spans, delimiter tokens included.
@@ -342,14 +343,8 @@ TEST_F(EnglishParserTest, EntityGroups)
     parser->ProcessA("visit New York, John");
     EXPECT_EQ(parser->NER(), 0);
     ASSERT_EQ(parser->m_vecResult.size(), 4u);
-    const english_term_result& g = parser->m_vecResult[1];
-    EXPECT_EQ(g.word, "New York");
-    EXPECT_EQ(g.original_word, "New York");
-    EXPECT_EQ(g.start, 6);
-    EXPECT_EQ(g.length, 8);
-    EXPECT_EQ(g.unit_count, 2);
-    EXPECT_EQ(g.iPOS, 29);
-    EXPECT_STREQ(g.sPOS, "ns");
+    EXPECT_EQ(Describe(parser->m_vecResult[1]), "New York|New York|6+8|type 1|id " +
+                                                    std::to_string(Id("New")) + "|29 ns|units 2");
     // A lone entity word needs a score that its frequency never gives.
     EXPECT_EQ(parser->m_vecResult[3].word, "John");
     EXPECT_EQ(parser->m_vecResult[3].iPOS, 21);
