@@ -8,6 +8,7 @@
 
 #include "Docx/DocxParser.h"
 #include "Docx/DocxScan.h"
+#include "Docx/DocxText.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 #include "Utility/PathUtility.h"
@@ -45,12 +46,13 @@ std::string FirstBytes(const char* p, const char* textEnd, size_t n) {
 
 }  // namespace
 
-int CDocxParser::ReadDocx(const char* sFilenameO) {
+int CDocxParser::ReadDocx(const char* sFilenameO, const char* sDocName) {
     Reset();
     std::string sFile = sFilenameO ? sFilenameO : "";
+    std::string sDoc = sDocName ? sDocName : sFile;
     std::string sFolder, sName, sExt;
-    GetPathFile(sFile.c_str(), sFolder, sName, sExt);
-    if (sFile.find_first_of("/\\") == std::string::npos) {
+    GetPathFile(sDoc.c_str(), sFolder, sName, sExt);
+    if (sDoc.find_first_of("/\\") == std::string::npos) {
         char sCwd[4096];
         sFolder = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
     } else if (sFolder.empty()) {
@@ -150,7 +152,8 @@ int CDocxParser::ParseStruct(int nDocType, const char* sURLPrefix, bool bHtmlNee
 
     if (g_bOCR) RebuildParagraph();
     if (bHtmlNeeded) {
-        // The HTML pages of the document are generated at this point.
+        // A package read without the converter has no HTML view; that is no error.
+        if (access(docx::DocFile(m_sPath, m_sFilename, ".htm").c_str(), F_OK) == 0) GenerateDocHtm(m_sURLPrefix.c_str());
         BuildContent();
         if (m_vecDocStruct.empty() && (m_nReportType == 3 || m_nReportType == 4)) ParseSection();
     }

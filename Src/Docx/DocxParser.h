@@ -14,8 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "Docx/Converter.h"
 #include "Docx/DocxModel.h"
 #include "Docx/ZipExtract.h"
+
+namespace Json {
+class Value;
+}
 
 // Optical-character-recognition switch, read after a body is parsed: when on,
 // broken lines are joined. The report checker's configuration sets it.
@@ -39,8 +44,9 @@ public:
     uint32_t GetLastParaID() const;
     void GetAllParagraph(std::vector<_tParagraph>& vecParagraph) const;
 
-    // Package and body.
-    int ReadDocx(const char* sFilenameO);
+    // Package and body. sDocName, when given, is the document the package was
+    // converted from: the unpack folder and m_sFilename follow its name.
+    int ReadDocx(const char* sFilenameO, const char* sDocName = nullptr);
     int ParseStruct(int nDocType, const char* sURLPrefix, bool bHtmlNeeded);
     const char* LocateParaEnding(const char* pStart, std::vector<_tEmbedingPara>& vecPara);
     // paraId -1: the id is the stretch start's offset.
@@ -72,6 +78,60 @@ public:
     int ParseSection();
     int LocateChapter(uint32_t nIndex) const;
     uint32_t LocateChapterID(uint32_t nID) const;
+
+    // Document files in XML (beside the document: name + ".xml" and
+    // name + "_Content.xml") and their reloading.
+    uint64_t DocCharStat();
+    void paraOutput(const _tParagraph& para, std::string& sResult);
+    void tableOutput(std::string& sResult);
+    void figureOutput(std::string& sResult);
+    const char* GetContentXML();
+    const char* GetXMLData();
+    const char* GetContentXMLFile();
+    // 0 XML, 1 JSON; afterwards m_sResult holds the document file's path.
+    const char* GetXMLFile(int nResultFormat);
+    const char* paraInput(const char* pStart, _tParagraph& para);
+    const char* tableInput(const char* pText);
+    const char* figureInput(const char* pText);
+    const char* InputXMLData(const char* pText);
+    const char* InputContentXML(const char* pText);
+    size_t LoadDocResult(const char* sResultXMLFilename);
+
+    // Document files in JSON (name + ".json" and name + "_Content.json").
+    void paraOutputJson(const _tParagraph& para, Json::Value& result);
+    void tableOutputJson(Json::Value& result);
+    void figureOutputJson(Json::Value& result);
+    const char* GetContentJson();
+    const char* GetJsonData(bool bTableFigureInculded);
+    const char* GetContentJsonFile();
+
+    // HTML pages: the converter's name + ".htm" marked with paragraph ids and
+    // cut into pages name + "_<k>.htm". Positions are byte offsets.
+    int GenerateDocHtm(const char* sURLPrefix);
+    size_t GetParaStart(const std::string& sText, size_t nLoc, int& nType) const;
+    size_t GetParaEnd(const std::string& sText, size_t nStart, int nType) const;
+    int SetParaId(std::string& sLine, size_t nLoc, size_t& nEnd, _tParagraph& para, bool bTableCol);
+    int GetHtmlFont(const std::string& sLine, size_t nLoc, size_t nEnd, _tParagraph& para) const;
+    size_t SetTable(std::string& sText, size_t nLoc);
+    int PageSegment();
+    int PageFurtherSegment(const std::string& page_text);
+    const char* OutputHtmlPages();
+    const char* OutputHtmlOnePage(int page_num);
+    const char* OutputHtmlFile();
+    int GetPageNum(uint32_t nParaID) const;
+    size_t InputHtmlFile();
+
+    // Import of any format through the converters in the data folder.
+    int ImportFile(const char* sFilenameO, const char* sURLPrefix, int nType, int nResultFormat);
+    const char* ImportDocx(const char* sDocxFilename, const char* sURLPrefix, int nType, int nResultFormat);
+    const char* Doc2Docx(const char* sFilenameO);
+    const char* GetDocxText(const char* sDocxFilename);
+    int ImportText(const char* sFilename, int nDocType);
+    int ReuildHtml(const char* sURLPrefix);
+    void ResetCurTemplateInfo();
+    const char* GetCurTemplateInfo();
+    const char* GetCurTemplateInfo(int type);
+    void GetOrgType(int type, std::string& sOrganization, std::string& sArea, std::string& sType) const;
 
     // Bounds on what unpacking may write (see ZipExtract.h).
     void SetUnzipLimits(const _tUnzipLimits& limits) { m_unzipLimits = limits; }
@@ -107,6 +167,8 @@ public:
     char* m_pTextStart;  // the part being parsed, NUL-terminated; only during a parse
     int32_t m_nResultFormat;
     std::map<std::string, int32_t> m_mapStyleId2Level;
+    size_t m_nParaIndex = 0;   // body cursor while the HTML is marked
+    size_t m_nTableIndex = 0;  // table cursor while the HTML is marked
 
 private:
     // Reads a package part whole into m_pTextStart; false when it is missing or empty.
@@ -115,8 +177,21 @@ private:
     uint32_t Offset(const char* p) const { return static_cast<uint32_t>(p - m_pTextStart); }
     void AddFigurePlaceholder(const _tParagraph& para, const std::string& sFigureId, const std::string& sFile);
 
+    // The Word converter run on sFile into m_convertDir: its HTML becomes the
+    // document's ".htm" (sDocName names the document); returns the package to
+    // read, empty when there is none.
+    std::string ConvertToPackage(const std::string& sFile, const std::string& sDocName, const char* sWorkDir);
+    const char* ImportPackage(const std::string& sFile, const std::string& sDocName, const char* sURLPrefix,
+                              int nType, int nResultFormat);
+    // The line import of sFile for the document sDocName.
+    int ImportTextAs(const std::string& sFile, const std::string& sDocName, int nDocType);
+    // Writes a text file whole; false (last error set) when it cannot.
+    bool WriteWhole(const std::string& sPath, const std::string& sText, const char* sFailure);
+
     size_t m_nTextLen;
     _tUnzipLimits m_unzipLimits;
+    CPrivateDir m_convertDir;  // the last conversion's outputs
+    uint32_t m_nPageIdRead = 0;  // page id last read while paging
 };
 
 #endif

@@ -1,0 +1,62 @@
+#include "Docx/Converter.h"
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "BrowseDir/BrowseDir.h"
+#include "Utility/Global.h"
+#include "Utility/Log.h"
+#include "Utility/Process.h"
+
+bool CPrivateDir::Create() {
+    Remove();
+    const char* sTmp = getenv("TMPDIR");
+    std::string sTemplate = std::string(sTmp && *sTmp ? sTmp : "/tmp") + "/qvconv_XXXXXX";
+    std::vector<char> buf(sTemplate.begin(), sTemplate.end());
+    buf.push_back('\0');
+    if (!mkdtemp(buf.data())) {
+        g_sLastErrorMessage = "Cannot create a temporary folder from " + sTemplate;
+        WriteError(g_sLastErrorMessage.str());
+        return false;
+    }
+    m_sPath = buf.data();
+    return true;
+}
+
+void CPrivateDir::Remove() {
+    if (m_sPath.empty()) return;
+    gfn_bCleanDirectory(m_sPath.c_str(), "*.*");
+    m_sPath.clear();
+}
+
+int RunConverter(const std::vector<std::string>& vecArgs, const char* sWorkDir, std::mutex* pLock,
+                 std::string* pStdout, const std::vector<size_t>* pSecretArgs) {
+    int nResult;
+    if (pLock) {
+        std::lock_guard<std::mutex> guard(*pLock);
+        nResult = system_run(vecArgs, sWorkDir, pStdout, pSecretArgs);
+    } else {
+        nResult = system_run(vecArgs, sWorkDir, pStdout, pSecretArgs);
+    }
+    if (nResult != 1) {
+        // system_run left the (masked) command line in the last error.
+        std::string sMsg = "Conversion failed: " + g_sLastErrorMessage.str();
+        g_sLastErrorMessage = sMsg;
+        WriteError(sMsg);
+    }
+    return nResult;
+}
+
+bool IsToolOutput(const std::string& sPath) {
+    struct stat st;
+    return stat(sPath.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0;
+}
+
+std::string AbsolutePath(const std::string& sPath) {
+    if (!sPath.empty() && sPath[0] == '/') return sPath;
+    char sCwd[4096];
+    std::string sDir = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
+    return sDir + "/" + sPath;
+}

@@ -1,0 +1,104 @@
+// Text helpers shared by the document writers and the importers.
+
+#include "Docx/DocxText.h"
+
+#include <cctype>
+#include <cstdio>
+#include <vector>
+
+#include "CodeTrans/CodeTrans.h"
+
+namespace {
+
+// An "&" followed by a name or number and ";" is an entity reference.
+bool IsEntityAt(const std::string& s, size_t i) {
+    size_t j = i + 1;
+    if (j < s.size() && s[j] == '#') {
+        ++j;
+        bool bHex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
+        if (bHex) ++j;
+        size_t nStart = j;
+        while (j < s.size() && (bHex ? isxdigit(static_cast<unsigned char>(s[j])) : isdigit(static_cast<unsigned char>(s[j]))))
+            ++j;
+        return j > nStart && j < s.size() && s[j] == ';';
+    }
+    size_t nStart = j;
+    while (j < s.size() && j - nStart < 32 && isalnum(static_cast<unsigned char>(s[j]))) ++j;
+    return j > nStart && j < s.size() && s[j] == ';';
+}
+
+// Well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
+bool IsValidUtf8(const unsigned char* p, size_t n) {
+    for (size_t i = 0; i < n;) {
+        unsigned char c = p[i];
+        size_t nLen = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (nLen == 0 || i + nLen > n) return false;
+        uint32_t u = nLen == 1 ? c : c & (0x7F >> nLen);
+        for (size_t k = 1; k < nLen; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            u = (u << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (u < kMin[nLen] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        i += nLen;
+    }
+    return true;
+}
+
+}  // namespace
+
+namespace docx {
+
+std::string MarkupEscape(const std::string& sText, bool bAttribute) {
+    std::string sOut;
+    sOut.reserve(sText.size());
+    for (size_t i = 0; i < sText.size(); ++i) {
+        char c = sText[i];
+        if (c == '<') sOut += "&lt;";
+        else if (c == '>') sOut += "&gt;";
+        else if (c == '&' && !IsEntityAt(sText, i)) sOut += "&amp;";
+        else if (c == '"' && bAttribute) sOut += "&quot;";
+        else sOut += c;
+    }
+    return sOut;
+}
+
+std::string DocFile(const std::string& sUnpackFolder, const std::string& sName, const std::string& sSuffix) {
+    size_t nCut = sUnpackFolder.find_last_of("/\\");
+    std::string sFolder = nCut == std::string::npos ? "." : nCut == 0 ? "/" : sUnpackFolder.substr(0, nCut);
+    if (sFolder.back() != '/') sFolder += '/';
+    return sFolder + sName + sSuffix;
+}
+
+std::string HexId(uint32_t id) {
+    char sId[16];
+    snprintf(sId, sizeof(sId), "%08X", id);
+    return sId;
+}
+
+}  // namespace docx
+
+namespace docx {
+
+size_t TextToUtf8(const char* pText, size_t nLen, std::string& sUtf8) {
+    sUtf8.clear();
+    if (!pText || nLen == 0) return 0;
+    int nCode = CodeTrans_CodeDetect(pText, nLen);
+    if (nCode != CODETRANS_UTF8 && nCode != CODETRANS_GBK && nCode != CODETRANS_BIG5 && nCode != CODETRANS_WIDE)
+        nCode = IsValidUtf8(reinterpret_cast<const unsigned char*>(pText), nLen) ? CODETRANS_UTF8 : CODETRANS_GBK;
+    std::vector<char> buf(4 * nLen + 1);
+    size_t nOut = buf.size();
+    CodeTrans_ToUtf8(nCode, pText, nLen, buf.data(), nOut);
+    sUtf8.assign(buf.data(), nOut);
+    return nOut;
+}
+
+std::string Utf8Prefix(const std::string& sText, size_t nMax) {
+    if (nMax == 0 || sText.size() <= nMax) return sText;
+    size_t n = nMax;
+    // Never cut inside a character.
+    while (n > 0 && (static_cast<unsigned char>(sText[n]) & 0xC0) == 0x80) --n;
+    return sText.substr(0, n);
+}
+
+}  // namespace docx
