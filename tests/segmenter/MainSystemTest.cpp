@@ -286,6 +286,40 @@ TEST_F(MainSystemTest, EnginesReadTheUserDictionaryWhileNamesAreLearned)
     for (auto& e : engines) EXPECT_STREQ(e->Process("中国人民很好", 1, true), "中国/ns 人民/n 很好/a ");
 }
 
+TEST_F(MainSystemTest, FieldDicMergesWholeWordRunsBetweenTheMarkers)
+{
+    CPDAT dict;
+    dict.AddWordInit();
+    dict.AddWord("人民很好");
+    dict.AddWord("中国人");
+    dict.AddWordComplete();
+    CWordList tags;
+    tags.AddWordInit();
+    tags.AddWord("nz", dict.Find("人民很好"));
+    tags.AddWord("zz", dict.Find("中国人"));
+    tags.AddWordComplete();
+
+    const std::string sText = "中国人民很好";
+    std::vector<word_t> words(6);
+    const int bounds[][2] = {{0, 0}, {0, 4}, {4, 8}, {8, 10}, {10, 12}, {12, 12}};
+    for (int i = 0; i < 6; ++i) {
+        words[i].start = bounds[i][0];
+        words[i].end = bounds[i][1];
+        words[i].POS_id = 11;
+    }
+    word_t* pOut = nullptr;
+    int nOut = 0;
+    EXPECT_EQ(t->engine->FieldDic(sText.c_str(), words.data(), 6, pOut, nOut, &dict, &tags, 101), 4);
+    ASSERT_EQ(nOut, 4);
+    // 中国人 ends inside 人民; 人民很好 covers three words.
+    EXPECT_EQ(pOut[1].end, 4);
+    EXPECT_EQ(pOut[2].start, 4);
+    EXPECT_EQ(pOut[2].end, 12);
+    EXPECT_EQ(pOut[2].type, 101);
+    EXPECT_EQ(pOut[2].POS_id, 21);  // "nz" is not in the tag map
+    EXPECT_EQ(pOut[3].start, 12);
+}
+
 TEST_F(MainSystemTest, WordQueries)
 {
     const CUnigram& u = *t->core.unigram;
