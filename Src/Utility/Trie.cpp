@@ -130,7 +130,8 @@ int CTrie::AddTrie(const char* sLine, bool bWholeWord)
         pTag = "n";
         nTagLen = 1;
     }
-    if (nWordLen == 0) return ADD_REFUSED;
+    // The next handle must still be an int.
+    if (nWordLen == 0 || m_nItemCount == INT32_MAX) return ADD_REFUSED;
     if (m_iHeadIndex == -1) {
         int nRoot = m_pDynamicArry->NewElem();
         if (nRoot < 0) return ADD_REFUSED;
@@ -173,7 +174,7 @@ int CTrie::AddTrie(const char* sLine, bool bWholeWord)
             trie_elem& e = m_pDynamicArry->At(nChild);
             if (e.freq == 0 || e.handle == -1) e.handle = m_nItemCount++;
             SetTag(e, pTag, nTagLen);
-            ++e.freq;
+            if (e.freq < INT32_MAX) ++e.freq;
         }
         nCur = nChild;
     }
@@ -211,7 +212,7 @@ int CTrie::DelTrie(const char* sWord)
     if (e.handle == -1) return -1;
     int nOld = e.handle;
     e.handle = -1;
-    ++m_nItemDelNum;
+    if (m_nItemDelNum < INT32_MAX) ++m_nItemDelNum;
     return nOld;
 }
 
@@ -304,8 +305,8 @@ bool CTrie::Load(const char* sFileName)
     if (nItemCount == 0) return false;
     CDynamicArry* pNodes = new CDynamicArry;
     int nMaxHandle = -1;
-    if (nItemCount < 0 || !pNodes->Load(&reader) || !reader.AtEnd() ||
-        !Validate(nItemCount, iHead, *pNodes, nMaxHandle)) {
+    if (nItemCount < 0 || nDelNum < 0 || !pNodes->Load(&reader) || !reader.AtEnd() ||
+        !Validate(nItemCount, iHead, *pNodes, nMaxHandle) || nMaxHandle == INT32_MAX) {
         delete pNodes;
         return LexTableFail("Damaged user dictionary", sFileName);
     }

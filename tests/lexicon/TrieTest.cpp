@@ -179,6 +179,8 @@ TEST(Trie, DamagedFilesAreRefused)
         withInt(node(2, 8), 0),      // child pointing back at the root: a cycle
         withInt(node(3, 56), 1),     // sibling list running into another node twice
         withInt(node(2, 12), -5),    // impossible handle
+        withInt(node(3, 12), INT32_MAX),  // no handle left for a new word
+        withInt(4, -1),              // negative deletion count
     };
     CTrie loaded;
     for (const std::string& s : bad) {
@@ -195,4 +197,10 @@ TEST(Trie, DamagedFilesAreRefused)
     EXPECT_EQ(loaded.Find("c"), 7);
     EXPECT_EQ(loaded.AddTrie("d"), CTrie::ADD_NEW);
     EXPECT_EQ(loaded.Find("d"), 8);
+
+    // Every handle given: a new word is refused.
+    qvtest::WriteAll(sPath, withInt(0, INT32_MAX));
+    ASSERT_TRUE(loaded.Load(sPath.c_str()));
+    EXPECT_EQ(loaded.AddTrie("d"), CTrie::ADD_REFUSED);
+    EXPECT_EQ(loaded.Find("d"), -1);
 }
