@@ -19,6 +19,7 @@
 #include "Utility/POS.h"
 #include "Utility/POSmap.h"
 #include "Utility/Trie.h"
+#include "Utility/WordList.h"
 
 namespace segtest {
 
@@ -49,7 +50,7 @@ public:
         tagMap.Load(core.dir.File("tags.map").c_str());
 
         std::vector<POS_elem> elems;
-        for (const auto& w : vecWords) elems.push_back(Elem(core.Id(std::get<0>(w)), std::get<2>(w), 10));
+        for (const auto& w : vecWords) elems.push_back(PosEntry(core.Id(std::get<0>(w)), std::get<2>(w), 10));
         corePOS.Import(elems, static_cast<int>(core.dict->GetItemCount()));
         context.SetSymbol(static_cast<unsigned char>(120));
         for (const auto& a : vecWords)
@@ -93,15 +94,6 @@ public:
         g_nEncodeType = 0;
     }
 
-    static POS_elem Elem(int handle, int tag, int freq)
-    {
-        POS_elem el;
-        el.handle = handle;
-        el.POS_id = static_cast<unsigned char>(tag);
-        el.freq = freq;
-        return el;
-    }
-
     // The user trie with these "word tag" entries.
     void UserWords(const std::vector<std::string>& vecEntries)
     {
@@ -114,6 +106,23 @@ public:
     CPOS corePOS;
     CContextStat context;
     std::unique_ptr<CMainSystem> engine;
+};
+
+// A field-style dictionary of (word, tag) entries: the trie and the tag
+// text of each of its ids.
+class TaggedDict {
+public:
+    explicit TaggedDict(const std::vector<std::pair<std::string, std::string>>& vecEntries)
+    {
+        dict.AddWordInit();
+        for (const auto& e : vecEntries) dict.AddWord(e.first.c_str());
+        dict.AddWordComplete();
+        tags.AddWordInit();
+        for (const auto& e : vecEntries) tags.AddWord(e.second.c_str(), dict.Find(e.first.c_str()));
+        tags.AddWordComplete();
+    }
+    CPDAT dict;
+    CWordList tags;
 };
 
 // The records' texts joined by "|".

@@ -288,16 +288,7 @@ TEST_F(MainSystemTest, EnginesReadTheUserDictionaryWhileNamesAreLearned)
 
 TEST_F(MainSystemTest, FieldDicMergesWholeWordRunsBetweenTheMarkers)
 {
-    CPDAT dict;
-    dict.AddWordInit();
-    dict.AddWord("人民很好");
-    dict.AddWord("中国人");
-    dict.AddWordComplete();
-    CWordList tags;
-    tags.AddWordInit();
-    tags.AddWord("nz", dict.Find("人民很好"));
-    tags.AddWord("zz", dict.Find("中国人"));
-    tags.AddWordComplete();
+    segtest::TaggedDict field({{"人民很好", "nz"}, {"中国人", "zz"}});
 
     const std::string sText = "中国人民很好";
     std::vector<word_t> words(6);
@@ -309,7 +300,7 @@ TEST_F(MainSystemTest, FieldDicMergesWholeWordRunsBetweenTheMarkers)
     }
     word_t* pOut = nullptr;
     int nOut = 0;
-    EXPECT_EQ(t->engine->FieldDic(sText.c_str(), words.data(), 6, pOut, nOut, &dict, &tags, 101), 4);
+    EXPECT_EQ(t->engine->FieldDic(sText.c_str(), words.data(), 6, pOut, nOut, &field.dict, &field.tags, 101), 4);
     ASSERT_EQ(nOut, 4);
     // 中国人 ends inside 人民; 人民很好 covers three words.
     EXPECT_EQ(pOut[1].end, 4);

@@ -120,18 +120,9 @@ TEST_F(OutputFormatTest, SurnameAndGivenNameAreLearnedAsAUserWord)
 
 TEST_F(OutputFormatTest, FieldEntryWithABlankIsBracketedAndOnlyWholeWordsMerge)
 {
-    CPDAT field;
-    field.AddWordInit();
-    field.AddWord("New York");
-    field.AddWord("中国人");
-    field.AddWordComplete();
-    CWordList fieldPOS;
-    fieldPOS.AddWordInit();
-    fieldPOS.AddWord("ns", field.Find("New York"));
-    fieldPOS.AddWord("nz", field.Find("中国人"));
-    fieldPOS.AddWordComplete();
-    g_pFieldDict = &field;
-    g_pFieldPOS = &fieldPOS;
+    segtest::TaggedDict field({{"New York", "ns"}, {"中国人", "nz"}});
+    g_pFieldDict = &field.dict;
+    g_pFieldPOS = &field.tags;
 
     const int x = gUnknown_x_ID;
     EXPECT_EQ(Render({{"New", 8, x, 21}, {" ", 28, gSent_EndID, 1}, {"York", 8, x, 21}, {"好", 0, t->core.Id("好"), 13}}),

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <string>
 
+#include "EnglishParser/EnglishTags.h"
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/UserDictLock.h"
 #include "Utility/NumUtility.h"
@@ -27,12 +28,9 @@ const unsigned char kTypePersonName = 102;
 const int kFinerMinLength = 7;  // items of 7 bytes or more get finer pieces
 const int kMaxHandleWords = 140;
 
-// Tag ids the renderer gives or reads.
-const unsigned char kPOSNumber = 18;
-const unsigned char kPOSUntagged = 21;
+// Tag ids the renderer gives or reads (besides those of EnglishTags.h).
 const unsigned char kPOSHandle = 24;
 const unsigned char kPOSWebAddress = 96;
-const unsigned char kPOSEmail = 97;
 const unsigned char kPOSDoubleSlash = 98;
 const unsigned char kPOSEnglish = 93;
 
@@ -41,13 +39,6 @@ bool IsPunctuationPOS(unsigned char nPOS) { return nPOS >= 78 && nPOS <= 92; }
 bool IsLatinOrNumberType(unsigned char nType) { return nType == 8 || nType == 5 || nType == 7 || nType == 29; }
 
 char FirstByte(const char* pLine, const word_t& w) { return pLine[w.start]; }
-
-void CopyTag(char* sDst, const char* sSrc)
-{
-    const size_t n = sSrc ? strnlen(sSrc, 39) : 0;
-    if (n) memmove(sDst, sSrc, n);
-    sDst[n] = 0;
-}
 
 }  // namespace
 
@@ -119,11 +110,11 @@ int CMainSystem::DictionaryMerge(const char* pLine, word_t* pWords, int nWordCou
         sTag = g_pFieldPOS ? g_pFieldPOS->GetWord(nFieldId) : nullptr;
         if (!sTag) sTag = "";
     }
-    CopyTag(r.sPOS, sTag);
+    CopyTagText(r.sPOS, sTag);
     const unsigned char nPOS = TagId(r.sPOS);
     r.iPOS = nPOS;
     if (!bUseField) w.POS_id = nPOS;
-    if (nPOS == 255) w.POS_id = kPOSUntagged;
+    if (nPOS == 255) w.POS_id = kTagUntagged;
     r.word_ID = -1;
     r.word_type = 1;
     return nStep;
@@ -205,7 +196,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             nStep = 3;
             nLen = pWords[i + 2].end - w.start;
             w.handle = gUnknown_m_ID;
-            if (bTagsOn) w.POS_id = kPOSNumber;
+            if (bTagsOn) w.POS_id = kTagNumber;
         } else if (FirstByte(pLine, w) == '@') {
             while (i + nStep < nWordCount - 1 && nStep < kMaxHandleWords) {
                 const word_t& next = pWords[i + nStep];
@@ -239,7 +230,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                 if (!bJoins) break;
                 if (ch == '@') {
                     bAt = true;
-                    w.POS_id = kPOSEmail;
+                    w.POS_id = kTagEmail;
                 }
                 if (ch == '.') ++nDots;
                 ++nStep;
@@ -248,7 +239,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             if (nStep >= 3 && nDots >= 1) {
                 bAddress = true;
                 nLen = ItemLength(pWords, nWordCount, i, nStep);
-                w.POS_id = bAt ? kPOSEmail : kPOSWebAddress;
+                w.POS_id = bAt ? kTagEmail : kPOSWebAddress;
             } else {
                 nStep = 1;
                 nLen = ItemLength(pWords, nWordCount, i, nStep);
@@ -311,7 +302,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             if (w.POS_id == kPOSEnglish) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
             const char* sTag = bUserTag ? r.sPOS : TagName(w.POS_id);
             std::string sCopy(sTag);
-            CopyTag(r.sPOS, sCopy.c_str());
+            CopyTagText(r.sPOS, sCopy.c_str());
             AppendResult(r.sPOS, strlen(r.sPOS));
             if (r.word_type != 1) r.iPOS = w.POS_id;
         }
