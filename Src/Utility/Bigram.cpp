@@ -27,7 +27,7 @@ int CBigram::AddItem(int handle1, int handle2, int freq)
     size_t i = 0;
     while (i < list.size() && list[i].handle2 < handle2) ++i;
     if (i < list.size() && list[i].handle2 == handle2) {
-        list[i].freq += freq;
+        AddCount(list[i].freq, freq);
     } else {
         bigram_info info;
         info.handle2 = handle2;

@@ -139,9 +139,9 @@ bool CContextStat::Add(const char* sPrev, const char* sNext, int nFreq)
 bool CContextStat::Add(unsigned char nPrev, unsigned char nNext, int nFreq)
 {
     if (nPrev >= m_nTableLen || nNext >= m_nTableLen) return false;
-    m_aContextArray[static_cast<size_t>(nPrev) * m_nTableLen + nNext] += nFreq;
-    m_aTagFreq[nPrev] += nFreq;
-    m_nTotalFreq += nFreq;
+    AddCount(m_aContextArray[static_cast<size_t>(nPrev) * m_nTableLen + nNext], nFreq);
+    AddCount(m_aTagFreq[nPrev], nFreq);
+    AddCount(m_nTotalFreq, nFreq);
     return true;
 }
 

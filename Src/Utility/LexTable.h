@@ -47,6 +47,14 @@ bool WriteIndexedTable(const char* sFilename, const std::vector<T>& records, con
     return writer.Commit();
 }
 
+// Adds to a frequency, stopping at the ends of the int32 range: counts
+// gathered over large corpora must not wrap round.
+inline void AddCount(int32_t& nCount, int64_t nAdd)
+{
+    const int64_t n = static_cast<int64_t>(nCount) + nAdd;
+    nCount = static_cast<int32_t>(n > INT32_MAX ? INT32_MAX : n < INT32_MIN ? INT32_MIN : n);
+}
+
 // Sets the last error to "<sWhat> <sPath>" and writes it as an error line;
 // returns false so that loaders can end with `return LexTableFail(...)`.
 bool LexTableFail(const char* sWhat, const char* sPath);

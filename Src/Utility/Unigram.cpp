@@ -59,16 +59,16 @@ bool CUnigram::Save(const char* sFilename) const
 int CUnigram::AddFreq(int id, int n)
 {
     if (id < 0 || id >= m_nBound) return 0;
-    m_pData[id] += n;
-    m_nTotal += n;
+    AddCount(m_pData[id], n);
+    AddCount(m_nTotal, n);
     return n;
 }
 
 int CUnigram::AddFreq(const CUnigram& other)
 {
     int nBound = std::min(m_nBound, other.m_nBound);
-    for (int id = 0; id < nBound; ++id) m_pData[id] += other.m_pData[id];
-    m_nTotal += other.m_nTotal;
+    for (int id = 0; id < nBound; ++id) AddCount(m_pData[id], other.m_pData[id]);
+    AddCount(m_nTotal, other.m_nTotal);
     return other.m_nTotal;
 }
 
@@ -156,10 +156,10 @@ int CUnigram::Import(const char* sFilename, CPDAT* pDict, int nRepeatMode)
                 else if (nRepeatMode == 1)
                     nStored = std::max(nStored, nFreq);
                 else if (nRepeatMode == 2)
-                    nStored += nFreq;
+                    AddCount(nStored, nFreq);
             }
             std::fprintf(fpExport, "%d\n", nStored);
-            m_nTotal += nFreq;
+            AddCount(m_nTotal, nFreq);
             ++m_nSize;
         }
         if (nLine % 100 == 0) std::printf("Line %d completed!\n", nLine);

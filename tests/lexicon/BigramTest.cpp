@@ -37,6 +37,12 @@ TEST(Bigram, WritableTableKeepsPairsSeenThreeTimes)
     EXPECT_EQ(back.GetFreq(4, 0), 0);   // the bound
     EXPECT_EQ(back.AddItem(1, 3, 9), 0);  // read-only
     EXPECT_EQ(back.GetFreq(1, 3), 3);
+
+    CBigram big(false, 1);
+    big.AddItem(0, 0, INT32_MAX);
+    big.AddItem(0, 0, 1);  // the sum stops at the int range
+    big.Dynamic2Static();
+    EXPECT_EQ(big.GetFreq(0, 0), INT32_MAX);
 }
 
 TEST(Bigram, ImportBothLineForms)

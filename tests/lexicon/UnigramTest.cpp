@@ -27,6 +27,21 @@ TEST(Unigram, CountsAndBounds)
     EXPECT_EQ(empty.GetFreq(0), 0);
 }
 
+TEST(Unigram, SumsStopAtTheIntRange)
+{
+    CUnigram a(2), b(2);
+    a.AddFreq(0, INT32_MAX - 1);
+    a.AddFreq(0, 5);
+    EXPECT_EQ(a.GetFreq(0), INT32_MAX);
+    EXPECT_EQ(a.GetTotalFreq(), INT32_MAX);
+    b.AddFreq(0, 3);
+    b.AddFreq(1, -1);
+    a.AddFreq(b);
+    EXPECT_EQ(a.GetFreq(0), INT32_MAX);
+    EXPECT_EQ(a.GetFreq(1), -1);
+    EXPECT_EQ(a.GetTotalFreq(), INT32_MAX);
+}
+
 TEST(Unigram, MergeAndOrderedOutput)
 {
     CUnigram a(4), b(3);
