@@ -4,7 +4,6 @@
 #include "Utility/Log.h"
 #include "Utility/StrUtility.h"
 
-#include <strings.h>
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -16,10 +15,11 @@ CReadFile::~CReadFile()
     if (m_fpFileRead) fclose(m_fpFileRead);
 }
 
-// Called with m_mutex held.
+// Called with m_mutex held. Names are compared exactly: on a case-sensitive
+// file system "a.txt" and "A.txt" are two files.
 bool CReadFile::Switch(const char* sFilename)
 {
-    if (m_fpFileRead && strcasecmp(sFilename, m_sFileRead.c_str()) == 0) return true;
+    if (m_fpFileRead && m_sFileRead == sFilename) return true;
     FILE* fp = fopen(sFilename, "rb");
     if (!fp) {
         WriteLog(std::string("Failed open file  ") + sFilename);

@@ -110,6 +110,18 @@ TEST_F(FileUtilityTest, SharedReaderSwitchesFilesAcrossThreads)
     t2.join();
 }
 
+TEST_F(FileUtilityTest, SharedReaderTellsNamesApartByCase)
+{
+    qvtest::WriteAll(dir.File("x.txt"), "lower");
+    qvtest::WriteAll(dir.File("X.txt"), "UPPER");
+    CReadFile reader;
+    std::string s;
+    EXPECT_EQ(reader.ReadFile(dir.File("x.txt").c_str(), s), 5u);
+    EXPECT_EQ(s, "lower");
+    EXPECT_EQ(reader.ReadFile(dir.File("X.txt").c_str(), s), 5u);
+    EXPECT_EQ(s, "UPPER");
+}
+
 TEST_F(FileUtilityTest, CopiesAndWriters)
 {
     const std::string sSrc = dir.File("src.txt"), sDst = dir.File("dst.txt");
