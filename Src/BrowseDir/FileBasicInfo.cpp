@@ -32,7 +32,8 @@ const char* _tFileBasicInfo::WriteJson(std::string& sJson) const
 void _tFileBasicInfo::ReadJson(const Json::Value& obj)
 {
     // A member of another type counts as missing, so a damaged progress line
-    // cannot make the reader throw.
+    // cannot make the reader throw; member access on a non-object would.
+    if (!obj.isObject()) return;
     const Json::Value& name = obj["filename"];
     const Json::Value& time = obj["timestamp"];
     const Json::Value& bytes = obj["size"];

@@ -298,6 +298,10 @@ TEST(FileBasicInfo, JsonRoundTripAndCompactForm)
         EXPECT_EQ(back.filename, info.filename) << sBad;
         EXPECT_EQ(back.size, info.size) << sBad;
     }
+    for (const Json::Value& bad : {Json::Value(Json::arrayValue), Json::Value("text"), Json::Value(7)}) {
+        back.ReadJson(bad);
+        EXPECT_EQ(back.filename, info.filename);
+    }
     // A member of the wrong type reads as missing instead of throwing.
     back.ReadJson("{\"filename\":{},\"timestamp\":\"x\",\"size\":-1}");
     EXPECT_EQ(back.filename, "");
