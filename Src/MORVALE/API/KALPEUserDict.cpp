@@ -1,0 +1,350 @@
+#include <cstdio>
+#include <cstring>
+#include <memory>
+#include <mutex>
+#include <shared_mutex>
+#include <string>
+#include <vector>
+
+#include "MORVALE/API/KALPEConvert.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/UserDictLock.h"
+#include "Utility/GBKChar.h"
+#include "Utility/Log.h"
+#include "Utility/PDAT.h"
+#include "Utility/POS.h"
+#include "Utility/POSmap.h"
+#include "Utility/Trie.h"
+#include "Utility/WordList.h"
+
+namespace {
+
+// Import lines are read in pieces of at most this many bytes (NUL included).
+const int kImportLine = 3072;
+const size_t kMaxTagBytes = 1999;
+
+std::string DataFile(const char* sName) { return g_sDataPath + "/" + sName; }
+
+// Hands the trie (or null) to every engine. Caller holds the writer role and
+// g_mutex.
+void BindUserDict(CTrie* pTrie)
+{
+    g_pUserDict = pTrie;
+    if (g_pKALPE) g_pKALPE->SetUserDict(pTrie);
+    for (unsigned int i = 0; g_vecKALPE && i < g_nCopyMemSize; ++i)
+        if (g_vecKALPE[i]) g_vecKALPE[i]->SetUserDict(pTrie);
+}
+
+void SaveFailed(const std::string& sPath)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    g_sLastErrorMessage = "Cannot Save user dictionary  " + sPath;
+    WriteError("Cannot Save user dictionary  ");
+    WriteError(sPath);
+}
+
+void OpenFailed(const std::string& sName)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    WriteError("Failed Open file " + sName);
+}
+
+bool HasToken(const char* s)
+{
+    for (; s && *s; ++s)
+        if (!std::strchr(" \t\r\n", *s)) return true;
+    return false;
+}
+
+int AddEntry(const std::string& sEntry, bool bEmpty)
+{
+    std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_pUserDict) BindUserDict(new CTrie());
+    if (bEmpty) return -1;
+    const int nResult = g_pUserDict->AddTrie(sEntry.c_str());
+    // A refused entry (too long) counts as taken.
+    return nResult == CTrie::ADD_REFUSED ? CTrie::ADD_NEW : nResult;
+}
+
+// The blank-separated tokens of an import line from p on.
+const char* NextToken(const char* p, std::string& sToken)
+{
+    sToken.clear();
+    while (*p && std::strchr(" \t\r\n", *p)) ++p;
+    while (*p && !std::strchr(" \t\r\n", *p)) sToken += *p++;
+    return p;
+}
+
+// One field-dictionary line into (word, tag); false for a line without a
+// token.
+bool ParseFieldLine(const char* sLine, std::string& sWord, std::string& sTag)
+{
+    if (std::strncmp(sLine, "\xEF\xBB\xBF", 3) == 0) sLine += 3;
+    const char* p = NextToken(sLine, sWord);
+    if (sWord.empty()) return false;
+    NextToken(p, sTag);
+    if (sWord[0] == '[') {
+        const char* pOpen = std::strchr(sLine, '[');
+        const char* pClose = std::strchr(pOpen, ']');
+        if (pClose) {
+            std::vector<char> sInside(pOpen + 1, pClose);
+            sInside.push_back(0);
+            sWord = StrNormalize(sInside.data());
+            NextToken(pClose + 1, sTag);
+        }
+    }
+    if (sTag.empty()) sTag = "n";
+    // The tag field holds at most 1999 bytes; a longer tag is cut.
+    if (sTag.size() > kMaxTagBytes) sTag.resize(kMaxTagBytes);
+    return true;
+}
+
+// Core words whose first tag is one of 81..91 stay out of the field
+// dictionary.
+bool IsExcludedCoreWord(const std::string& sWord)
+{
+    if (!g_bPOSTagger || !g_pCoreDict || !g_pCorePOS) return false;
+    const int nId = g_pCoreDict->Find(sWord.c_str());
+    if (nId <= 0) return false;
+    const unsigned char nTag = g_pCorePOS->GetPOS(nId);
+    return nTag >= 81 && nTag <= 91;
+}
+
+// The entries of the saved field dictionary, in id order. Tags come from
+// the loaded tag list, else from its file; words from the ciphered list.
+void OldFieldEntries(std::vector<WORD_INFO>& vecEntries)
+{
+    CWordList words(true);
+    if (!words.Load(DataFile("FieldDict.wordlist").c_str())) return;
+    std::unique_ptr<CWordList> pSavedTags;
+    const CWordList* pTags = g_pFieldPOS;
+    if (!pTags) {
+        pSavedTags.reset(new CWordList(false));
+        if (pSavedTags->Load(DataFile("FieldDict.pos").c_str())) pTags = pSavedTags.get();
+    }
+    const int nCount = g_pFieldDict ? static_cast<int>(g_pFieldDict->GetItemCount()) : words.GetBound();
+    for (int i = 0; i < nCount; ++i) {
+        WORD_INFO info;
+        info.word = words.GetWord(i);
+        if (info.word.empty()) continue;
+        info.store_info = pTags ? pTags->GetWord(i) : "";
+        if (info.store_info.empty()) info.store_info = "n";
+        vecEntries.push_back(info);
+    }
+}
+
+// The three field-dictionary files are written under temporary names and
+// renamed together, so a failed save leaves the previous set whole.
+struct StagedFile {
+    std::string sPath;
+    std::string Temp() const { return sPath + ".import"; }
+};
+
+// sFailed: the file whose rename failed.
+bool CommitStaged(const std::vector<StagedFile>& vecFiles, std::string& sFailed)
+{
+    for (const StagedFile& f : vecFiles) {
+        if (std::rename(f.Temp().c_str(), f.sPath.c_str()) != 0) {
+            sFailed = f.sPath;
+            return false;
+        }
+    }
+    return true;
+}
+
+void DropStaged(const std::vector<StagedFile>& vecFiles)
+{
+    for (const StagedFile& f : vecFiles) std::remove(f.Temp().c_str());
+}
+
+}  // namespace
+
+int AddUserWordGBK(const char* sEntry)
+{
+    if (!g_bActive) return 0;
+    return AddEntry(sEntry ? sEntry : "", !HasToken(sEntry));
+}
+
+int KALPE_AddUserWord(const char* sWord)
+{
+    if (!g_bActive) return 0;
+    return AddEntry(KALPEToGBK(sWord), !HasToken(sWord));
+}
+
+int KALPE_DelUsrWord(const char* sWord)
+{
+    if (!g_bActive || !sWord) return -1;
+    std::string sTrimmed = sWord;
+    while (sTrimmed.size() > 1 && std::strchr("\r\n\t ", sTrimmed.back())) sTrimmed.pop_back();
+    const std::string sGBK = KALPEToGBK(sTrimmed.c_str());
+    // Deleting changes a node that readers walk: writer role.
+    std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    return g_pKALPE ? g_pKALPE->DelUsrWord(sGBK.c_str()) : -1;
+}
+
+int KALPE_CleanUserWord()
+{
+    if (!g_bActive) return 0;
+    std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (!g_pUserDict) return 0;
+    CTrie* pOld = g_pUserDict;
+    BindUserDict(nullptr);
+    delete pOld;
+    return 0;
+}
+
+int KALPE_SaveTheUsrDic()
+{
+    if (!g_bActive) return 0;
+    std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
+    if (!g_pUserDict) return 0;
+    const std::string sPath = DataFile("UserDict.pdat");
+    if (!g_pUserDict->Save(sPath.c_str())) {
+        // The words stay in memory: a later save may still succeed.
+        SaveFailed(sPath);
+        return 0;
+    }
+    std::lock_guard<std::mutex> lock(g_mutex);
+    BindUserDict(g_pUserDict);
+    return 1;
+}
+
+unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
+{
+    if (!g_bActive || !sFilenameO) return 0;
+    const std::string sFilename = KALPEToGBK(sFilenameO);
+    FILE* fp = std::fopen(sFilename.c_str(), "rb");
+    if (!fp) {
+        OpenFailed(sFilename);
+        return 0;
+    }
+    std::vector<WORD_INFO> vecEntries;
+    if (!bOverwite) OldFieldEntries(vecEntries);
+
+    unsigned int nCount = 0;
+    char sLine[kImportLine];
+    while (std::fgets(sLine, sizeof sLine, fp)) {
+        WORD_INFO info;
+        if (!ParseFieldLine(sLine, info.word, info.store_info)) continue;
+        info.word = KALPEToGBK(info.word.c_str());
+        if (info.word.empty() || IsExcludedCoreWord(info.word)) continue;
+        vecEntries.push_back(info);
+        ++nCount;
+    }
+    std::fclose(fp);
+
+    std::unique_ptr<CPDAT> pDict(new CPDAT(0));
+    pDict->AddWordInit();
+    for (const WORD_INFO& info : vecEntries) pDict->AddWord(info.word.c_str());
+    pDict->AddWordComplete();
+    std::unique_ptr<CWordList> pTags(new CWordList(false));
+    pTags->Import(vecEntries, pDict.get(), true);
+    CWordList words(true);
+    words.Import(vecEntries, pDict.get(), false);
+
+    const std::vector<StagedFile> vecFiles = {
+        {DataFile("FieldDict.pdat")}, {DataFile("FieldDict.pos")}, {DataFile("FieldDict.wordlist")}};
+    std::string sFailed;
+    if (!pDict->Save(vecFiles[0].Temp().c_str()))
+        sFailed = vecFiles[0].sPath;
+    else if (!pTags->Save(vecFiles[1].Temp().c_str()))
+        sFailed = vecFiles[1].sPath;
+    else if (!words.Save(vecFiles[2].Temp().c_str()))
+        sFailed = vecFiles[2].sPath;
+    else
+        CommitStaged(vecFiles, sFailed);
+    if (!sFailed.empty()) {
+        // The loaded field dictionary stays, matching the files left in place.
+        DropStaged(vecFiles);
+        SaveFailed(sFailed);
+        return 0;
+    }
+    delete g_pFieldDict;
+    g_pFieldDict = pDict.release();
+    delete g_pFieldPOS;
+    g_pFieldPOS = pTags.release();
+    return nCount;
+}
+
+unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBlacklist)
+{
+    if (!g_bActive) return 0;
+    if (sPOSBlacklist) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_pKeyPOSBlacklist = sPOSBlacklist;
+    }
+    if (!sFilenameO) return 0;
+    const std::string sFilename = KALPEToGBK(sFilenameO);
+    FILE* fp = std::fopen(sFilename.c_str(), "rb");
+    if (!fp) {
+        OpenFailed(sFilename);
+        return 0;
+    }
+    std::unique_ptr<CPDAT> pList(new CPDAT(0));
+    pList->AddWordInit();
+    unsigned int nCount = 0;
+    char sLine[kImportLine];
+    std::string sToken;
+    while (std::fgets(sLine, sizeof sLine, fp)) {
+        NextToken(sLine, sToken);
+        if (sToken.empty()) continue;
+        pList->AddWord(KALPEToGBK(sToken.c_str()).c_str());
+        ++nCount;
+    }
+    std::fclose(fp);
+    pList->AddWordComplete();
+    const std::string sPath = DataFile("KeyBlackList.pdat");
+    if (!pList->Save(sPath.c_str())) {
+        SaveFailed(sPath);
+        return 0;
+    }
+    delete g_pKeyBlackList;
+    g_pKeyBlackList = pList.release();
+    return nCount;
+}
+
+int KALPE_IsUserWord(const char* sWordO, bool bAnsiCode)
+{
+    if (!g_bActive || !sWordO) return 0;
+    const std::string sWord = bAnsiCode ? std::string(sWordO) : KALPEToGBK(sWordO);
+    if (g_pFieldDict && g_pFieldDict->Find(sWord.c_str()) >= 0) return 1;
+    std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
+    return g_pUserDict && g_pUserDict->Find(sWord.c_str()) >= 0 ? 1 : 0;
+}
+
+int KALPE_IsWord(const char* sWordO)
+{
+    if (!g_bActive || !sWordO) return 0;
+    const std::string sWord = KALPEToGBK(sWordO);
+    if (g_pCoreDict && g_pCoreDict->Find(sWord.c_str()) >= 0) return 1;
+    return g_pEnglishDict && g_pEnglishDict->Find(sWord.c_str()) >= 0 ? 1 : 0;
+}
+
+const char* KALPE_GetWordPOS(const char* sWordO)
+{
+    if (!g_bActive) return nullptr;
+    if (!sWordO || !g_bPOSTagger || !g_pCoreDict) return KALPEStore("");
+    const std::string sWord = KALPEToGBK(sWordO);
+    // A core id of 0 has no list; a word the core lacks is looked up in the
+    // English tables.
+    const CPOS* pTable = g_pCorePOS;
+    int nId = g_pCoreDict->Find(sWord.c_str());
+    if (nId < 0) {
+        nId = g_pEnglishDict ? g_pEnglishDict->Find(sWord.c_str()) : -1;
+        pTable = nId >= 0 ? g_pEnglishPOS : nullptr;
+    } else if (nId == 0) {
+        pTable = nullptr;
+    }
+    std::string sList;
+    int nCount = 0;
+    const POS_info* pTags = pTable ? pTable->GetPOS(nId, &nCount) : nullptr;
+    for (int i = 0; pTags && i < nCount; ++i) {
+        const char* sTag = g_ppPOSmap[0] ? g_ppPOSmap[0]->GetPOS(pTags[i].POS_id) : "n";
+        sList += "/" + std::string(sTag) + "/" + std::to_string(pTags[i].freq) + "#";
+    }
+    return KALPEStore(KALPEFromGBK(sList));
+}
