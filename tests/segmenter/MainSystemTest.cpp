@@ -177,6 +177,10 @@ TEST_F(MainSystemTest, LongTextsGoByLinesAndKeepTheFirstLineBreak)
         }
     }
 
+    // The text result of array runs keeps only this text's line breaks.
+    t->engine->ProcessA(sText.c_str(), sTrans, true, true, false);
+    EXPECT_EQ(t->engine->m_sOutput, "\r  \n  \r  ");
+
     const char* sResult = t->engine->Process(sText.c_str(), 0, true);
     std::string sLineOut = "我们 爱 中国 。 我们 很 好 ";
     EXPECT_EQ(std::string(sResult), sLineOut + "\r  " + sLineOut + "\n  " + sLineOut + "\r  " +

@@ -295,7 +295,9 @@ int CMainSystem::ProcessAtomEx(const char* sLine, bool bPOStagged, bool bUserDic
         WriteBufferError("newMem=(result_t *)realloc(m_pVecResult failed!");
         return 0;
     }
-    if (bStrOut) m_sOutput.clear();
+    // Emptied in both modes: the line breaks of the array mode would pile up
+    // in it from one long text to the next.
+    m_sOutput.clear();
 
     char* pBase = &sCopy[0];
     char* pCur = pBase;
@@ -371,6 +373,8 @@ const char* CMainSystem::ToGBK(const char* sLineOrig, std::string& sGBK, bool& b
         sGBK.assign(n + 1, '\0');
         size_t nOut = sGBK.size();
         CodeTrans_ToAnsi(0, sLineOrig, n, &sGBK[0], nOut);
+        // An undecided text (no model) is taken as it is rather than lost.
+        if (nOut == 0 && n > 0) return sLineOrig;
         sGBK.resize(std::min(nOut, n));
         bConverted = true;
         return sGBK.c_str();
