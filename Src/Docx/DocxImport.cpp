@@ -217,13 +217,18 @@ int CDocxParser::ImportFile(const char* sFilenameO, const char* sURLPrefix, int 
 }
 
 const char* CDocxParser::GetDocxText(const char* sDocxFilename) {
-    if (ReadDocx(sDocxFilename) != 1) {
+    // Unpacked into a private folder: removing the unpack folder afterwards
+    // must never remove a folder of the user's that has its name.
+    std::string sFile = sDocxFilename ? sDocxFilename : "";
+    std::string sFolder, sName, sExt;
+    GetPathFile(sFile.c_str(), sFolder, sName, sExt);
+    CPrivateDir work;
+    if (!work.Create() || ReadDocx(sFile.c_str(), work.File(sName + ".docx").c_str()) != 1) {
         m_sResult.clear();
         return m_sResult.c_str();
     }
     ParseStruct(0, nullptr, false);
     GetText();
-    gfn_bCleanDirectory(m_sPath.c_str(), "*.*");
     return m_sResult.c_str();
 }
 
