@@ -1,0 +1,357 @@
+// New words, keyword scores, result strings, summaries, fingerprints and
+// document extraction of the keyword finder, on hand-made texts.
+
+#include <gtest/gtest.h>
+
+#include <json/json.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "KeyWordFixture.h"
+#include "Utility/KeyWordHash.h"
+#include "Utility/Log.h"
+
+using kwtest::Doc;
+using kwtest::HandleOf;
+
+namespace {
+
+std::vector<std::pair<std::string, int>> Words()
+{
+    return {{"机器", 3}, {"学习", 3}, {"经济", 5}, {"发展", 5}, {"中国", 4}, {"北京", 2},
+            {"上海", 2}, {"广州", 2}, {"方法", 2}, {"模型", 2}, {"数据", 2}, {"打", 2}};
+}
+
+// X 机器 学习 Y 。 three times with different X and Y.
+Doc MachineLearning()
+{
+    Doc d;
+    const char* x[] = {"北京", "上海", "广州"};
+    const char* y[] = {"方法", "模型", "数据"};
+    for (int i = 0; i < 3; ++i) d.Nouns({x[i], "机器", "学习", y[i]}).Stop();
+    return d;
+}
+
+Doc Places()
+{
+    Doc d;
+    auto sentence = [&](const std::vector<const char*>& words) {
+        for (const char* w : words) d.Add(w, "ns", 29);
+        d.Stop();
+    };
+    sentence({"中国", "经济"});                  // 10 bytes
+    sentence({"机器", "学习", "方法", "模型"});  // 18 bytes
+    sentence({"经济", "中国"});                  // repeats the first
+    sentence({"数据", "北京", "上海"});          // 14 bytes
+    return d;
+}
+
+_tWordAV Candidate(const std::string& sWord, const std::string& sPOS, int nPOSId, double dWeight)
+{
+    _tWordAV c(sWord, sPOS, nPOSId, 1);
+    c.scan_weight = c.weight = dWeight;
+    c.freq = c.scan_freq = 1;
+    return c;
+}
+
+}  // namespace
+
+TEST(KeyWordScore, NeighboursThatGoTogetherBecomeANewWord)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    Doc d = MachineLearning();
+    d.Scan(finder);
+    EXPECT_EQ(1, finder.GenerateNewWordList());
+    const int h = HandleOf(finder, "机器学习");
+    ASSERT_GE(h, 0);
+    const _tWordAV& m = finder.m_vecWordAV[h];
+    EXPECT_EQ("n_new", m.pos);
+    EXPECT_EQ(32, m.pos_id);
+    EXPECT_EQ(2, m.unit_count);
+    EXPECT_EQ(3, m.freq);
+    EXPECT_EQ((std::vector<int32_t>{1, 6, 11}), m.vecInvertList);
+    EXPECT_EQ(3u, m.vecLV.size());
+    EXPECT_EQ(3u, m.vecRV.size());
+    const _tWordAV& a = finder.m_vecWordAV[HandleOf(finder, "机器")];
+    const _tWordAV& b = finder.m_vecWordAV[HandleOf(finder, "学习")];
+    EXPECT_NEAR(a.weight + b.weight, m.weight, 1e-12);
+
+    // A second pass adds nothing.
+    EXPECT_EQ(1, finder.GenerateNewWordList());
+
+    const std::string sList = finder.GetNewWordList(0, -1);
+    EXPECT_EQ(0u, sList.find("机器学习/n_new/")) << sList;
+    const std::string sKeys = finder.GetKeyWordList(0, 3);
+    EXPECT_EQ(0u, sKeys.find("机器学习/n_new/")) << sKeys;
+}
+
+TEST(KeyWordScore, JoiningRules)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    Doc d;
+    d.Nouns({"打", "打", "ab", "cd", "ab", "经济"}).Add("“", "wyz", 90).Nouns({"发展"});
+    d.Scan(finder);
+    const int nDa = HandleOf(finder, "打"), nAB = HandleOf(finder, "ab"), nCD = HandleOf(finder, "cd");
+    const int nEco = HandleOf(finder, "经济"), nDev = HandleOf(finder, "发展");
+    const size_t nBefore = finder.m_vecWordAV.size();
+    EXPECT_EQ(0, finder.SetNewWord(nDa, nDa, 2));  // doubled character
+    EXPECT_EQ(nBefore, finder.m_vecWordAV.size());
+    finder.SetNewWord(nAB, nCD, 1);  // ASCII parts: one blank
+    EXPECT_GE(HandleOf(finder, "ab cd"), 0);
+    finder.SetNewWord(nAB, nEco, 1);  // no blank beside Chinese
+    EXPECT_GE(HandleOf(finder, "ab经济"), 0);
+    // Only seen across the quotation mark: no common position, no handle,
+    // and the next try is refused at once.
+    const size_t nSize = finder.m_vecWordAV.size();
+    EXPECT_EQ(0, finder.SetNewWord(nEco, nDev, 1));
+    EXPECT_EQ(nSize, finder.m_vecWordAV.size());
+    EXPECT_EQ(0, finder.SetNewWord(nEco, nDev, 1));
+    EXPECT_EQ(nSize, finder.m_vecWordAV.size());
+
+    // 41 bytes is too long; unit counts adding up to 8 are refused.
+    _tWordAV& ab = finder.m_vecWordAV[nAB];
+    ab.word = std::string(39, 'a');
+    EXPECT_EQ(-1, finder.SetNewWord(nAB, nCD, 1));
+    ab.word = "ab";
+    _tWordAV& cd = finder.m_vecWordAV[nCD];
+    cd.unit_count = 7;
+    EXPECT_EQ(0, finder.SetNewWord(nCD, nAB, 1));
+    EXPECT_LT(HandleOf(finder, "cd ab"), 0);
+    finder.m_vecWordAV[nCD].unit_count = 1;  // refused before it was tried
+    finder.SetNewWord(nCD, nAB, 1);
+    EXPECT_GE(HandleOf(finder, "cd ab"), 0);
+}
+
+TEST(KeyWordScore, TagAndDictionaryFactors)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 0);
+    // Each with no neighbours and 4 bytes: weight 0 + 0 + 1 before the factors.
+    std::vector<_tWordAV> vec = {Candidate("经济", "n", 11, 0),  Candidate("新词", "n", 11, 0),
+                                 Candidate("经济", "a", 13, 0),  Candidate("经济", "d", 12, 0),
+                                 Candidate("经济", "m", 18, 0),  Candidate("经济", "m", 18, 200),
+                                 Candidate("北京", "ns", 29, 0), Candidate("张三", "nr", 24, 0)};
+    std::vector<_tWordAVWeight> rank;
+    finder.ComputeKeyWord(vec, rank, false);
+    const double expected[] = {0.8, 1.2 * 0.8, 0.5 * 0.8, 0.4 * 0.8, 0.3 * 0.8, 201 * 0.8, 1.1 * 0.8, 1.1 * 3 * 0.8};
+    for (size_t i = 0; i < vec.size(); ++i) EXPECT_NEAR(expected[i], vec[i].weight, 1e-12) << i;
+    ASSERT_EQ(vec.size(), rank.size());
+    EXPECT_EQ(5, rank[0].index);
+}
+
+TEST(KeyWordScore, RepeatedNamesOfOneGroupAreDamped)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 0x4);
+    std::vector<_tWordAV> vec = {Candidate("甲组织", "nt", 31, 9), Candidate("经济", "n", 11, 8),
+                                 Candidate("乙组织", "nt", 31, 7), Candidate("发展", "n", 11, 6),
+                                 Candidate("中国", "n", 11, 5),  Candidate("丙组织", "nt", 31, 4)};
+    std::vector<_tWordAVWeight> rank;
+    finder.ComputeKeyWord(vec, rank, false);
+    // After entropy (+1) and factors (x 1.2 unknown word, x 0.8); ranks 1, 2, 6.
+    const double f = 1.2 * 0.8;
+    EXPECT_NEAR(10 * f, vec[0].weight, 1e-12);
+    EXPECT_NEAR(8 * f / 1.2, vec[2].weight, 1e-12);
+    EXPECT_NEAR(5 * f / 2.2, vec[5].weight, 1e-12);
+    EXPECT_STREQ("甲组织#乙组织#丙组织#", finder.GetExtractElement(2));
+    for (size_t j = 1; j < rank.size(); ++j) EXPECT_FALSE(rank[j] < rank[j - 1]);
+}
+
+TEST(KeyWordScore, FallbackScoreWhenNoClearKeyword)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 0);
+    std::vector<_tWordAV> vec;
+    std::vector<_tWordAVWeight> rank;
+    const char* words[] = {"经济", "北京", "张三", "@abc", "组织", "abcd", "方法", "甲", "数据"};
+    const int tags[] = {11, 29, 24, 11, 31, 11, 11, 11, 96};
+    for (int i = 0; i < 9; ++i) {
+        vec.push_back(Candidate(words[i], "n", tags[i], 0.5));
+        rank.emplace_back(i, 0.5);
+    }
+    EXPECT_EQ(4, finder.ComputeSingleKeyWord(vec, rank));
+    EXPECT_NEAR(4 * 0.6, vec[1].weight, 1e-12);        // place: n x 0.6
+    EXPECT_NEAR(4 * 0.8 * 1.5, vec[2].weight, 1e-12);  // unknown person
+    EXPECT_EQ(-1.5, vec[3].weight);                     // at sign, unknown
+    EXPECT_NEAR(4 * 1.5, vec[4].weight, 1e-12);        // organisation
+    EXPECT_NEAR(4 * 0.5 * 1.5, vec[5].weight, 1e-12);  // Latin letters
+    EXPECT_EQ(4, rank[0].index);
+    EXPECT_EQ(2, rank[1].index);
+}
+
+TEST(KeyWordScore, AskingTwiceGivesTheSameList)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    MachineLearning().Scan(finder);
+    const std::string sFirst = finder.GetKeyWordList(0, -1);
+    EXPECT_EQ(sFirst, std::string(finder.GetKeyWordList(0, -1)));
+    const std::string sNew = finder.GetNewWordList(1, -1);
+    EXPECT_EQ(sNew, std::string(finder.GetNewWordList(1, -1)));
+}
+
+TEST(KeyWordScore, ThresholdFilterKeepsNamesAndTheTopTwentyOne)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 0);
+    for (int i = 0; i < 25; ++i) {
+        finder.m_vecWordAV.push_back(Candidate("w" + std::to_string(i), "n", i == 24 ? 29 : 11, 100.0 - i));
+        finder.m_vecWordAVWeight.emplace_back(i, 100.0 - i);
+    }
+    finder.ThresholdFilter();
+    EXPECT_EQ(80.0, finder.m_vecWordAV[20].weight);
+    EXPECT_EQ(-1.0, finder.m_vecWordAV[21].weight);
+    EXPECT_EQ(-1.0, finder.m_vecWordAVWeight[23].weight);
+    EXPECT_EQ(76.0, finder.m_vecWordAV[24].weight);  // a place keeps its weight
+}
+
+TEST(KeyWordResult, EmptyAndFallbackForms)
+{
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    std::vector<_tWordAV> vec, out;
+    std::vector<_tWordAVWeight> rank;
+    EXPECT_STREQ("", finder.GenerateResultString(-1, vec, rank, out, false, 0));
+    EXPECT_STREQ("Word,POS,Weight,Frequency\r\n", finder.GenerateResultString(-1, vec, rank, out, false, 2));
+    EXPECT_STREQ("null", finder.GenerateResultString(-1, vec, rank, out, false, 1));
+
+    vec = {Candidate("末##末", "", 1, 0), Candidate("经济", "n", 11, 0.25)};
+    EXPECT_STREQ("经济/n/0.25#", finder.GenerateResultString(-1, vec, rank, out, true, 0));
+    EXPECT_TRUE(out.empty());  // the fallback entry is not copied
+    rank = {{1, 5.0}};
+    EXPECT_STREQ("经济/n/0.25#", finder.GenerateResultString(0, vec, rank, out, false, 0));
+    EXPECT_STREQ("Word,POS,Weight,Frequency\r\n", finder.GenerateResultString(0, vec, rank, out, false, 2));
+    EXPECT_STREQ("经济,n,0.25,1\r\n", finder.GenerateResultString(0, vec, rank, out, false, 3));
+}
+
+TEST(KeyWordResult, CountsAndWeightCut)
+{
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    std::vector<_tWordAV> vec, out;
+    std::vector<_tWordAVWeight> rank;
+    for (int i = 0; i < 10; ++i) {
+        vec.push_back(Candidate("w" + std::to_string(i), "n", 11, 5));
+        rank.emplace_back(i, 5.0);
+    }
+    auto count = [](const std::string& s) { return std::count(s.begin(), s.end(), '#'); };
+    EXPECT_EQ(3, count(finder.GenerateResultString(3, vec, rank, out, false, 0)));
+    EXPECT_EQ(10, count(finder.GenerateResultString(-1, vec, rank, out, false, 0)));
+    EXPECT_EQ(10, count(finder.GenerateResultString(-2, vec, rank, out, false, 0)));
+
+    rank = {{0, 0.4}, {1, 0.3}, {2, 1.0}, {3, 0.9}, {4, 5.0}};
+    out.push_back(vec[9]);
+    EXPECT_EQ(3, count(finder.GenerateResultString(-1, vec, rank, out, true, 0)));
+    ASSERT_EQ(3u, out.size());
+    EXPECT_EQ("w2", out[2].word);
+    finder.m_sText = "kept";
+    finder.GenerateResultString(-1, vec, rank, out, false, 0);
+    EXPECT_TRUE(finder.m_sText.empty());
+}
+
+TEST(KeyWordResult, ThreeFormsOfOneList)
+{
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    std::vector<_tWordAV> vec = {Candidate("经济", "n", 11, 12.5), Candidate("1,5\"x", "m", 18, 8)};
+    vec[0].freq = 3;
+    vec[1].freq = 2;
+    std::vector<_tWordAV> out;
+    std::vector<_tWordAVWeight> rank = {{0, 12.5}, {1, 8.0}};
+    EXPECT_STREQ("经济/n/12.50/3#1,5\"x/m/8.00/2#", finder.GenerateResultString(-1, vec, rank, out, false, 0));
+    EXPECT_STREQ("Word,POS,Weight,Frequency\r\n经济,n,12.50,3\r\n\"1,5\"\"x\",m,8.00,2\r\n",
+                 finder.GenerateResultString(-1, vec, rank, out, false, 2));
+    Json::Value v;
+    Json::Reader().parse(finder.GenerateResultString(-1, vec, rank, out, false, 1), v);
+    ASSERT_EQ(2u, v.size());
+    EXPECT_EQ("经济", v[0]["word"].asString());
+    EXPECT_EQ("n", v[0]["pos"].asString());
+    EXPECT_EQ(12.5, v[0]["weight"].asDouble());
+    EXPECT_EQ(3, v[0]["freq"].asInt());
+    EXPECT_EQ("1,5\"x", v[1]["word"].asString());
+}
+
+TEST(KeyWordSummary, BudgetsAndTheCommaCutFallback)
+{
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    // 3,000 bytes without a comma and without sentences.
+    finder.m_sText = std::string(3000, 'a');
+    finder.m_nDocLength = 3000;
+    EXPECT_EQ(299u, strlen(finder.GetSummary(1000, 0.1, 0, true)));
+    EXPECT_EQ(299u, strlen(finder.GetSummary(0, 0.1, 0, true)));
+    EXPECT_EQ(999u, strlen(finder.GetSummary(1000, 0, 0, true)));
+    EXPECT_STREQ("", finder.GetSummary(0, 0, 3, true));  // count only: no fallback text
+    EXPECT_STREQ("", finder.GetSummary(0, 0, 0, true));  // invalid request
+
+    finder.m_sText = "经济发展，中国，机器学习";
+    EXPECT_STREQ("经济发展，中国", finder.GetSummary(100, 0, 0, true));
+    EXPECT_STREQ("经济发展", finder.GetSummary(16, 0, 0, true));
+}
+
+TEST(KeyWordSummary, SentencesInOrderWithinTheBudget)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    // Places: with fewer than 21 ranked keywords only names and places count.
+    Doc d = Places();
+    d.Scan(finder);
+    const std::string sAll = finder.GetSummary(0, 0, 10, false);
+    EXPECT_EQ("中国经济。机器学习方法模型。数据北京上海。", sAll);
+
+    CKeyWordFinder second(g_pUnigram, nullptr, 8);
+    d.Scan(second);
+    // The budget leaves out the 18-byte sentence; what is chosen keeps the text's order.
+    EXPECT_EQ("中国经济。数据北京上海。", std::string(second.GetSummary(26, 0, 0, false)));
+}
+
+TEST(KeyWordFingerprint, SixBestWordsInRankingOrder)
+{
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    EXPECT_EQ(0u, finder.FingerPrint());
+    const char* words[] = {"a", "b", "c", "d", "e", "f", "g"};
+    for (int i = 0; i < 7; ++i) finder.m_vecWordAV.push_back(Candidate(words[i], "n", 11, 1));
+    EXPECT_EQ(0u, finder.FingerPrint());  // no ranking
+    for (int i = 0; i < 7; ++i) finder.m_vecWordAVWeight.emplace_back(i, 7.0 - i);
+    EXPECT_EQ(CHash::Strhash("abcdef"), finder.FingerPrint());
+    std::swap(finder.m_vecWordAVWeight[0], finder.m_vecWordAVWeight[1]);
+    EXPECT_EQ(CHash::Strhash("bacdef"), finder.FingerPrint());
+    finder.m_vecWordAVWeight.resize(3, _tWordAVWeight(0, 0));
+    EXPECT_EQ(CHash::Strhash("bac"), finder.FingerPrint());
+}
+
+TEST(KeyWordFingerprint, HashValues)
+{
+    EXPECT_EQ(96354u, CHash::Strhash("abc"));
+    EXPECT_EQ(26499u, CHash::ELFhash("abc"));
+    EXPECT_EQ(6513249u, CHash::HfIp("abc"));
+    EXPECT_EQ(1770, CHash::_hf("abc"));
+    EXPECT_EQ(33734718u, CHash::Tianlhash("abc"));
+    EXPECT_EQ(CHash::Tianlhash("abc"), CHash::Tianlhash("ABC"));
+    EXPECT_EQ(static_cast<uint64_t>(0xB0), CHash::Strhash("\xB0"));  // bytes read unsigned
+    EXPECT_EQ(0, CHash::_hf(nullptr));
+}
+
+TEST(KeyWordExtraction, KeywordSlotAndSummarySlot)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    Doc d = MachineLearning();
+    d.Scan(finder);
+    _tPageSiftData* pData = finder.PageDistill(true);
+    EXPECT_EQ(0, strncmp(pData->GetElement(3), "机器学习/n_new/", strlen("机器学习/n_new/")));
+    EXPECT_STREQ("", pData->GetElement(8));  // mask without 0x800
+
+    CKeyWordFinder withSummary(g_pUnigram, nullptr, 0x800);
+    Places().Scan(withSummary);
+    withSummary.PageDistill(true);
+    EXPECT_STRNE("", withSummary.GetExtractElement(8));
+    EXPECT_LT(strlen(withSummary.GetExtractElement(8)), 400u);
+
+    // A list of 700 bytes keeps its first 599 in slot 3.
+    CKeyWordFinder longList(g_pUnigram, nullptr, 8);
+    Doc many;
+    for (int i = 0; i < 5; ++i) many.Add(std::string(30, static_cast<char>('a' + i)), "keyword", 11);
+    many.Scan(longList);
+    longList.PageDistill(false);
+    EXPECT_EQ(std::min<size_t>(599, strlen(longList.GetKeyWordList(0, 5))), strlen(longList.GetExtractElement(3)));
+}
