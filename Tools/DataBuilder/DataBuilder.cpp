@@ -1,6 +1,7 @@
 // Makes the data folder's tables from Debian's packages.
-//   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [SET...]
-// Sets: codetrans pinyin location expand (all when none is named).
+//   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
+// Sets: codetrans pinyin location expand segment person english (all when
+// none is named). NAME=PATH gives the sources of DataSources named so.
 
 #include <sys/stat.h>
 
@@ -28,6 +29,7 @@ int main(int argc, char** argv)
     sources.sIsoCodesJson = argv[5];
     sources.sIsoCodesLocale = argv[6];
     mkdir(sDataDir.c_str(), 0755);
+    mkdir((sDataDir + "/English").c_str(), 0755);
     mkdir(sources.sWorkDir.c_str(), 0755);
     // Import progress lines and logs would only clutter the build.
     g_bLog = false;
@@ -41,8 +43,36 @@ int main(int argc, char** argv)
         {"pinyin", BuildPinyin},
         {"location", BuildLocations},
         {"expand", BuildQueryExpand},
+        {"segment", BuildSegmentCore},
+        {"person", BuildPersonRoles},
+        {"english", BuildEnglish},
     };
-    std::vector<std::string> vecWanted(argv + 7, argv + argc);
+    const struct {
+        const char* sName;
+        std::string DataSources::*pPath;
+    } kPaths[] = {
+        {"tree", &DataSources::sTreeDir},           {"jieba", &DataSources::sJiebaDir},
+        {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
+        {"wordnet", &DataSources::sWordNetDir},
+    };
+    std::vector<std::string> vecWanted;
+    for (int i = 7; i < argc; ++i) {
+        const char* pEq = strchr(argv[i], '=');
+        if (!pEq) {
+            vecWanted.push_back(argv[i]);
+            continue;
+        }
+        bool bKnown = false;
+        for (const auto& p : kPaths)
+            if (std::string(argv[i], pEq - argv[i]) == p.sName) {
+                sources.*(p.pPath) = pEq + 1;
+                bKnown = true;
+            }
+        if (!bKnown) {
+            fprintf(stderr, "unknown source %s\n", argv[i]);
+            return 2;
+        }
+    }
     for (const DataSet& set : kSets) {
         bool bWanted = vecWanted.empty();
         for (const std::string& s : vecWanted) bWanted = bWanted || s == set.sName;

@@ -14,6 +14,12 @@ struct DataSources {
     std::string sIsoCodesJson;    // folder of iso_3166-1.json and iso_3166-2.json
     std::string sIsoCodesLocale;  // folder of the zh_CN iso_3166-1.mo and iso_3166-2.mo
     std::string sWorkDir;         // folder for intermediate text lists
+    // Given as NAME=PATH arguments:
+    std::string sTreeDir;       // tree=   Tools/DataBuilder of the source tree (hand-made lists)
+    std::string sJiebaDir;      // jieba=  jieba's package folder (dict.txt, posseg/)
+    std::string sSunpinyinDir;  // sunpinyin= folder of lm_sc.t3g and pydict_sc.bin
+    std::string sFrisoDir;      // friso=  friso's UTF-8 dictionary folder
+    std::string sWordNetDir;    // wordnet= WordNet's dict folder
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -28,5 +34,16 @@ bool BuildLocations(const std::string& sDataDir, const DataSources& sources);
 
 // The similar-word ("expand") and spelling-error ("SpellError") dictionaries.
 bool BuildQueryExpand(const std::string& sDataDir, const DataSources& sources);
+
+// Configure.xml, the tag-set maps, charset.type, CoreDict.pdat, .unig and
+// .pos, BiWord.big and KALPE.ctx.
+bool BuildSegmentCore(const std::string& sDataDir, const DataSources& sources);
+
+// nr.role, nr.ctx and nr.fsa (needs the core tables).
+bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources);
+
+// English/: English.pdat, .wordlist, .ung, .pos, Irrel2regular.map, ne.pdat
+// and ne.pos.
+bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
 
 #endif

@@ -52,14 +52,6 @@ bool ReadJsonList(const std::string& sPath, const char* sKey, Json::Value& list)
     return true;
 }
 
-// GBK form of a UTF-8 name; empty when a character has none.
-std::string ToGbk(const std::string& sUtf8)
-{
-    std::string sGbk;
-    if (IconvConvert("GBK", "UTF-8", sUtf8.data(), sUtf8.size(), sGbk) != 0) return std::string();
-    return sGbk;
-}
-
 bool EndsWith(const std::string& s, const std::string& sSuffix)
 {
     return s.size() >= sSuffix.size() && s.compare(s.size() - sSuffix.size(), sSuffix.size(), sSuffix) == 0;
@@ -130,7 +122,7 @@ bool BuildLocations(const std::string& sDataDir, const DataSources& sources)
     std::map<std::string, int> mapByName;
     std::vector<int> vecRegionPlace(vecRegions.size(), -1);
     auto claim = [&](int nRegion, const std::string& sUtf8) {
-        std::string sName = sUtf8.empty() ? std::string() : ToGbk(sUtf8);
+        std::string sName = sUtf8.empty() ? std::string() : Utf8ToGbk(sUtf8);
         if (sName.empty() || mapByName.count(sName)) return -1;
         mapByName[sName] = static_cast<int>(vecPlaces.size());
         vecPlaces.push_back(Place{sName, vecRegions[nRegion].nLevel, nRegion});

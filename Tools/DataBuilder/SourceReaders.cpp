@@ -227,3 +227,33 @@ std::vector<CodeChar> EnumerateDoubleByteCodes(const char* sCharset, bool bBig5)
     }
     return vecCodes;
 }
+
+std::string Utf8ToGbk(const std::string& sUtf8)
+{
+    std::string sGbk;
+    if (IconvConvert("GBK", "UTF-8", sUtf8.data(), sUtf8.size(), sGbk) != 0) return std::string();
+    return sGbk;
+}
+
+bool ReadListFile(const std::string& sPath, std::vector<std::string>& vecLines)
+{
+    std::ifstream in(sPath, std::ios::binary);
+    if (!in) return false;
+    vecLines.clear();
+    std::string sLine;
+    while (std::getline(in, sLine)) {
+        while (!sLine.empty() && (sLine.back() == '\r' || sLine.back() == ' ')) sLine.pop_back();
+        if (sLine.empty() || sLine[0] == '#') continue;
+        vecLines.push_back(sLine);
+    }
+    return true;
+}
+
+std::vector<std::string> SplitFields(const std::string& sLine)
+{
+    std::vector<std::string> vecFields;
+    std::istringstream in(sLine);
+    std::string sField;
+    while (in >> sField) vecFields.push_back(sField);
+    return vecFields;
+}

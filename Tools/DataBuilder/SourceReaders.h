@@ -55,4 +55,15 @@ bool ReadMoCatalog(const std::string& sPath, std::map<std::string, std::string>&
 // The code point of the one UTF-8 character that makes up sChar, or -1.
 int32_t SingleCodePoint(const std::string& sChar);
 
+// GBK form of a UTF-8 text; empty when a character has none.
+std::string Utf8ToGbk(const std::string& sUtf8);
+
+// The lines of a hand-authored text file of the tree, without line ends;
+// blank lines and lines that start with '#' are left out. False when the
+// file cannot be read.
+bool ReadListFile(const std::string& sPath, std::vector<std::string>& vecLines);
+
+// The blank-separated fields of a line.
+std::vector<std::string> SplitFields(const std::string& sLine);
+
 #endif

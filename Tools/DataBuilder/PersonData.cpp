@@ -1,0 +1,182 @@
+// Person-name roles: "nr.role" (roles of each core word with counts),
+// "nr.ctx" (role transitions) and "nr.fsa" (the acceptor of name patterns,
+// from its hand-made text form in the tree, segment/nr.fsa.txt, which lists
+// the role ids below).
+//
+// Surname and given-name counts come from the Chinese names of jieba's
+// dictionary (a surname of friso's list, then one or two given-name
+// characters), with friso's surname, given-name and prefix lists added at a
+// small weight. Every core word is also "other" with its unigram frequency.
+// Transitions follow from the same names: other -> surname -> given name(s)
+// -> other, so each role's row total equals its count in the role table.
+
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "DataSets.h"
+#include "SegmentTables.h"
+#include "SourceReaders.h"
+#include "Utility/ContextStat.h"
+#include "Utility/FSA.h"
+#include "Utility/PDAT.h"
+#include "Utility/POS.h"
+#include "Utility/Unigram.h"
+
+namespace {
+
+// Role ids; the acceptor's text form uses the same numbers.
+enum Role {
+    kSurname = 1,
+    kGivenFirst = 2,
+    kGivenSecond = 3,
+    kGivenSingle = 4,
+    kPrefix = 5,
+    kSuffix = 6,
+    kGivenWord = 7,
+    kOther = 22,  // the role tagger's default
+    kRoleCount = 23
+};
+
+// Weight of one entry of friso's lists, in name occurrences.
+const int kListWeight = 20;
+
+bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    vecGbk.clear();
+    for (const std::string& s : vecLines) {
+        std::vector<std::string> f = SplitFields(s);
+        std::string sGbk = f.empty() ? std::string() : Utf8ToGbk(f[0]);
+        if (!sGbk.empty()) vecGbk.push_back(sGbk);
+    }
+    return true;
+}
+
+struct RoleCounts {
+    std::map<int, std::map<int, long long>> mapWordRoles;  // word id -> role -> count
+    std::map<std::pair<int, int>, long long> mapPairs;     // (role, role) -> count
+
+    void AddWord(int id, int nRole, long long n)
+    {
+        if (id >= 0 && n > 0) mapWordRoles[id][nRole] += n;
+    }
+    void AddRun(const std::vector<int>& vecRoles, long long n)
+    {
+        int nPrev = kOther;
+        for (int r : vecRoles) {
+            mapPairs[{nPrev, r}] += n;
+            nPrev = r;
+        }
+        mapPairs[{nPrev, kOther}] += n;
+    }
+};
+
+}  // namespace
+
+bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
+{
+    CPDAT dict;
+    CUnigram unigram;
+    if (!dict.Load((sDataDir + "/CoreDict.pdat").c_str()) || !unigram.Load((sDataDir + "/CoreDict.unig").c_str())) {
+        fprintf(stderr, "person roles need the core dictionary in %s\n", sDataDir.c_str());
+        return false;
+    }
+    std::vector<std::string> vecSurnames, vecSingle, vecFirst, vecSecond, vecPrefix;
+    const std::string& f = sources.sFrisoDir;
+    if (!ReadFrisoList(f + "/lex-lname.lex", vecSurnames) || !ReadFrisoList(f + "/lex-sname.lex", vecSingle) ||
+        !ReadFrisoList(f + "/lex-dname-1.lex", vecFirst) || !ReadFrisoList(f + "/lex-dname-2.lex", vecSecond) ||
+        !ReadFrisoList(f + "/lex-ln-adorn.lex", vecPrefix))
+        return false;
+    std::map<std::string, bool> mapSurname;
+    for (const std::string& s : vecSurnames) mapSurname[s] = true;
+
+    RoleCounts counts;
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sources.sJiebaDir + "/dict.txt", vecLines)) {
+        fprintf(stderr, "cannot read jieba's dictionary in %s\n", sources.sJiebaDir.c_str());
+        return false;
+    }
+    for (const std::string& sLine : vecLines) {
+        std::vector<std::string> fld = SplitFields(sLine);
+        if (fld.size() < 3 || fld[2] != "nr") continue;
+        std::string sName = Utf8ToGbk(fld[0]);
+        long long n = atoll(fld[1].c_str());
+        if (n <= 0 || sName.size() < 4 || sName.size() > 8) continue;
+        // The longest surname of the list that begins the name.
+        size_t nSurname = 0;
+        for (size_t k : {4u, 2u})
+            if (sName.size() > k && mapSurname.count(sName.substr(0, k))) {
+                nSurname = k;
+                break;
+            }
+        if (nSurname == 0) continue;
+        std::string sGiven = sName.substr(nSurname);
+        if (sGiven.size() != 2 && sGiven.size() != 4) continue;
+        counts.AddWord(dict.Find(sName.substr(0, nSurname).c_str()), kSurname, n);
+        if (sGiven.size() == 2) {
+            counts.AddWord(dict.Find(sGiven.c_str()), kGivenSingle, n);
+            counts.AddRun({kSurname, kGivenSingle}, n);
+        } else if (dict.Find(sGiven.c_str()) >= 0) {
+            // A given name that is itself a word stays one word on the path.
+            counts.AddWord(dict.Find(sGiven.c_str()), kGivenWord, n);
+            counts.AddRun({kSurname, kGivenWord}, n);
+        } else {
+            counts.AddWord(dict.Find(sGiven.substr(0, 2).c_str()), kGivenFirst, n);
+            counts.AddWord(dict.Find(sGiven.substr(2).c_str()), kGivenSecond, n);
+            counts.AddRun({kSurname, kGivenFirst, kGivenSecond}, n);
+        }
+    }
+    const struct {
+        const std::vector<std::string>* pList;
+        int nRole;
+    } kLists[] = {{&vecSurnames, kSurname}, {&vecSingle, kGivenSingle}, {&vecFirst, kGivenFirst},
+                  {&vecSecond, kGivenSecond}, {&vecPrefix, kPrefix}};
+    for (const auto& l : kLists)
+        for (const std::string& s : *l.pList) counts.AddWord(dict.Find(s.c_str()), l.nRole, kListWeight);
+    // Prefixed surnames (老王) and the suffix 某 (王某).
+    long long nPrefixed = kListWeight * static_cast<long long>(vecPrefix.size());
+    counts.AddRun({kPrefix, kSurname}, nPrefixed);
+    for (const char* s : {"某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
+    counts.AddRun({kSurname, kSuffix}, kListWeight * 20);
+    // Every word, also those above, is most often no part of a name.
+    for (int id = 0; id < unigram.GetBound(); ++id) counts.AddWord(id, kOther, unigram.GetFreq(id));
+
+    // The "other" row takes what the names leave of its total.
+    long long nOtherTotal = unigram.GetTotalFreq(), nOtherOut = 0;
+    for (const auto& p : counts.mapPairs)
+        if (p.first.first == kOther) nOtherOut += p.second;
+    counts.mapPairs[{kOther, kOther}] += nOtherTotal > nOtherOut ? nOtherTotal - nOtherOut : 1;
+
+    std::vector<POS_elem> vecElems;
+    for (const auto& w : counts.mapWordRoles)
+        for (const auto& r : w.second) {
+            POS_elem e;
+            e.handle = w.first;
+            e.POS_id = static_cast<unsigned char>(r.first);
+            e.freq = static_cast<int>(std::min<long long>(r.second, 1 << 30));
+            vecElems.push_back(e);
+        }
+    CPOS roles;
+    roles.Import(vecElems, static_cast<int>(dict.GetItemCount()));
+    CContextStat context;
+    context.SetSymbol(static_cast<unsigned char>(kRoleCount));
+    for (const auto& p : counts.mapPairs)
+        context.Add(static_cast<unsigned char>(p.first.first), static_cast<unsigned char>(p.first.second),
+                    static_cast<int>(std::min<long long>(p.second, 1 << 30)));
+    CFSA fsa;
+    const std::string sWorkCtx = sources.sWorkDir + "/nr.ctx";
+    if (!roles.Save((sDataDir + "/nr.role").c_str()) || !context.Save(sWorkCtx.c_str(), nullptr) ||
+        !MoveIntoData(sWorkCtx, sDataDir + "/nr.ctx") || !fsa.Import((sources.sTreeDir + "/segment/nr.fsa.txt").c_str()) ||
+        fsa.GetStateCount() == 0 || !fsa.Save((sDataDir + "/nr.fsa").c_str())) {
+        fprintf(stderr, "cannot make the person-name tables\n");
+        return false;
+    }
+    return true;
+}
