@@ -316,7 +316,7 @@ def pdf2docx(args):
 def latex(args):
     if len(args) < 4 or args[0] != "-s" or args[2] != "-o":
         fail("usage: pandoc.exe -s FILE -o OUT")
-    pandoc(["--sandbox", "-s", "-f", "latex", os.path.abspath(args[1])], os.path.abspath(args[3]))
+    pandoc(["-s", "-f", "latex", os.path.abspath(args[1])], os.path.abspath(args[3]))
 
 
 def gleaner(args):

@@ -1,0 +1,257 @@
+// Import of files of each format into the document model, through the
+// converter programs installed into the build's data folder, and the HTML
+// pages that come with it.
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "CodeTrans/CodeTrans.h"
+#include "DocxTestUtil.h"
+#include "Docx/DocxParser.h"
+#include "TestSupport.h"
+#include "Utility/Global.h"
+#include "Utility/Process.h"
+
+namespace {
+
+const char kSentenceCn[] = u8"本报告记录了设备的年度检查结果";
+const char kNastyStem[] = "-r a'b\"c; touch PWNED";
+
+class DocxImportTest : public ::testing::Test {
+protected:
+    void SetUp() override { g_sDataPath = qvtest::BinaryDir() + "/Data"; }
+
+    static std::string Fixture(const std::string& sPath) { return qvtest::BinaryDir() + "/Data/" + sPath; }
+
+    // A copy of a generated file in the folder; false when it was not made.
+    static bool Copy(const std::string& sFixture, const std::string& sTo) {
+        if (access(Fixture(sFixture).c_str(), R_OK) != 0) return false;
+        qvtest::WriteAll(sTo, qvtest::ReadAll(Fixture(sFixture)));
+        return true;
+    }
+};
+
+bool HasText(const CDocxParser& parser, const std::string& sText) {
+    for (const _tParagraph& para : parser.m_vecParagraph)
+        if (para.text.find(sText) != std::string::npos) return true;
+    return false;
+}
+
+std::string Id(uint32_t id) {
+    char s[16];
+    snprintf(s, sizeof(s), "%08X", id);
+    return s;
+}
+
+// Every body paragraph that the page shows carries its id mark and anchor.
+void ExpectAnchored(const CDocxParser& parser, const char* sName) {
+    std::string sPages;
+    for (const std::string& s : parser.m_vecHtmlText) sPages += s;
+    ASSERT_FALSE(sPages.empty()) << sName;
+    for (const _tParagraph& para : parser.m_vecParagraph) {
+        if (para.text.empty() || para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE ||
+            para.level == PARA_LEVEL_TXTBOX)
+            continue;
+        EXPECT_NE(std::string::npos, sPages.find("   name=\"" + Id(para.id) + "\" ")) << sName << ": " << para.text;
+        EXPECT_NE(std::string::npos, sPages.find("<a name=\"" + Id(para.id) + "\"></a>")) << sName;
+    }
+}
+
+}  // namespace
+
+TEST_F(DocxImportTest, WordFixturesGetPagesWithEveryParagraphAnchored) {
+    for (const char* sName : {"report.docx", "layout.docx"}) {
+        qvtest::TempDir dir;
+        std::string sFile = dir.File(sName);
+        if (!Copy(std::string("docx/") + sName, sFile)) GTEST_SKIP() << "fixtures were not made";
+        CDocxParser parser;
+        ASSERT_EQ(1, parser.ImportFile(sFile.c_str(), "http://host/img", 1, 0)) << g_sLastErrorMessage.str();
+        ExpectAnchored(parser, sName);
+        EXPECT_EQ(parser.m_vecHtmlText.size(), parser.m_vecPageParaID.size());
+        const char* pPage = parser.OutputHtmlPages();
+        ASSERT_NE(nullptr, pPage);
+        std::string sStem = sFile.substr(0, sFile.size() - 5);
+        EXPECT_EQ(sStem + "_0.htm", pPage);
+        std::string sPage = qvtest::ReadAll(pPage);
+        EXPECT_EQ(0u, sPage.find("\xEF\xBB\xBF"));
+        EXPECT_NE(std::string::npos, sPage.find("charset=utf-8"));
+        EXPECT_NE(std::string::npos, sPage.find("css/3.3.2bootatrap.min.css"));
+        // The converter's page and the model files lie beside the document.
+        for (const char* sSuffix : {".htm", ".xml", "_Content.xml"})
+            EXPECT_EQ(0, access((sStem + sSuffix).c_str(), R_OK)) << sSuffix;
+    }
+}
+
+// Every page renders in a real browser. Skipped where Chromium is absent.
+TEST_F(DocxImportTest, PagesRenderInHeadlessChromium) {
+    const char* sBrowser = nullptr;
+    for (const char* s : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(s, X_OK) == 0) sBrowser = s;
+    if (!sBrowser) GTEST_SKIP() << "Chromium is not installed";
+    qvtest::TempDir dir;
+    std::string sFile = dir.File("report.docx");
+    if (!Copy("docx/report.docx", sFile)) GTEST_SKIP() << "fixtures were not made";
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ImportFile(sFile.c_str(), nullptr, 1, 0));
+    const char* pPage = parser.OutputHtmlPages();
+    ASSERT_NE(nullptr, pPage);
+    std::string sShot = dir.File("shot.png");
+    std::vector<std::string> vecArgs = {sBrowser, "--headless", "--disable-gpu", "--no-first-run",
+                                        "--disable-background-networking", "--disable-component-update",
+                                        "--disable-sync", "--user-data-dir=" + dir.File("profile"),
+                                        "--screenshot=" + sShot, "--window-size=1000,1400"};
+    if (geteuid() == 0) vecArgs.push_back("--no-sandbox");
+    vecArgs.push_back(std::string("file://") + pPage);
+    EXPECT_EQ(1, system_run(vecArgs));
+    std::string sPng = qvtest::ReadAll(sShot);
+    ASSERT_GT(sPng.size(), 1000u);
+    EXPECT_EQ(0u, sPng.find("\x89PNG"));
+}
+
+TEST_F(DocxImportTest, OtherFormatsThroughConverters) {
+    struct Case {
+        const char* fixture;
+        const char* name;  // as the host names it
+        const char* stem;  // name of the document's own files
+    } cases[] = {{"extract/extract.doc", "Report.doc", "Report"},
+                 {"extract/extract.pdf", "Report.PDF", "Report"},
+                 {"extract/extract.doc", "-r a'b\"c; touch PWNED.doc", "-r a'b\"c; touch PWNED"}};
+    for (const Case& c : cases) {
+        qvtest::TempDir dir;
+        std::string sFile = dir.File(c.name);
+        if (!Copy(c.fixture, sFile)) {
+            ADD_FAILURE() << c.fixture << " was not made";
+            continue;
+        }
+        CDocxParser parser;
+        ASSERT_EQ(1, parser.ImportFile(sFile.c_str(), nullptr, 1, 0)) << c.name << ": " << g_sLastErrorMessage.str();
+        EXPECT_TRUE(HasText(parser, kSentenceCn)) << c.name;
+        EXPECT_EQ(dir.File(std::string(c.stem) + "_unzip"), parser.m_sPath);
+        EXPECT_EQ(0, access(dir.File(std::string(c.stem) + ".xml").c_str(), R_OK)) << c.name;
+        // The converted package stayed in the converter's private folder.
+        EXPECT_NE(0, access(dir.File(std::string(c.stem) + ".docx").c_str(), F_OK)) << c.name;
+        EXPECT_NE(0, access("PWNED", F_OK));
+        EXPECT_NE(0, access(dir.File("PWNED").c_str(), F_OK));
+    }
+}
+
+TEST_F(DocxImportTest, LatexIsReadFromItsConvertedPackage) {
+    qvtest::TempDir dir;
+    std::string sTex = dir.File("a.tex");
+    qvtest::WriteAll(sTex, std::string("\\documentclass{article}\\begin{document}\\section{Intro}") + kSentenceCn +
+                               "\\end{document}\n");
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ImportFile(sTex.c_str(), nullptr, 1, 0)) << g_sLastErrorMessage.str();
+    EXPECT_TRUE(HasText(parser, kSentenceCn));
+    EXPECT_EQ(dir.File("a.tex_unzip"), parser.m_sPath);
+    EXPECT_NE(0, access(dir.File("a.tex.docx").c_str(), F_OK));
+}
+
+TEST_F(DocxImportTest, FailedConversionIsReportedAndOldOutputsAreNotRead) {
+    qvtest::TempDir dir, noTools;
+    // Packages and pages of an earlier run lie beside the document.
+    if (!Copy("docx/report.docx", dir.File("x.docx"))) GTEST_SKIP() << "fixtures were not made";
+    qvtest::WriteAll(dir.File("x.htm"), "<html><body>stale</body></html>");
+    qvtest::WriteAll(dir.File("x.doc"), "text saved under a Word name");
+    CDocxParser parser;
+    // LibreOffice opens it as text; what is read is this file's conversion.
+    ASSERT_EQ(1, parser.ImportFile(dir.File("x.doc").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(HasText(parser, "text saved under a Word name"));
+    EXPECT_FALSE(HasText(parser, u8"总则"));
+    EXPECT_EQ(std::string::npos, qvtest::ReadAll(dir.File("x.htm")).find("stale"));
+
+    // Without a converter the import fails, and neither old file is taken.
+    qvtest::WriteAll(dir.File("x.htm"), "<html><body>stale</body></html>");
+    g_sDataPath = noTools.Path();
+    CDocxParser failed;
+    EXPECT_EQ(-1, failed.ImportFile(dir.File("x.doc").c_str(), nullptr, 1, 0));
+    EXPECT_EQ("Cannot open file " + dir.File("x.doc"), g_sLastErrorMessage.str());
+    EXPECT_TRUE(failed.m_vecParagraph.empty());
+    EXPECT_NE(0, access(dir.File("x.htm").c_str(), F_OK));
+    // A package imports without its web page; it simply has no pages.
+    ASSERT_EQ(1, failed.ImportFile(dir.File("x.docx").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(HasText(failed, u8"总则"));
+    EXPECT_TRUE(failed.m_vecHtmlText.empty());
+
+    EXPECT_EQ(-1, failed.ImportFile(dir.File("missing.doc").c_str(), nullptr, 1, 0));
+    EXPECT_EQ(nullptr, failed.Doc2Docx(dir.File("a.txt").c_str()));
+    EXPECT_EQ(dir.File("a.txt") + " is invalid docx file.", g_sLastErrorMessage.str());
+}
+
+TEST_F(DocxImportTest, TextFilesBecomeOneParagraphPerLine) {
+    qvtest::TempDir dir;
+    std::string sUtf8 = std::string("\r\n  first <line>\r\n\r\n") + kSentenceCn + "\n";
+    std::string sGbk;
+    UTF8ToANSI(sUtf8.c_str(), sGbk);
+    for (const auto& text : {sUtf8, sGbk}) {
+        qvtest::WriteAll(dir.File("t.txt"), text);
+        CDocxParser parser;
+        ASSERT_EQ(1, parser.ImportFile(dir.File("t.txt").c_str(), nullptr, 1, 0));
+        // Blank lines give no paragraph; ids are offsets into the UTF-8 text.
+        ASSERT_EQ(2u, parser.m_vecParagraph.size());
+        EXPECT_EQ("first <line>", parser.m_vecParagraph[0].text);
+        EXPECT_EQ(kSentenceCn, parser.m_vecParagraph[1].text);
+        EXPECT_EQ(4u, parser.m_vecParagraph[0].id);
+        EXPECT_EQ(sUtf8.find(kSentenceCn), parser.m_vecParagraph[1].id);
+        EXPECT_STREQ(kSentenceCn, parser.GetText(parser.m_vecParagraph[1].id));
+        std::string sPage = qvtest::ReadAll(dir.File("t_0.htm"));
+        EXPECT_NE(std::string::npos, sPage.find("<p   name=\"00000004\" ><a name=\"00000004\"></a>first &lt;line&gt;</p>"));
+        EXPECT_EQ(0, access(dir.File("t.xml").c_str(), R_OK));
+        EXPECT_EQ(0, access(dir.File("t_Content.xml").c_str(), R_OK));
+    }
+}
+
+TEST_F(DocxImportTest, WebPageInGbkAndSavedResults) {
+    qvtest::TempDir dir;
+    std::string sPage = std::string("<html><head><meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">"
+                                    "</head><body><p>") + kSentenceCn + "</p></body></html>";
+    std::string sGbk;
+    UTF8ToANSI(sPage.c_str(), sGbk);
+    qvtest::WriteAll(dir.File("w.html"), sGbk);
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ImportFile(dir.File("w.html").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(HasText(parser, kSentenceCn));
+    EXPECT_NE(0, access(dir.File("w.txt").c_str(), F_OK));
+
+    // The saved model of the page reads back through the same call.
+    CDocxParser loaded;
+    EXPECT_EQ(1, loaded.ImportFile(dir.File("w.xml").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(HasText(loaded, kSentenceCn));
+    EXPECT_EQ(-2, loaded.ImportFile(dir.File("none.xml").c_str(), nullptr, 1, 0));
+    EXPECT_EQ(-3, loaded.ImportFile(dir.File("none.htm").c_str(), nullptr, 1, 0));
+    EXPECT_EQ(1, loaded.ImportFile(dir.File("none.dat").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(loaded.m_vecParagraph.empty());
+}
+
+TEST_F(DocxImportTest, TemplateInformation) {
+    CDocxParser parser;
+    EXPECT_STREQ("{\r\n  \"qob_organization\": \"\",\r\n  \"qob_argument\": \"\",\r\n  \"qob_area\": \"\"\r\n}\r\n",
+                 parser.GetCurTemplateInfo());
+    parser.m_keyValOrganization.key_value = u8"某\"公司\"";
+    parser.m_keyValArgu.key_value = "arg";
+    parser.m_keyValArea.key_value = "area";
+    EXPECT_EQ(std::string("{\r\n  \"qob_organization\": \"") + u8"某\\\"公司\\\"" +
+                  "\",\r\n  \"qob_argument\": \"arg\",\r\n  \"qob_area\": \"area\"\r\n}\r\n",
+              parser.GetCurTemplateInfo(7));
+    std::string sOrg, sArea, sType;
+    parser.GetOrgType(0, sOrg, sArea, sType);
+    EXPECT_EQ((std::vector<std::string>{u8"某\"公司\"", "area", "arg"}), (std::vector<std::string>{sOrg, sArea, sType}));
+    parser.ResetCurTemplateInfo();
+    EXPECT_TRUE(parser.m_keyValArea.key_value.empty());
+}
+
+TEST_F(DocxImportTest, PlainTextOfAPackageLeavesNoFolder) {
+    qvtest::TempDir dir;
+    if (!Copy("extract/extract.docx", dir.File("e.docx"))) GTEST_SKIP() << "fixtures were not made";
+    // A folder of the user's with the unpack folder's name stays untouched.
+    ASSERT_EQ(0, mkdir(dir.File("e_unzip").c_str(), 0700));
+    qvtest::WriteAll(dir.File("e_unzip/keep.txt"), "mine");
+    CDocxParser parser;
+    std::string sText = parser.GetDocxText(dir.File("e.docx").c_str());
+    EXPECT_NE(std::string::npos, sText.find(kSentenceCn));
+    EXPECT_EQ("mine", qvtest::ReadAll(dir.File("e_unzip/keep.txt")));
+    EXPECT_STREQ("", parser.GetDocxText(dir.File("absent.docx").c_str()));
+}
