@@ -53,8 +53,8 @@ bool CTextPieces::Next(Piece& piece)
         ++m_nPos;
     if (m_nPos >= n) return false;
     const size_t nStart = m_nPos;
-    size_t nLineEnd = s.find_first_of("\r\n", nStart);
-    if (nLineEnd == std::string::npos) nLineEnd = n;
+    size_t nLineEnd = nStart;
+    while (nLineEnd < n && s[nLineEnd] != '\r' && s[nLineEnd] != '\n') ++nLineEnd;
 
     // The first "^^" lying wholly on the line opens a marked block when
     // another "^^" follows anywhere later in the text.
@@ -85,34 +85,29 @@ bool CTextPieces::Next(Piece& piece)
     return true;
 }
 
-void SegmentTokens(CPDAT* pDict, const char* sLine, char** ppBuf, int* pnCap,
-                   std::vector<std::pair<int, int>>& vecTokens)
+namespace {
+
+// Whether Find reads a token's bytes as the segmentation walk did: Find drops
+// a byte-order mark and enclosing quotes, folds white space, and in the
+// normalised mode reads a separator run up to the token's end.
+bool FindReadsAsWalk(const CPDAT* pDict, const char* p, int n)
 {
-    vecTokens.clear();
-    const int nLen = static_cast<int>(strlen(sLine));
-    if (nLen == 0) return;
-    pDict->MMSegment(sLine, nullptr, nullptr, ppBuf, pnCap, false, false, 0, '\t');
-    // Every token is followed by one tab. Dictionary words never hold a tab
-    // and a tab of the text is a token of its own, so a tab where a token
-    // should start is the text's tab.
-    const char* p = *ppBuf;
-    int nOffset = 0;
-    while (*p && nOffset < nLen) {
-        int nTokLen;
-        if (*p == '\t') {
-            nTokLen = 1;
-            p += p[1] ? 2 : 1;
-        } else {
-            const char* q = strchr(p, '\t');
-            nTokLen = q ? static_cast<int>(q - p) : static_cast<int>(strlen(p));
-            p = q ? q + 1 : p + nTokLen;
-        }
-        if (nTokLen > nLen - nOffset) nTokLen = nLen - nOffset;
-        vecTokens.emplace_back(nOffset, nTokLen);
-        nOffset += nTokLen;
-    }
-    // Whatever the segmentation left out stays one token, so no byte is lost.
-    if (nOffset < nLen) vecTokens.emplace_back(nOffset, nLen - nOffset);
+    if (pDict->GetMode() == CPDAT::MODE_NORMALISED) return false;
+    if (n >= 2 && p[0] == '"' && p[n - 1] == '"') return false;
+    if (n > 2 && StartsWithBom(p)) return false;
+    for (int i = 0; i < n; ++i)
+        if (p[i] == ' ' || p[i] == '\t' || p[i] == '\r' || p[i] == '\n') return false;
+    return true;
+}
+
+}  // namespace
+
+void SegmentTokens(CPDAT* pDict, const char* sLine, std::vector<_stSegToken>& vecTokens)
+{
+    pDict->MMTokens(sLine, static_cast<int>(strlen(sLine)), vecTokens);
+    for (_stSegToken& t : vecTokens)
+        if (!FindReadsAsWalk(pDict, sLine + t.nOffset, t.nLen))
+            t.nId = pDict->Find(sLine + t.nOffset, static_cast<unsigned>(t.nLen));
 }
 
 // ---- translator ----
@@ -179,51 +174,36 @@ const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* 
     result.clear();
     if (!sLine || !*sLine || !pSrcDict || !pIDMaps || !pDsnWordList) return result.c_str();
 
-    CTextPieces::Piece piece;
-    char* pSegBuf = nullptr;
-    int nSegCap = 0;
-    std::vector<std::pair<int, int>> vecTokens;
-    while (pieces.Next(piece)) {
-        if (piece.bBlock) {
-            result += piece.sText;
-            continue;
-        }
-        SegmentTokens(pSrcDict, piece.sText, &pSegBuf, &nSegCap, vecTokens);
-        // Set after a fenced blank, so that the next foreign token joins
-        // its block instead of opening one of its own.
-        bool bPrevFence = false;
-        for (const auto& token : vecTokens) {
-            const char* pToken = piece.sText + token.first;
-            const int nLen = token.second;
-            int nId = pSrcDict->Find(pToken, static_cast<unsigned>(nLen));
-            if (nId >= 0) {
-                int nCount = 0;
-                const idmaps_info* pTargets = pIDMaps->GetMaps(nId, &nCount);
-                if (pTargets && nCount > 0) {
-                    result += pDsnWordList->GetWord(pTargets[0].handle2);
-                    bPrevFence = false;
-                    continue;
-                }
-            }
-            const bool bForeign = static_cast<unsigned char>(pToken[0]) >= 0x80;
-            if (!bForeign) {
-                result.append(pToken, nLen);
+    // Set after a fenced blank, so that the next foreign token of the line
+    // joins its block instead of opening one of its own.
+    bool bPrevFence = false;
+    TranslatePieces(pieces, pSrcDict, result, [&](const TextToken& token) {
+        if (token.bLineStart) bPrevFence = false;
+        if (token.nId >= 0) {
+            int nCount = 0;
+            const idmaps_info* pTargets = pIDMaps->GetMaps(token.nId, &nCount);
+            if (pTargets && nCount > 0) {
+                result += pDsnWordList->GetWord(pTargets[0].handle2);
                 bPrevFence = false;
-                continue;
-            }
-            if (bPrevFence)
-                result.resize(result.size() - 2);
-            else if (!bOutput)
-                result += "^^";
-            result += ' ';
-            if (!bOutput) {
-                result += "^^";
-                bPrevFence = true;
+                return;
             }
         }
-        if (piece.chCut && piece.chCut != '^') result += piece.chCut;
-    }
-    free(pSegBuf);
+        const bool bForeign = static_cast<unsigned char>(token.pText[0]) >= 0x80;
+        if (!bForeign) {
+            result.append(token.pText, token.nLen);
+            bPrevFence = false;
+            return;
+        }
+        if (bPrevFence)
+            result.resize(result.size() - 2);
+        else if (!bOutput)
+            result += "^^";
+        result += ' ';
+        if (!bOutput) {
+            result += "^^";
+            bPrevFence = true;
+        }
+    });
     return result.c_str();
 }
 

@@ -16,7 +16,8 @@
 #include <utility>
 #include <vector>
 
-class CPDAT;
+#include "Utility/PDAT.h"
+
 class CWordList;
 class CIDMaps;
 
@@ -103,10 +104,40 @@ private:
     char m_chCutByte = 0;
 };
 
-// The tokens of a longest-match segmentation of sLine over pDict, as (byte
-// offset, byte length) pairs; their concatenation is the line. ppBuf and
-// pnCap are the caller's growable segmentation buffer (freed with free()).
-void SegmentTokens(CPDAT* pDict, const char* sLine, char** ppBuf, int* pnCap,
-                   std::vector<std::pair<int, int>>& vecTokens);
+// The tokens of a longest-match segmentation of sLine over pDict, each with
+// the id that Find gives its bytes; their concatenation is the line.
+void SegmentTokens(CPDAT* pDict, const char* sLine, std::vector<_stSegToken>& vecTokens);
+
+// A token handed to a translator: its bytes, byte offset in the whole text,
+// length, dictionary id, and whether it opens its line.
+struct TextToken {
+    const char* pText;
+    int nOffset;
+    int nLen;
+    int nId;
+    bool bLineStart;
+};
+
+// The translators' walk: marked blocks are copied to result, each token of a
+// line goes to fnToken(const TextToken&), and the character a line was cut
+// at follows the line unless it is the "^" of a mark.
+template <typename FnToken>
+void TranslatePieces(CTextPieces& pieces, CPDAT* pDict, std::string& result, FnToken fnToken)
+{
+    CTextPieces::Piece piece;
+    std::vector<_stSegToken> vecTokens;
+    while (pieces.Next(piece)) {
+        if (piece.bBlock) {
+            result += piece.sText;
+            continue;
+        }
+        SegmentTokens(pDict, piece.sText, vecTokens);
+        for (size_t i = 0; i < vecTokens.size(); ++i) {
+            const _stSegToken& t = vecTokens[i];
+            fnToken(TextToken{piece.sText + t.nOffset, piece.nOffset + t.nOffset, t.nLen, t.nId, i == 0});
+        }
+        if (piece.chCut && piece.chCut != '^') result += piece.chCut;
+    }
+}
 
 #endif

@@ -21,7 +21,16 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 bool IsAsciiDigit(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // Delimiters that end an ASCII run in forward maximum matching.
-bool IsSegDelimiter(unsigned char c) { return c != 0 && std::strchr(" \t-_,.:/~#%^*()", c) != nullptr; }
+bool IsSegDelimiter(unsigned char c)
+{
+    switch (c) {
+    case ' ': case '\t': case '-': case '_': case ',': case '.': case ':': case '/':
+    case '~': case '#': case '%': case '^': case '*': case '(': case ')':
+        return true;
+    default:
+        return false;
+    }
+}
 
 // Grows a malloc'ed buffer to at least nCount elements; false when memory
 // cannot be had (the old buffer stays).
@@ -83,22 +92,10 @@ int CPDAT::GetWords(const char* sText, int** ppHandles, unsigned int** ppEnds, i
     return nLast;
 }
 
-int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResult, int* pnResultCap, bool,
-                     bool bStoreAllIDs, int nLenLimit, char cSeparator)
+template <typename Emit>
+void CPDAT::MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const
 {
-    if (!ppResult || !pnResultCap) return 0;
-    if (!sText) sText = "";
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
-    int n = (int)std::strlen(sText);
-    if (!GrowBuffer(ppResult, pnResultCap, (size_t)6 * n + 1)) return 0;
-    int* pIDs = nullptr;
-    if (ppIDs && pnIDCap) {
-        if (!GrowBuffer(ppIDs, pnIDCap, (size_t)n + 2)) return 0;
-        pIDs = *ppIDs;
-    }
-    char* sOut = *ppResult;
-    int nOut = 0, nIDs = 0;
-
     int i = 0, s = 0, nBase = 0, nPrev = -2, m = 0, h = -1;
     auto reset = [&](int q) {
         s = q;
@@ -106,10 +103,7 @@ int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResu
         nPrev = -2;
     };
     auto emitPending = [&]() {
-        std::memcpy(sOut + nOut, sText + s, (size_t)m);
-        nOut += m;
-        sOut[nOut++] = cSeparator;
-        if (pIDs && (bStoreAllIDs || h != -1)) pIDs[nIDs++] = h;
+        emit(s, m, h);
         h = -1;
     };
     // One character at nFrom, extended over the ASCII run that follows it
@@ -118,10 +112,7 @@ int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResu
         int nEnd = i;
         if (bRun)
             while (nEnd < n && p[nEnd] < 0x80 && !IsSegDelimiter(p[nEnd])) nEnd++;
-        std::memcpy(sOut + nOut, sText + nFrom, (size_t)(nEnd - nFrom));
-        nOut += nEnd - nFrom;
-        sOut[nOut++] = cSeparator;
-        if (pIDs && bStoreAllIDs) pIDs[nIDs++] = -1;
+        emit(nFrom, nEnd - nFrom, -1);
         i = nEnd;
     };
 
@@ -173,8 +164,37 @@ int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResu
             m = 0;
         }
     }
+}
+
+int CPDAT::MMSegment(const char* sText, int** ppIDs, int* pnIDCap, char** ppResult, int* pnResultCap, bool,
+                     bool bStoreAllIDs, int nLenLimit, char cSeparator)
+{
+    if (!ppResult || !pnResultCap) return 0;
+    if (!sText) sText = "";
+    int n = (int)std::strlen(sText);
+    if (!GrowBuffer(ppResult, pnResultCap, (size_t)6 * n + 1)) return 0;
+    int* pIDs = nullptr;
+    if (ppIDs && pnIDCap) {
+        if (!GrowBuffer(ppIDs, pnIDCap, (size_t)n + 2)) return 0;
+        pIDs = *ppIDs;
+    }
+    char* sOut = *ppResult;
+    int nOut = 0, nIDs = 0;
+    MMWalk(sText, n, nLenLimit, [&](int nFrom, int nLen, int nId) {
+        std::memcpy(sOut + nOut, sText + nFrom, (size_t)nLen);
+        nOut += nLen;
+        sOut[nOut++] = cSeparator;
+        if (pIDs && (bStoreAllIDs || nId != -1)) pIDs[nIDs++] = nId;
+    });
     sOut[nOut] = '\0';
     return nIDs;
+}
+
+void CPDAT::MMTokens(const char* sText, int nLen, std::vector<_stSegToken>& vecTokens) const
+{
+    vecTokens.clear();
+    if (!sText || nLen <= 0) return;
+    MMWalk(sText, nLen, 0, [&](int nFrom, int n, int nId) { vecTokens.push_back({nFrom, n, nId}); });
 }
 
 const char* CPDAT::MMSegment(const char* sText, int nLenLimit, char cSeparator)

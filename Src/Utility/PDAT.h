@@ -29,6 +29,14 @@ struct _stTermPosition {
     bool operator<(const _stTermPosition& other) const { return nHandle < other.nHandle; }
 };
 
+// One token of forward maximum matching: byte offset, byte length and the
+// dictionary id (-1 for a token that is no word).
+struct _stSegToken {
+    int nOffset;
+    int nLen;
+    int nId;
+};
+
 // A term with a count; -1 marks a filter word or a term already taken.
 struct _stTermFreq {
     std::string word;
@@ -120,6 +128,9 @@ public:
                   char cSeparator);
     // Into the dictionary's own result buffer.
     const char* MMSegment(const char* sText, int nLenLimit, char cSeparator);
+    // The tokens of MMSegment without a length limit, as offsets into the
+    // first nLen bytes of sText, for callers that look at each token.
+    void MMTokens(const char* sText, int nLen, std::vector<_stSegToken>& vecTokens) const;
     // Thousands of bytes per second; 0 on failure.
     float FileSegment(const char* sSrcFile, const char* sDsnFile);
 
@@ -156,6 +167,11 @@ private:
         int check = -1;
         int handle = -1;
     };
+
+    // The forward maximum matching walk: emit(offset, length, id) for each
+    // token in text order, id -1 for a token that is no word.
+    template <typename Emit>
+    void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
 
     int BuildTRIE(const char* sWord, int nHandle, bool bCounting, bool bSearch);
     int Locate(int nNode, uint32_t nCode) const;

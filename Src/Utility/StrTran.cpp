@@ -219,41 +219,25 @@ const char* CStrTran::CodeTrans(const char* sLine, std::string& result, CPDAT* p
     if (!sLine || !*sLine || !pSrcDict || !pIDMaps || !pDsnWordList) return nullptr;
 
     bool bChanged = false;
-    CTextPieces::Piece piece;
-    char* pSegBuf = nullptr;
-    int nSegCap = 0;
-    std::vector<std::pair<int, int>> vecTokens;
-    while (pieces.Next(piece)) {
-        if (piece.bBlock) {
-            result += piece.sText;
-            continue;
+    TranslatePieces(pieces, pSrcDict, result, [&](const TextToken& token) {
+        _TermPositionPair pair;
+        pair.second.iStartPos = token.nOffset;
+        pair.second.nWordLen = token.nLen;
+        pair.first.iStartPos = static_cast<int>(result.size());
+        int nCount = 0;
+        const idmaps_info* pTargets = token.nId >= 0 ? pIDMaps->GetMaps(token.nId, &nCount) : nullptr;
+        if (pTargets && nCount > 0) {
+            const char* sTarget = pDsnWordList->GetWord(pTargets[0].handle2);
+            pair.first.nWordLen = static_cast<int>(strlen(sTarget));
+            result += sTarget;
+            result += m_sDelimiter;
+            bChanged = true;
+        } else {
+            pair.first.nWordLen = token.nLen;
+            result.append(token.pText, token.nLen);
         }
-        SegmentTokens(pSrcDict, piece.sText, &pSegBuf, &nSegCap, vecTokens);
-        for (const auto& token : vecTokens) {
-            const char* pToken = piece.sText + token.first;
-            const int nLen = token.second;
-            _TermPositionPair pair;
-            pair.second.iStartPos = piece.nOffset + token.first;
-            pair.second.nWordLen = nLen;
-            pair.first.iStartPos = static_cast<int>(result.size());
-            int nId = pSrcDict->Find(pToken, static_cast<unsigned>(nLen));
-            int nCount = 0;
-            const idmaps_info* pTargets = nId >= 0 ? pIDMaps->GetMaps(nId, &nCount) : nullptr;
-            if (pTargets && nCount > 0) {
-                const char* sTarget = pDsnWordList->GetWord(pTargets[0].handle2);
-                pair.first.nWordLen = static_cast<int>(strlen(sTarget));
-                result += sTarget;
-                result += m_sDelimiter;
-                bChanged = true;
-            } else {
-                pair.first.nWordLen = nLen;
-                result.append(pToken, nLen);
-            }
-            mapSrc2Dsn.push_back(pair);
-        }
-        if (piece.chCut && piece.chCut != '^') result += piece.chCut;
-    }
-    free(pSegBuf);
+        mapSrc2Dsn.push_back(pair);
+    });
     if (bChanged) return result.c_str();
     result.clear();
     return nullptr;

@@ -129,3 +129,15 @@ TEST(StrTran, ImportReportsAFailedSave)
     CStrTran tran((tmp.Path() + "/no/such/folder/").c_str(), "Xing", "Zi", "");
     EXPECT_EQ(tran.Import(Pairs({{"A", "x"}})), 0);
 }
+
+TEST(StrTran, TokensReadAsTheDictionaryLookUpReadsThem)
+{
+    // A quoted ASCII run is one token; the look-up drops its quotes.
+    qvtest::TempDir tmp;
+    CStrTran tran((tmp.Path() + "/").c_str(), "Xing", "Zi", "");
+    ASSERT_EQ(tran.Import(Pairs({{"ab", "x"}, {"new york", "ny"}})), 2);
+    std::string sResult;
+    std::vector<_TermPositionPair> vecPairs;
+    EXPECT_STREQ(tran.Src2Dsn("\"ab\" AB New York", sResult, vecPairs), "x x ny");
+    ExpectPairs(vecPairs, {{0, 1, 0, 4}, {1, 1, 4, 1}, {2, 1, 5, 2}, {3, 1, 7, 1}, {4, 2, 8, 8}});
+}
