@@ -49,22 +49,22 @@ CKALPE::CKALPE()
     pEngine->SetPOSmap(g_nPosMap);
     std::lock_guard<std::mutex> lock(g_mutex);
     m_nHandle = TakeSlot(pEngine);
+    m_pEngine = pEngine;
 }
 
 CKALPE::~CKALPE()
 {
     if (!g_bActive) return;
     std::lock_guard<std::mutex> lock(g_mutex);
-    if (g_vecKALPE && m_nHandle < g_nCopyMemSize && m_nHandle > 0) {
-        delete g_vecKALPE[m_nHandle];
+    if (g_vecKALPE && m_nHandle < g_nCopyMemSize && m_nHandle > 0 && g_vecKALPE[m_nHandle] == m_pEngine) {
+        delete m_pEngine;
         g_vecKALPE[m_nHandle] = nullptr;
     }
 }
 
 CMainSystem* CKALPE::Engine() const
 {
-    if (!g_bActive || !g_vecKALPE || m_nHandle == 0 || m_nHandle >= g_nCopyMemSize) return nullptr;
-    return g_vecKALPE[m_nHandle];
+    return g_bActive ? m_pEngine : nullptr;
 }
 
 bool CKALPE::SetAvailable(bool bAvailable)

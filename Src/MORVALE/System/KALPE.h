@@ -45,6 +45,9 @@ private:
     bool m_bAvailable = true;
     int m_nThreadCount = 0;
     bool m_bWriting = false;
+    // The engine of slot m_nHandle, kept here because the table moves when
+    // another worker grows it.
+    CMainSystem* m_pEngine = nullptr;
 };
 
 // A worker claimed for the calling thread: the first free worker of the pool,

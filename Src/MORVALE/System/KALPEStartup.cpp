@@ -337,8 +337,11 @@ int SegmenterStart(const char* sInitDirPath, int nEncode)
 
     std::string sConfPath = DataFile("Configure.xml"), sConf;
     const size_t nConf = ReadFile(sConfPath.c_str(), sConf);
-    g_bLog = true;
-    if (nConf > 0 && ConfigIs(sConf, "Log", "off")) g_bLog = false;
+    {
+        // A start-up refused meanwhile writes its notice under g_mutex.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_bLog = !(nConf > 0 && ConfigIs(sConf, "Log", "off"));
+    }
     if (nConf == 0) {
         g_sLastErrorMessage = "Cannot Open Configure file " + sConfPath;
         WriteError(g_sLastErrorMessage.str());
