@@ -1,8 +1,8 @@
 // The English tables under "English/": the lemmas of WordNet's four parts of
-// speech with the irregular forms of its ".exc" lists and the closed-class
+// speech with the irregular forms of its ".exc" lists, the closed-class
 // words (articles, pronouns, prepositions, conjunctions, auxiliaries), which
-// WordNet leaves out. A lemma's frequency is 1 + its sense-tag count in
-// cntlist.rev; its tags are the core tags of its parts of speech (n, v, a,
+// WordNet leaves out, and ASCII punctuation with its tags. A lemma's
+// frequency is 1 + its sense-tag count in cntlist.rev; its tags are the core tags of its parts of speech (n, v, a,
 // d). Named entities are WordNet's capitalised nouns, tagged by their
 // lexicographer file: people nr, places ns, groups nt, the rest nz.
 
@@ -42,6 +42,7 @@ const struct {
     {"v", "is are was were be been being am do does did have has had will would shall should can could may might "
           "must"},
     {"d", "not"},
+    {"wd", ","}, {"wj", "."}, {"wt", "!"}, {"ww", "?"}, {"wf", ";"}, {"wm", ":"}, {"wkz", "("}, {"wky", ")"},
 };
 const int kClosedClassFreq = 100000;
 
