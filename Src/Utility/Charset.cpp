@@ -40,8 +40,8 @@ int CCharset::Export(const char* sFilename) const
             char sChar[3] = {static_cast<char>(lead), static_cast<char>(trail), 0};
             std::fprintf(fp, "%s\t%d\n", sChar, m_pData[lead * 256 + trail]);
         }
-    std::fclose(fp);
-    return m_nSize;
+    bool bOk = !std::ferror(fp);
+    return (std::fclose(fp) == 0) && bOk ? m_nSize : 0;
 }
 
 bool CCharset::Save(const char* sFilename) const

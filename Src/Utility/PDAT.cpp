@@ -610,8 +610,8 @@ int CPDAT::Export(const char* sFilename)
         }
         std::fprintf(fp, "%s\n", sWord.c_str());
     }
-    std::fclose(fp);
-    return 1;
+    bool bOk = !std::ferror(fp);
+    return (std::fclose(fp) == 0) && bOk ? 1 : 0;
 }
 
 int CPDAT::SetEmpty()

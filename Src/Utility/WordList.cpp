@@ -226,6 +226,6 @@ int CWordList::Export(const char* sFilename, CPDAT* pDict, const char* sFilterFi
     }
     for (int i = 0; i < n; i++)
         if (!vecMarked[i]) std::fprintf(fp, "%s\n", GetWord(i));
-    std::fclose(fp);
-    return 0;
+    bool bOk = !std::ferror(fp);
+    return (std::fclose(fp) == 0) && bOk ? 0 : 1;
 }
