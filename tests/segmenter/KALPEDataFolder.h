@@ -30,6 +30,13 @@
 
 namespace kalpetest {
 
+// Whether this build of the segmenter loads the English tables.
+#ifdef QV_NO_ENGLISH
+constexpr bool kEnglishTables = false;
+#else
+constexpr bool kEnglishTables = true;
+#endif
+
 struct CoreWord {
     std::string word;
     int freq;

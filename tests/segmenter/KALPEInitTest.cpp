@@ -41,9 +41,9 @@ TEST_F(KALPEInitTest, StartsLoadsEveryTableAndStops)
     for (const void* p : {(const void*)g_pCharset, (const void*)g_pCoreDict, (const void*)g_pUnigram,
                           (const void*)g_pBiDict, (const void*)g_pCorePOS, (const void*)g_pPOSContext,
                           (const void*)g_ppPOSmap[0], (const void*)g_ppPOSmap[1], (const void*)g_ppPOSmap[2],
-                          (const void*)g_ppPOSmap[3], (const void*)g_pEnglishDict, (const void*)g_pEngNEPOS,
-                          (const void*)g_pBufManager})
+                          (const void*)g_ppPOSmap[3], (const void*)g_pBufManager})
         EXPECT_NE(p, nullptr);
+    EXPECT_EQ(g_pEnglishDict != nullptr && g_pEngNEPOS != nullptr, kalpetest::kEnglishTables);
     EXPECT_EQ(g_pPersonRole, nullptr);  // "Person" off
     EXPECT_EQ(g_pKeyBlackList, nullptr);
     ASSERT_EQ(g_nCopyMemSize, 5u);
@@ -117,6 +117,7 @@ TEST_F(KALPEInitTest, MissingOrDamagedRequiredFilesStopStartUpCleanly)
         {"English/ne.pdat", false, true},   {"English/ne.pos", true, true},
     };
     for (const Case& c : cases) {
+        if (!kalpetest::kEnglishTables && std::string(c.sFile).rfind("English/", 0) == 0) continue;
         DataFolder data;
         const std::string sPath = data.Data(c.sFile);
         if (c.bDamage)

@@ -135,10 +135,11 @@ TEST_F(KALPEInterfaceTest, WordQueriesOnTheTables)
     EXPECT_STREQ(KALPE_FinerSegment("中国"), "");
     EXPECT_STREQ(KALPE_FinerSegment("中国人民"), "中国 人民 ");
 
-    EXPECT_STREQ(KALPE_GetEngWordOrign("went"), "go");
-    EXPECT_STREQ(KALPE_GetEngWordOrign("books"), "book");
-    EXPECT_STREQ(KALPE_GetEngWordOrign("Went"), "go");       // the dictionary folds capitals
-    EXPECT_STREQ(KALPE_GetEngWordOrign("Running"), "running");  // not in it: itself, lowered
+    const bool e = kalpetest::kEnglishTables;
+    EXPECT_STREQ(KALPE_GetEngWordOrign("went"), e ? "go" : "went");
+    EXPECT_STREQ(KALPE_GetEngWordOrign("books"), e ? "book" : "books");
+    EXPECT_STREQ(KALPE_GetEngWordOrign("Went"), e ? "go" : "went");  // the dictionary folds capitals
+    EXPECT_STREQ(KALPE_GetEngWordOrign("Running"), "running");      // not in it: itself, lowered
     EXPECT_STREQ(KALPE_GetEngWordOrign("book"), "book");
 
     const double dTotal = g_pUnigram->GetTotalFreq(), dItems = g_pUnigram->GetItemCount();

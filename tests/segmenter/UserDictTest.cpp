@@ -204,10 +204,10 @@ TEST_F(UserDictTest, KeywordBlacklist)
 TEST_F(UserDictTest, WordQueries)
 {
     EXPECT_EQ(KALPE_IsWord("中国"), 1);
-    EXPECT_EQ(KALPE_IsWord("book"), 1);  // English dictionary only
+    EXPECT_EQ(KALPE_IsWord("book"), kalpetest::kEnglishTables ? 1 : 0);  // English dictionary only
     EXPECT_EQ(KALPE_IsWord("天空"), 0);
     EXPECT_STREQ(KALPE_GetWordPOS("中国"), "/ns/40#/n/5#");
-    EXPECT_STREQ(KALPE_GetWordPOS("go"), "/t6/30#");
+    EXPECT_STREQ(KALPE_GetWordPOS("go"), kalpetest::kEnglishTables ? "/t6/30#" : "");
     EXPECT_STREQ(KALPE_GetWordPOS("天空"), "");
     EXPECT_STREQ(KALPE_GetWordPOS("始##始"), "");  // core id 0
 

@@ -28,6 +28,7 @@ const char* KALPE_ParagraphProcess(const char* sParagraph, int bPOStagged)
 {
     if (!g_bActive) return "";
     CClaimedWorker worker;
+    if (!worker) return "";
     return KALPEStore(worker->ParagraphProcess(sParagraph, bPOStagged));
 }
 
@@ -36,6 +37,7 @@ result_t* KALPE_ParagraphProcessA(const char* sParagraph, int* pResultCount, boo
     if (pResultCount) *pResultCount = 0;
     if (!g_bActive || !g_pBufManager) return nullptr;
     CClaimedWorker worker;
+    if (!worker) return nullptr;
     int nCount = 0;
     result_t* pRecords = worker->ParagraphProcessA(sParagraph, &nCount, bUserDict);
     if (!pRecords || nCount <= 0) return nullptr;
@@ -60,6 +62,7 @@ double KALPE_FileProcess(const char* sSourceFilename, const char* sResultFilenam
 {
     if (!g_bActive) return 0;
     CClaimedWorker worker;
+    if (!worker) return 0;
     return worker->FileProcess(sSourceFilename, sResultFilename, bPOStagged);
 }
 
