@@ -44,10 +44,17 @@ void SaveFailed(const std::string& sPath)
     WriteError(sPath);
 }
 
-void OpenFailed(const std::string& sName)
+// The import file under its GBK name; null, after the error line, when it
+// cannot be opened.
+FILE* OpenImport(const char* sFilenameO)
 {
-    std::lock_guard<std::mutex> lock(g_mutex);
-    WriteError("Failed Open file " + sName);
+    const std::string sFilename = KALPEToGBK(sFilenameO);
+    FILE* fp = std::fopen(sFilename.c_str(), "rb");
+    if (!fp) {
+        std::lock_guard<std::mutex> lock(g_mutex);
+        WriteError("Failed Open file " + sFilename);
+    }
+    return fp;
 }
 
 bool HasToken(const char* s)
@@ -216,12 +223,8 @@ int KALPE_SaveTheUsrDic()
 unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
 {
     if (!g_bActive || !sFilenameO) return 0;
-    const std::string sFilename = KALPEToGBK(sFilenameO);
-    FILE* fp = std::fopen(sFilename.c_str(), "rb");
-    if (!fp) {
-        OpenFailed(sFilename);
-        return 0;
-    }
+    FILE* fp = OpenImport(sFilenameO);
+    if (!fp) return 0;
     std::vector<WORD_INFO> vecEntries;
     if (!bOverwite) OldFieldEntries(vecEntries);
 
@@ -278,12 +281,8 @@ unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBl
         g_pKeyPOSBlacklist = sPOSBlacklist;
     }
     if (!sFilenameO) return 0;
-    const std::string sFilename = KALPEToGBK(sFilenameO);
-    FILE* fp = std::fopen(sFilename.c_str(), "rb");
-    if (!fp) {
-        OpenFailed(sFilename);
-        return 0;
-    }
+    FILE* fp = OpenImport(sFilenameO);
+    if (!fp) return 0;
     std::unique_ptr<CPDAT> pList(new CPDAT(0));
     pList->AddWordInit();
     unsigned int nCount = 0;
