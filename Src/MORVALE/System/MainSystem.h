@@ -12,10 +12,12 @@
 // texts, cut into lines, in m_sOutput / m_pVecOut (m_bLongText tells which).
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
 #include "MORVALE/System/SegGlobal.h"
+#include "Utility/KeyWordRecords.h"
 
 class CEnglish;
 class CHMMTagger;
@@ -89,6 +91,40 @@ public:
     int FieldDic(const char* sLine, const word_t* pWordsIn, int nCount, word_t*& pWordsOut, int& nCountOut,
                  CPDAT* pDict, CWordList* pPOSTable, unsigned char nType);
 
+    // ---- keyword, summary and new-word services (MainSystemKeyword.cpp) ----
+    // Texts and file names in the caller's encoding; lists (nFormat 0 text,
+    // 1 JSON, 2 CSV) come back in it, in m_sResult, null when it cannot grow.
+    int Scan(const char* sLineO, CKeyWordFinder* pKeyWordFinder, bool bEnglishRecognized, bool bUserDict,
+             bool bHtmlTagRemove);
+    const char* GetKeyWordsEx(const char* sLine, std::vector<_tWordAV>& vecWordAVResult, int nMaxKeyLimit,
+                              int nFormat, bool bGetVector);
+    const char* GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat);
+    const char* GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
+    const char* GetNewWords(const char* sLine, int nMaxKeyLimit, int nFormat);
+    const char* GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
+    const char* GetSummary(const char* sText, int nLengthLimit, double fRatio, int nSentCount, bool bHtmlTagRemove);
+    const char* GetFileSummary(const char* sFilenameO, int nLengthLimit, double fRatio, int nSentCount,
+                               bool bHtmlTagRemove);
+    uint64_t GetFinger(const char* sLine);
+    // The batch on m_pKeyWordFinder.
+    int NWI_Start();
+    int NWI_AddMem(const char* sText);
+    // The file's size; 0 when it cannot be opened or sized, -1 when a
+    // piece's scan gave 0.
+    int64_t NWI_AddFile(const char* sFilenameO);
+    int NWI_Complete();
+    const char* NWI_GetKeyWordResult(int nMaxKeyLimt, int nFormat);
+    const char* NWI_GetResult(int nFormat);
+    // The listed new words (GBK), valid until the finder's next list.
+    std::vector<_tWordAV>& NWI_Result2UserDict();
+    // A finder the caller owns and deletes; its slots hold the result.
+    CKeyWordFinder* ParseDoc(const char* sText, const char* sUserDefPos, bool bSummaryNeeded,
+                             unsigned int nFuncRequired);
+    // "term/frequency#" by descending frequency, in m_sOutput.
+    const char* WordFreqStat(const char* sLine, bool bStopRemove);
+    // "word/tag" strings of the text; their number.
+    int GetWordVector(const char* sLine, std::vector<std::string>& vecTerm, bool bStopRemove);
+
     // ---- fields ----
     bool m_bEnglishText = false;
     CKeyWordFinder* m_pKeyWordFinder = nullptr;
@@ -128,6 +164,8 @@ private:
     // The caller's encoding form of a GBK piece (empty when unconvertible).
     std::string FromGBK(const char* sGBK, size_t nLen, int nDetected) const;
     void WriteBufferError(const char* sMessage) const;
+    // A finder's GBK list in the caller's encoding, in m_sResult.
+    const char* ReturnList(const char* sGBK);
     // The English parser's words of a text judged English.
     int ProcessEnglish(const char* sLine, bool bPOStagged);
 

@@ -1,0 +1,297 @@
+// The engine's keyword, summary, fingerprint, new-word batch, document
+// extraction and word-frequency services: segment, feed a keyword finder,
+// hand its GBK result back in the caller's encoding.
+
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <cstring>
+#include <memory>
+
+#include "CodeTrans/CodeDetect.h"
+#include "CodeTrans/HtmlText.h"
+#include "EnglishParser/English.h"
+#include "MORVALE/System/MainSystem.h"
+#include "Utility/CodeTran.h"
+#include "Utility/FileUtility.h"
+#include "Utility/KeyWordFinder.h"
+#include "Utility/Log.h"
+#include "Utility/PDAT.h"
+
+namespace {
+
+const size_t kLineBuffer = 4096;
+const size_t kBatchLineBuffer = 10240;
+
+// The finder of a single service request.
+std::unique_ptr<CKeyWordFinder> TemporaryFinder()
+{
+    return std::unique_ptr<CKeyWordFinder>(new CKeyWordFinder(g_pUnigram, nullptr, CKeyWordFinder::kFuncKeyWords));
+}
+
+std::string GBKFileName(const char* sFilenameO)
+{
+    std::string sName = sFilenameO ? sFilenameO : "";
+    CCodeTran* pTranslator = g_pCodeTranslator;
+    if (pTranslator && !sName.empty()) {
+        std::string sGBK;
+        pTranslator->CodeToGBK(sName.c_str(), sGBK);
+        sName = sGBK;
+    }
+    return sName;
+}
+
+void LockedLog(const std::string& sLine, const char* sFolder, bool bError)
+{
+    std::lock_guard<std::mutex> lock(g_mutex);
+    if (bError)
+        WriteError(sLine, sFolder);
+    else
+        WriteLog(sLine, sFolder);
+}
+
+}  // namespace
+
+const char* CMainSystem::ReturnList(const char* sGBK)
+{
+    const std::string sText = sGBK ? sGBK : "";
+    if (g_nEncodeType == -1) {
+        std::string sUTF8(4 * sText.size() + 1, '\0');
+        size_t nOut = sUTF8.size();
+        CodeTrans_ToUtf8(2, sText.data(), sText.size(), &sUTF8[0], nOut);
+        return SetResultText(sUTF8.data(), nOut);
+    }
+    CCodeTran* pTranslator = g_pCodeTranslator;
+    if (pTranslator) {
+        std::string sOut;
+        pTranslator->GBKToCode(sText.c_str(), sOut);
+        return SetResultText(sOut.data(), sOut.size());
+    }
+    return SetResultText(sText.data(), sText.size());
+}
+
+int CMainSystem::Scan(const char* sLineO, CKeyWordFinder* pKeyWordFinder, bool /*bEnglishRecognized*/,
+                      bool bUserDict, bool bHtmlTagRemove)
+{
+    if (!pKeyWordFinder) return 0;
+    const char* sText = sLineO ? sLineO : "";
+    if (bHtmlTagRemove) {
+        const size_t nLen = strlen(sText);
+        _tPageSiftData* pData = pKeyWordFinder->m_pPageSiftData;
+        char* pSlot = nLen >= _tPageSiftData::kSlotSize ? pData->ResizeElement(11, nLen + 1) : pData->GetElement(11);
+        int nOut = static_cast<int>(nLen >= _tPageSiftData::kSlotSize ? nLen + 1 : _tPageSiftData::kSlotSize);
+        vHtmlToText(sText, static_cast<int>(nLen), pSlot, nOut);
+        sText = pSlot;
+    }
+    m_bEnglishText = IsEnglishText(sText);
+    if (m_bEnglishText && m_pEnglishParser) {
+        std::vector<english_term_result>& vecTerms = m_pEnglishParser->ProcessA(sText);
+        m_pEnglishParser->GetResultString(sText, vecTerms, true);
+        return pKeyWordFinder->Scan(sText, m_pEnglishParser);
+    }
+    std::string sGBK;
+    ProcessA(sText, sGBK, true, bUserDict, true);
+    int nCount = 0;
+    result_t* pRecords = GetResult(&nCount);
+    // Records refer to the GBK form whenever the text was converted.
+    const char* sScan = (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sText;
+    return pKeyWordFinder->Scan(sScan, nCount, pRecords);
+}
+
+const char* CMainSystem::GetKeyWordsEx(const char* sLine, std::vector<_tWordAV>& vecWordAVResult, int nMaxKeyLimit,
+                                       int nFormat, bool bGetVector)
+{
+    if (!sLine || !*sLine) return SetResultText("", 0);
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    Scan(sLine, pFinder.get(), false, true, false);
+    return ReturnList(pFinder->GetKeyWordListEx(vecWordAVResult, nFormat, nMaxKeyLimit, bGetVector));
+}
+
+const char* CMainSystem::GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat)
+{
+    std::vector<_tWordAV> vecScratch;
+    return GetKeyWordsEx(sLine, vecScratch, nMaxKeyLimit, nFormat, true);
+}
+
+const char* CMainSystem::GetNewWords(const char* sLine, int nMaxKeyLimit, int nFormat)
+{
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    Scan(sLine, pFinder.get(), false, true, false);
+    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
+}
+
+const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
+{
+    const std::string sName = GBKFileName(sFilenameO);
+    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    if (!fp) {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            WriteLog("Open file failed ", g_sDefaultDir.c_str());
+            WriteLog(sName, g_sDefaultDir.c_str());
+        }
+        return SetResultText("", 0);
+    }
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    char sLine[kLineBuffer];
+    int nLines = 0;
+    while (fgets(sLine, sizeof(sLine), fp)) {
+        if (nLines % 1000 == 0) printf("Line %d\r", nLines);
+        ++nLines;
+        Scan(sLine, pFinder.get(), false, true, false);
+    }
+    fclose(fp);
+    return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit));
+}
+
+const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
+{
+    const std::string sName = GBKFileName(sFilenameO);
+    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    if (!fp) {
+        LockedLog("Failed Open file " + sName, g_sDefaultDir.c_str(), true);
+        return SetResultText("", 0);
+    }
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    char sLine[kLineBuffer];
+    int nLines = 0;
+    while (fgets(sLine, sizeof(sLine), fp)) {
+        Scan(sLine, pFinder.get(), false, true, false);
+        printf("Line %d\r", ++nLines);
+    }
+    fclose(fp);
+    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
+}
+
+const char* CMainSystem::GetSummary(const char* sText, int nLengthLimit, double fRatio, int nSentCount,
+                                    bool bHtmlTagRemove)
+{
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    Scan(sText, pFinder.get(), false, true, bHtmlTagRemove);
+    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
+}
+
+const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit, double fRatio, int nSentCount,
+                                        bool bHtmlTagRemove)
+{
+    const std::string sName = GBKFileName(sFilenameO);
+    m_bEnglishText = !sName.empty() && IsEnglishTextFile(sName.c_str());
+    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    if (!fp) {
+        LockedLog("Failed Open file " + sName, nullptr, true);
+        return SetResultText("", 0);
+    }
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    char sLine[kLineBuffer];
+    while (fgets(sLine, sizeof(sLine), fp)) Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
+    fclose(fp);
+    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
+}
+
+uint64_t CMainSystem::GetFinger(const char* sLine)
+{
+    if (!sLine || !*sLine) return 0;
+    std::string sGBK;
+    ProcessA(sLine, sGBK, true, false, true);
+    int nCount = 0;
+    result_t* pRecords = GetResult(&nCount);
+    const char* sScan = (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sLine;
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    pFinder->Scan(sScan, nCount, pRecords);
+    pFinder->GetKeyWordList(0, 50);
+    return pFinder->FingerPrint();
+}
+
+int CMainSystem::NWI_Start()
+{
+    if (!m_pKeyWordFinder) return 0;
+    m_pKeyWordFinder->Reset();
+    return 1;
+}
+
+int CMainSystem::NWI_AddMem(const char* sText) { return Scan(sText, m_pKeyWordFinder, false, true, false); }
+
+int64_t CMainSystem::NWI_AddFile(const char* sFilenameO)
+{
+    const std::string sName = GBKFileName(sFilenameO);
+    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    if (!fp) return 0;
+    struct stat st;
+    if (fstat(fileno(fp), &st) != 0) {
+        {
+            std::lock_guard<std::mutex> lock(g_mutex);
+            WriteError("_fstat( _fileno(m_fpFileRead) failed");
+            WriteError(sName);
+        }
+        fclose(fp);
+        return 0;
+    }
+    std::vector<char> vecLine(kBatchLineBuffer);
+    while (fgets(vecLine.data(), static_cast<int>(vecLine.size()), fp)) {
+        if (NWI_AddMem(vecLine.data()) == 0) {
+            fclose(fp);
+            return -1;
+        }
+    }
+    fclose(fp);
+    return static_cast<int64_t>(st.st_size);
+}
+
+int CMainSystem::NWI_Complete() { return 1; }
+
+const char* CMainSystem::NWI_GetKeyWordResult(int nMaxKeyLimt, int nFormat)
+{
+    if (!m_pKeyWordFinder) return SetResultText("", 0);
+    return ReturnList(m_pKeyWordFinder->GetKeyWordList(nFormat, nMaxKeyLimt));
+}
+
+const char* CMainSystem::NWI_GetResult(int nFormat)
+{
+    if (!m_pKeyWordFinder) return SetResultText("", 0);
+    return ReturnList(m_pKeyWordFinder->GetNewWordList(nFormat, -1));
+}
+
+std::vector<_tWordAV>& CMainSystem::NWI_Result2UserDict() { return m_pKeyWordFinder->GetNewWordListE(0, -1); }
+
+CKeyWordFinder* CMainSystem::ParseDoc(const char* sText, const char* sUserDefPos, bool bSummaryNeeded,
+                                      unsigned int nFuncRequired)
+{
+    CKeyWordFinder* pFinder = new CKeyWordFinder(g_pUnigram, sUserDefPos, nFuncRequired);
+    Scan(sText, pFinder, false, true, nFuncRequired != 0);
+    pFinder->PageDistill(bSummaryNeeded);
+    return pFinder;
+}
+
+const char* CMainSystem::WordFreqStat(const char* sLine, bool bStopRemove)
+{
+    CPDAT trie(CPDAT::MODE_BYTE);
+    trie.AddWordInit();
+    std::vector<std::string> vecTerms;
+    GetWordVector(sLine, vecTerms, bStopRemove);
+    trie.WordFreq(vecTerms);
+    m_sOutput = trie.GetTopWords(-1);
+    return m_sOutput.c_str();
+}
+
+int CMainSystem::GetWordVector(const char* sLine, std::vector<std::string>& vecTerm, bool bStopRemove)
+{
+    vecTerm.clear();
+    if (!sLine) return 0;
+    std::string sGBK;
+    ProcessA(sLine, sGBK, true, true, false);
+    int nCount = 0;
+    result_t* pRecords = GetResult(&nCount);
+    // In detection mode the records refer to the GBK form; otherwise (also
+    // with a translator, keyword mode off) to the caller's text.
+    const std::string sText = g_nEncodeType == -1 && !sGBK.empty() ? sGBK : std::string(sLine);
+    for (int i = 0; i < nCount; ++i) {
+        const result_t& r = pRecords[i];
+        const char c = r.sPOS[0];
+        if (!c) continue;
+        if (bStopRemove && !strchr("anmv", c) && r.word_ID > 0) continue;
+        if (r.start < 0 || r.length < 0 || static_cast<size_t>(r.start) + r.length > sText.size()) continue;
+        vecTerm.push_back(sText.substr(static_cast<size_t>(r.start), static_cast<size_t>(r.length)) + "/" +
+                          std::string(r.sPOS, strnlen(r.sPOS, sizeof(r.sPOS))));
+    }
+    return static_cast<int>(vecTerm.size());
+}

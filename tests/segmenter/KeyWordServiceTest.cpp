@@ -1,0 +1,109 @@
+// The engine's keyword services on a small engine: list forms in GBK and in
+// detection mode (UTF-8 out), the batch, word vectors and fingerprints.
+
+#include <gtest/gtest.h>
+
+#include "CodeTrans/CodeDetect.h"
+#include "CodeTrans/CodeTrans.h"
+#include "EngineFixture.h"
+#include "Utility/KeyWordFinder.h"
+
+namespace {
+
+std::vector<std::tuple<std::string, int, int>> Words()
+{
+    return {{"机器", 3, 11}, {"学习", 3, 11}, {"北京", 2, 11}, {"上海", 2, 11}, {"广州", 2, 11},
+            {"方法", 2, 11}, {"模型", 2, 11}, {"数据", 2, 11}, {"美丽", 2, 13}, {"在", 5, 5}};
+}
+
+const char* const kText = "北京机器学习方法。上海机器学习模型。广州机器学习数据。";
+
+std::string Utf8(const std::string& sGBK)
+{
+    std::string s;
+    ANSIToUTF8(sGBK.c_str(), s);
+    return s;
+}
+
+}  // namespace
+
+TEST(KeyWordService, ListFormsInGBKAndInDetectionMode)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    std::string sForms[3];
+    for (int f = 0; f < 3; ++f) sForms[f] = t.engine->GetKeyWords(kText, 5, f);
+    EXPECT_EQ(0u, sForms[0].find("机器学习/n_new/")) << sForms[0];
+    EXPECT_NE(std::string::npos, sForms[1].find("\"word\" : \"机器学习\"")) << sForms[1];
+    EXPECT_EQ(0u, sForms[2].find("Word,POS,Weight,Frequency\r\n机器学习,n_new,")) << sForms[2];
+    const std::string sNew = t.engine->GetNewWords(kText, -1, 0);
+    EXPECT_EQ(0u, sNew.find("机器学习/n_new/")) << sNew;
+
+    // Detection mode: UTF-8 or GBK in, the same lists in UTF-8 out.
+    ASSERT_GE(CodeTrans_Initialize((qvtest::BinaryDir() + "/Data/CodeTrans.model").c_str()), 0);
+    g_nEncodeType = -1;
+    for (int f = 0; f < 3; ++f) {
+        EXPECT_EQ(Utf8(sForms[f]), t.engine->GetKeyWords(Utf8(kText).c_str(), 5, f)) << f;
+        EXPECT_EQ(Utf8(sForms[f]), t.engine->GetKeyWords(kText, 5, f)) << f;
+    }
+    g_nEncodeType = 0;
+    EXPECT_STREQ("", t.engine->GetKeyWords("", 5, 0));
+    EXPECT_STREQ("", t.engine->GetKeyWords(nullptr, 5, 0));
+    g_pKALPE = nullptr;
+}
+
+TEST(KeyWordService, BatchCoversEveryTextAdded)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    const std::string sSingle = t.engine->GetKeyWords(kText, -1, 0);
+    EXPECT_EQ(1, t.engine->NWI_Start());
+    EXPECT_GT(t.engine->NWI_AddMem(kText), 0);
+    EXPECT_EQ(1, t.engine->NWI_Complete());
+    EXPECT_EQ(sSingle, t.engine->NWI_GetKeyWordResult(-1, 0));
+    EXPECT_EQ(sSingle, t.engine->NWI_GetKeyWordResult(-1, 0));  // reading twice gives the same
+    ASSERT_FALSE(t.engine->NWI_Result2UserDict().empty());
+    EXPECT_EQ("机器学习", t.engine->NWI_Result2UserDict()[0].word);
+
+    qvtest::TempDir dir;
+    qvtest::WriteAll(dir.File("a.txt"), std::string(kText) + "\n" + kText + "\n");
+    EXPECT_EQ(static_cast<int64_t>(2 * strlen(kText) + 2), t.engine->NWI_AddFile(dir.File("a.txt").c_str()));
+    EXPECT_EQ(0, t.engine->NWI_AddFile(dir.File("missing.txt").c_str()));
+    const std::string sFile = t.engine->GetFileKeyWords(dir.File("a.txt").c_str(), -1, 0);
+    EXPECT_EQ(0u, sFile.find("机器学习/n_new/")) << sFile;
+    EXPECT_STREQ("", t.engine->GetFileNewWords(dir.File("missing.txt").c_str(), -1, 0));
+    g_pKALPE = nullptr;
+}
+
+TEST(KeyWordService, WordVectorsFrequenciesAndFingerprints)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    std::vector<std::string> vec;
+    EXPECT_EQ(3, t.engine->GetWordVector("在北京美丽", vec, false));
+    EXPECT_EQ((std::vector<std::string>{"在/t5", "北京/n", "美丽/a"}), vec);
+    EXPECT_EQ(2, t.engine->GetWordVector("在北京美丽", vec, true));  // the dictionary word tagged t5 goes
+    EXPECT_STREQ("北京/n/2#美丽/a/1#", t.engine->WordFreqStat("北京美丽北京", false));
+
+    const uint64_t a = t.engine->GetFinger(kText);
+    EXPECT_NE(0u, a);
+    EXPECT_EQ(a, t.engine->GetFinger((std::string(kText) + "在").c_str()));
+    EXPECT_NE(a, t.engine->GetFinger("北京上海。"));
+    EXPECT_EQ(0u, t.engine->GetFinger(""));
+    g_pKALPE = nullptr;
+}
+
+TEST(KeyWordService, DocumentExtractionRemovesHtmlOnlyWithAMask)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    const std::string sHtml = "<p>" + std::string(kText) + "</p>" + std::string(5000, ' ');
+    std::unique_ptr<CKeyWordFinder> pDoc(t.engine->ParseDoc(sHtml.c_str(), nullptr, true, 0x800));
+    const std::string sPlain = pDoc->GetExtractElement(11);
+    EXPECT_NE(std::string::npos, sPlain.find(kText));
+    EXPECT_EQ(std::string::npos, sPlain.find("<p>"));
+    EXPECT_EQ(0, strncmp(pDoc->GetExtractElement(3), "机器学习/", strlen("机器学习/")));
+    std::unique_ptr<CKeyWordFinder> pRaw(t.engine->ParseDoc(sHtml.c_str(), nullptr, true, 0));
+    EXPECT_STREQ("", pRaw->GetExtractElement(11));
+    g_pKALPE = nullptr;
+}
