@@ -184,16 +184,13 @@ int CIDMaps::ImportOne2Mul(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDict
 
 int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
 {
-    FILE* fp = (sFilename && pDictLeft && pDictRight) ? std::fopen(sFilename, "rb") : nullptr;
-    if (!fp) return 0;
-    FILE* fpExport = std::fopen((std::string(sFilename) + "_map_export.txt").c_str(), "wb");
-    if (!fpExport) {
-        std::fclose(fp);
-        return 0;
-    }
+    if (!pDictLeft || !pDictRight) return 0;
+    CDictListFiles files(sFilename, "_map_export.txt");
+    if (!files.IsOpen()) return 0;
+    FILE* fpExport = files.Export();
     std::string sSource, sTarget;
     int nLine = 0;
-    ImportLines(fp, [&](const char* sLine) {
+    ImportLines(files.TakeList(), [&](const char* sLine) {
         // The target follows the source's closing bracket when the source
         // is bracketed.
         const char* p = sLine;
@@ -204,7 +201,6 @@ int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
         AddLookedUp(pDictLeft->Find(sSource.c_str()), pDictRight->Find(sTarget.c_str()), pDictLeft == pDictRight,
                     nLine);
     });
-    std::fclose(fpExport);
     return m_nSize;
 }
 

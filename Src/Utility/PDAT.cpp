@@ -543,27 +543,18 @@ bool CPDAT::Load(const char* sFilename)
 
 int CPDAT::Import(const char* sFilename, CPDAT* pFilter)
 {
-    if (!sFilename) return 0;
-    FILE* fp = std::fopen(sFilename, "rb");
-    if (!fp) return 0;
-    std::string sExport = std::string(sFilename) + "_export.txt";
-    FILE* fpExport = std::fopen(sExport.c_str(), "wb");
-    if (!fpExport) {
-        std::fclose(fp);
-        return 0;
-    }
+    CDictListFiles files(sFilename, "_export.txt");
+    if (!files.IsOpen()) return 0;
     AddWordInit();
     char sLine[3072];
     std::string sEntry;
-    while (std::fgets(sLine, sizeof(sLine), fp)) {
+    while (std::fgets(sLine, sizeof(sLine), files.List())) {
         if (!GetDictListEntry(sLine, sEntry)) continue;
-        WriteDictListEntry(fpExport, sEntry);
+        WriteDictListEntry(files.Export(), sEntry);
         if (pFilter && pFilter->Find(sEntry.c_str()) >= 0) continue;
         AddWord(sEntry.c_str(), false);
         if (m_nItemCount % 100 == 0) std::printf("%u\t%s Completed!\r", m_nItemCount, sEntry.c_str());
     }
-    std::fclose(fp);
-    std::fclose(fpExport);
     AddWordComplete();
     return (int)m_nItemCount;
 }
@@ -630,6 +621,26 @@ bool CPDAT::IsEmpty() const
     // sits at state 0 is not empty.
     if (m_pData.empty() || m_nLowerBound > 0) return m_pData.empty();
     return !(WordEnd(0) && m_pData[0].handle >= 0);
+}
+
+CDictListFiles::CDictListFiles(const char* sFilename, const char* sExportSuffix)
+{
+    if (!sFilename) return;
+    m_fpList = std::fopen(sFilename, "rb");
+    if (m_fpList) m_fpExport = std::fopen((std::string(sFilename) + sExportSuffix).c_str(), "wb");
+}
+
+CDictListFiles::~CDictListFiles()
+{
+    if (m_fpList) std::fclose(m_fpList);
+    if (m_fpExport) std::fclose(m_fpExport);
+}
+
+FILE* CDictListFiles::TakeList()
+{
+    FILE* fp = m_fpList;
+    m_fpList = nullptr;
+    return fp;
 }
 
 bool GetDictListEntry(const char* sLine, std::string& sEntry)

@@ -232,6 +232,26 @@ bool GetDictListEntry(const char* sLine, std::string& sEntry);
 // Writes the entry's normalised line to an import's export file.
 void WriteDictListEntry(FILE* fp, const std::string& sEntry);
 
+// The two files of a dictionary-list import: the list, read "rb", and its
+// export file "<list><sExportSuffix>", written "wb". Open only when both
+// are; whatever is open is closed on destruction.
+class CDictListFiles {
+public:
+    CDictListFiles(const char* sFilename, const char* sExportSuffix);
+    ~CDictListFiles();
+    CDictListFiles(const CDictListFiles&) = delete;
+    CDictListFiles& operator=(const CDictListFiles&) = delete;
+    bool IsOpen() const { return m_fpList && m_fpExport; }
+    FILE* List() const { return m_fpList; }
+    FILE* Export() const { return m_fpExport; }
+    // Hands the list over to a caller that closes it.
+    FILE* TakeList();
+
+private:
+    FILE* m_fpList = nullptr;
+    FILE* m_fpExport = nullptr;
+};
+
 // Compares two counted lists: the 10 top common terms, and the 10 top terms
 // found only in each list.
 void WordTermCompare(CPDAT* pFirst, CPDAT* pSecond, std::string& sCommon,

@@ -118,21 +118,17 @@ bool ReadEntryNumber(const char* sLine, int& nValue)
 
 int CUnigram::Import(const char* sFilename, CPDAT* pDict, int nRepeatMode)
 {
-    if (!sFilename || !pDict) return 0;
-    FILE* fp = std::fopen(sFilename, "rb");
-    if (!fp) return 0;
-    FILE* fpExport = std::fopen((std::string(sFilename) + "_unigram_export.txt").c_str(), "wb");
-    if (!fpExport) {
-        std::fclose(fp);
-        return 0;
-    }
+    if (!pDict) return 0;
+    CDictListFiles files(sFilename, "_unigram_export.txt");
+    if (!files.IsOpen()) return 0;
+    FILE* fpExport = files.Export();
     // Sized by the dictionary; ids beyond it (explicitly numbered words)
     // grow the table.
     Reset(std::max<int>(pDict->GetLowerBound(), static_cast<int>(pDict->GetItemCount())));
     int nLine = 1;
     char sBuf[1024];
     std::string sConverted, sEntry;
-    while (std::fgets(sBuf, sizeof sBuf, fp)) {
+    while (std::fgets(sBuf, sizeof sBuf, files.List())) {
         const char* sLine = sBuf;
         if (g_pCodeTranslator) sLine = g_pCodeTranslator->CodeToGBK(sBuf, sConverted);
         if (!GetDictListEntry(sLine, sEntry)) continue;
@@ -165,7 +161,5 @@ int CUnigram::Import(const char* sFilename, CPDAT* pDict, int nRepeatMode)
         if (nLine % 100 == 0) std::printf("Line %d completed!\n", nLine);
         ++nLine;
     }
-    std::fclose(fp);
-    std::fclose(fpExport);
     return m_nSize;
 }

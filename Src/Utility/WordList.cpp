@@ -154,28 +154,19 @@ bool CWordList::Save(const char* sFilename)
 
 int CWordList::Import(const char* sFilename, CPDAT* pDict)
 {
-    if (!sFilename) return 0;
-    FILE* fp = std::fopen(sFilename, "rb");
-    if (!fp) return 0;
-    std::string sExport = std::string(sFilename) + "_wordlist_export.txt";
-    FILE* fpExport = std::fopen(sExport.c_str(), "wb");
-    if (!fpExport) {
-        std::fclose(fp);
-        return 0;
-    }
+    CDictListFiles files(sFilename, "_wordlist_export.txt");
+    if (!files.IsOpen()) return 0;
     if (pDict) m_pDict = pDict;
     AddWordInit();
     char sLine[1024];
     std::string sEntry;
     int nCounter = 1;
-    while (std::fgets(sLine, sizeof(sLine), fp)) {
+    while (std::fgets(sLine, sizeof(sLine), files.List())) {
         if (!GetDictListEntry(sLine, sEntry)) continue;
-        WriteDictListEntry(fpExport, sEntry);
+        WriteDictListEntry(files.Export(), sEntry);
         if (nCounter++ % 100 == 0) std::printf("Line %d\r", nCounter - 1);
         AddWord(sEntry.c_str());
     }
-    std::fclose(fp);
-    std::fclose(fpExport);
     AddWordComplete();
     return (int)m_nSize;
 }
