@@ -1,6 +1,7 @@
 // HTML view of a document: the converter's web page marked with paragraph
 // ids, cut into pages and written with a navigation bar.
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -66,6 +67,15 @@ std::string LinkName(const std::string& sName) {
     return sOut;
 }
 
+// The first occurrence of sPat that starts in [nFrom, nLimit); npos when none.
+size_t FindBefore(const std::string& sText, const char* sPat, size_t nFrom, size_t nLimit) {
+    size_t nPat = strlen(sPat);
+    if (nFrom >= nLimit || nLimit > sText.size()) return npos;
+    size_t nSpan = std::min(nLimit - nFrom + nPat - 1, sText.size() - nFrom);
+    const char* p = docx::FindIn(sText.data() + nFrom, sText.data() + nFrom + nSpan, sPat, nPat);
+    return p && static_cast<size_t>(p - sText.data()) < nLimit ? static_cast<size_t>(p - sText.data()) : npos;
+}
+
 uint32_t MarkId(const std::string& sText, size_t nMark) {
     std::string sValue;
     GetXMLPropertyValue(sText.c_str() + nMark, "name", sValue);
@@ -80,13 +90,13 @@ size_t CDocxParser::GetParaStart(const std::string& sText, size_t nLoc, int& nTy
     nType = 0;
     // A table or heading wins only when it comes first, so search only up to the paragraph.
     size_t nLimit = nPos == npos ? sText.size() : nPos;
-    size_t nTable = sText.find("<table", nLoc);
-    if (nTable != npos && nTable < nLimit) {
+    size_t nTable = FindBefore(sText, "<table", nLoc, nLimit);
+    if (nTable != npos) {
         nPos = nTable;
         nType = 1;
         nLimit = nTable;
     }
-    for (size_t h = sText.find("<h", nLoc); h != npos && h < nLimit; h = sText.find("<h", h + 2)) {
+    for (size_t h = FindBefore(sText, "<h", nLoc, nLimit); h != npos; h = FindBefore(sText, "<h", h + 2, nLimit)) {
         if (h + 2 < sText.size() && sText[h + 2] >= '1' && sText[h + 2] <= '9') {
             nPos = h;
             nType = atoi(sText.c_str() + h + 2) + 1;
@@ -175,14 +185,20 @@ int CDocxParser::SetParaId(std::string& sLine, size_t nLoc, size_t& nEnd, _tPara
         snprintf(sAnchor, sizeof(sAnchor), "<a name=\"%08X\"></a>", pTaken->id);
     }
     size_t nInserted = strlen(sAttr);
-    sLine.insert(nLoc + 3, sAttr);
-    size_t nClose = sLine.find('>', nLoc + 3 + nInserted);
+    bool bDeferred = m_pPendingMarks != nullptr;
+    InsertMark(sLine, nLoc + 3, sAttr);
+    size_t nClose = sLine.find('>', nLoc + 3 + (bDeferred ? 0 : nInserted));
     if (nClose != npos) {
-        sLine.insert(nClose + 1, sAnchor);
+        InsertMark(sLine, nClose + 1, sAnchor);
         nInserted += strlen(sAnchor);
     }
-    nEnd += nInserted;
+    if (!bDeferred) nEnd += nInserted;
     return static_cast<int>(nInserted);
+}
+
+void CDocxParser::InsertMark(std::string& sText, size_t nPos, const char* sMark) {
+    if (m_pPendingMarks) m_pPendingMarks->emplace_back(nPos, sMark);
+    else sText.insert(nPos, sMark);
 }
 
 size_t CDocxParser::SetTable(std::string& sText, size_t nLoc) {
@@ -227,7 +243,7 @@ size_t CDocxParser::SetTable(std::string& sText, size_t nLoc) {
                 int nInserted = SetParaId(sText, cells[ci][k].first, nEnd, modelCell[k], true);
                 if (nInserted > 0) {
                     bMarked = true;
-                    nRowEnd += static_cast<size_t>(nInserted);
+                    if (!m_pPendingMarks) nRowEnd += static_cast<size_t>(nInserted);
                 }
             }
         }
@@ -252,6 +268,10 @@ int CDocxParser::GenerateDocHtm(const char* sURLPrefix) {
     size_t nPos = sText.find("<body");
     m_nParaIndex = 0;
     m_nTableIndex = 0;
+    // Inserting each mark into the whole text would move the rest of the
+    // text every time; positions stay those of the unmarked text instead.
+    std::vector<std::pair<size_t, std::string>> vecMarks;
+    m_pPendingMarks = &vecMarks;
     size_t nLastPercent = 101;
     while (nPos != npos && m_nParaIndex < m_vecParagraph.size() && nPos < sText.size()) {
         _tParagraph& cur = m_vecParagraph[m_nParaIndex];
@@ -292,8 +312,28 @@ int CDocxParser::GenerateDocHtm(const char* sURLPrefix) {
         sPrefix = docx::MarkupEscape(sPrefix, true);
         for (size_t i = sText.find("src=\""); i != npos; i = sText.find("src=\"", i + 5)) {
             if (i >= 2 && (sText[i - 1] == ' ' || sText[i - 1] == '\n' || sText[i - 1] == '\r'))
-                sText.insert(i + 5, sPrefix);
+                vecMarks.emplace_back(i + 5, sPrefix);
         }
+    }
+    m_pPendingMarks = nullptr;
+    // Table cells are marked last cell first; equal positions keep their order.
+    std::stable_sort(vecMarks.begin(), vecMarks.end(),
+                     [](const std::pair<size_t, std::string>& a, const std::pair<size_t, std::string>& b) {
+                         return a.first < b.first;
+                     });
+    if (!vecMarks.empty()) {
+        std::string sMarked;
+        size_t nExtra = 0;
+        for (const auto& mark : vecMarks) nExtra += mark.second.size();
+        sMarked.reserve(sText.size() + nExtra);
+        size_t nFrom = 0;
+        for (const auto& mark : vecMarks) {
+            sMarked.append(sText, nFrom, mark.first - nFrom);
+            sMarked += mark.second;
+            nFrom = mark.first;
+        }
+        sMarked.append(sText, nFrom, npos);
+        sText.swap(sMarked);
     }
     PageSegment();
     return 1;

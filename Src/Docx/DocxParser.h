@@ -192,6 +192,10 @@ private:
     _tUnzipLimits m_unzipLimits;
     CPrivateDir m_convertDir;  // the last conversion's outputs
     uint32_t m_nPageIdRead = 0;  // page id last read while paging
+    // While a whole page is marked, marks are collected here (positions in
+    // the unmarked text) and inserted in one pass at the end.
+    std::vector<std::pair<size_t, std::string>>* m_pPendingMarks = nullptr;
+    void InsertMark(std::string& sText, size_t nPos, const char* sMark);
 };
 
 #endif
