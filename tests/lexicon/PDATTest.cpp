@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "LexFixture.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
 
@@ -418,10 +419,6 @@ TEST(PDAT, DamagedFilesAreRefused)
     std::unique_ptr<CPDAT> pDict = Build({"中国", "中国人民", "人民", "ab"});
     std::string sGood = SavedBytes(*pDict, dir);
     int32_t L = pDict->GetLowerBound();
-    auto setInt = [](std::string s, size_t nAt, int32_t v) {
-        std::memcpy(&s[nAt], &v, 4);
-        return s;
-    };
     struct Case {
         const char* sName;
         std::string sBytes;
@@ -430,14 +427,14 @@ TEST(PDAT, DamagedFilesAreRefused)
         {"truncated in codes", sGood.substr(0, 1000)},
         {"truncated in states", sGood.substr(0, sGood.size() - 10)},
         {"trailing bytes", sGood + "x"},
-        {"huge lower bound", setInt(sGood, 262144, 0x7FFFFFF0)},
-        {"negative lower bound", setInt(sGood, 262144, -1)},
-        {"count above states", setInt(sGood, 262148, L + 2)},
-        {"trie code out of range", setInt(sGood, 4 * 'a', 70000)},
-        {"base out of range", setInt(sGood, kHeader, L + 1)},
-        {"base most negative", setInt(sGood, kHeader, INT32_MIN)},
-        {"check out of range", setInt(sGood, kHeader + 4, L + 5)},
-        {"bad mode", setInt(sGood, sGood.size() - 4, 7)},
+        {"huge lower bound", lexfixture::WithInt(sGood, 262144, 0x7FFFFFF0)},
+        {"negative lower bound", lexfixture::WithInt(sGood, 262144, -1)},
+        {"count above states", lexfixture::WithInt(sGood, 262148, L + 2)},
+        {"trie code out of range", lexfixture::WithInt(sGood, 4 * 'a', 70000)},
+        {"base out of range", lexfixture::WithInt(sGood, kHeader, L + 1)},
+        {"base most negative", lexfixture::WithInt(sGood, kHeader, INT32_MIN)},
+        {"check out of range", lexfixture::WithInt(sGood, kHeader + 4, L + 5)},
+        {"bad mode", lexfixture::WithInt(sGood, sGood.size() - 4, 7)},
     };
     for (const Case& c : cases) {
         std::string sFile = dir.File("bad.pdat");

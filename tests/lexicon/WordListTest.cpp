@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "Encript/CipherKeys.h"
+#include "LexFixture.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
 #include "Utility/PDAT.h"
@@ -177,10 +178,6 @@ TEST(WordList, DamagedFilesAreRefused)
     ASSERT_TRUE(list.Save(sFile.c_str()));
     std::string sGood = qvtest::ReadAll(sFile);  // 2, 2, {0,3,0}, 6, "ab\0cd\0"
     ASSERT_EQ(sGood.size(), 4u + 4 + 12 + 4 + 6);
-    auto setInt = [](std::string s, size_t nAt, int32_t v) {
-        std::memcpy(&s[nAt], &v, 4);
-        return s;
-    };
     struct Case {
         const char* sName;
         std::string sBytes;
@@ -188,12 +185,12 @@ TEST(WordList, DamagedFilesAreRefused)
         {"empty", ""},
         {"truncated", sGood.substr(0, sGood.size() - 1)},
         {"trailing bytes", sGood + "x"},
-        {"huge bound", setInt(sGood, 4, 0x40000000)},
-        {"negative bound", setInt(sGood, 4, -2)},
-        {"offset past buffer", setInt(sGood, 12, 6)},
-        {"negative offset", setInt(sGood, 8, -1)},
-        {"huge buffer size", setInt(sGood, 20, 0x7FFFFFFF)},
-        {"count above texts", setInt(sGood, 0, 100)},
+        {"huge bound", lexfixture::WithInt(sGood, 4, 0x40000000)},
+        {"negative bound", lexfixture::WithInt(sGood, 4, -2)},
+        {"offset past buffer", lexfixture::WithInt(sGood, 12, 6)},
+        {"negative offset", lexfixture::WithInt(sGood, 8, -1)},
+        {"huge buffer size", lexfixture::WithInt(sGood, 20, 0x7FFFFFFF)},
+        {"count above texts", lexfixture::WithInt(sGood, 0, 100)},
     };
     for (const Case& c : cases) {
         std::string sBad = dir.File("bad.wordlist");
