@@ -1,20 +1,9 @@
 #include "Utility/KeyWordRecords.h"
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
-
-namespace {
-
-bool BeginsNoCase(const std::string& s, const char* sPrefix)
-{
-    return strncasecmp(s.c_str(), sPrefix, strlen(sPrefix)) == 0;
-}
-
-}  // namespace
 
 _tWordAV::_tWordAV(const std::string& sWord, const std::string& sPOS, int nPOSId, int nUnitCount)
     : word(sWord), pos(sPOS), pos_id(nPOSId), unit_count(nUnitCount)

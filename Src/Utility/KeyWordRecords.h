@@ -4,9 +4,18 @@
 // Records of the keyword finder: candidates with their neighbour counts,
 // ranking entries, sentence records and the extraction slots. All texts GBK.
 
+#include <strings.h>
+
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
+
+// The text begins with the prefix, ASCII case ignored (tag tests).
+inline bool BeginsNoCase(const std::string& s, const char* sPrefix)
+{
+    return strncasecmp(s.c_str(), sPrefix, strlen(sPrefix)) == 0;
+}
 
 // One neighbour of a candidate: its handle and how often it stood there.
 struct _word_freq {

@@ -23,11 +23,6 @@ const size_t kWordBuffer = 1000;
 // Chinese records of this many bytes or more are counted as the mark.
 const int kMaxChineseWord = 31;
 
-bool BeginsNoCase(const std::string& s, const char* sPrefix)
-{
-    return strncasecmp(s.c_str(), sPrefix, strlen(sPrefix)) == 0;
-}
-
 bool IsCapital(char c) { return c >= 'A' && c <= 'Z'; }
 
 bool IsSentenceEndTag(int nPOS)

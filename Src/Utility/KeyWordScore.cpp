@@ -29,11 +29,6 @@ bool IsPersonTag(int nPOS) { return nPOS == 24 || nPOS == 27 || nPOS == 28; }
 
 bool NoPartnerTag(int nPOS) { return IsPersonTag(nPOS) || nPOS == 30; }
 
-bool BeginsNoCase(const std::string& s, const char* sPrefix)
-{
-    return strncasecmp(s.c_str(), sPrefix, strlen(sPrefix)) == 0;
-}
-
 char FirstOf(const std::string& s) { return s.empty() ? 0 : s[0]; }
 
 // Appends "word#" to a slot of the scoring step when there is room (and,

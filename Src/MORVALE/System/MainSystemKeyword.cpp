@@ -41,6 +41,13 @@ std::string GBKFileName(const char* sFilenameO)
     return sName;
 }
 
+// The text the records refer to in keyword mode: the GBK form whenever the
+// input was converted.
+const char* ScanText(const char* sText, const std::string& sGBK)
+{
+    return (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sText;
+}
+
 void LockedLog(const std::string& sLine, const char* sFolder, bool bError)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -93,9 +100,7 @@ int CMainSystem::Scan(const char* sLineO, CKeyWordFinder* pKeyWordFinder, bool /
     ProcessA(sText, sGBK, true, bUserDict, true);
     int nCount = 0;
     result_t* pRecords = GetResult(&nCount);
-    // Records refer to the GBK form whenever the text was converted.
-    const char* sScan = (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sText;
-    return pKeyWordFinder->Scan(sScan, nCount, pRecords);
+    return pKeyWordFinder->Scan(ScanText(sText, sGBK), nCount, pRecords);
 }
 
 const char* CMainSystem::GetKeyWordsEx(const char* sLine, std::vector<_tWordAV>& vecWordAVResult, int nMaxKeyLimit,
@@ -195,9 +200,8 @@ uint64_t CMainSystem::GetFinger(const char* sLine)
     ProcessA(sLine, sGBK, true, false, true);
     int nCount = 0;
     result_t* pRecords = GetResult(&nCount);
-    const char* sScan = (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sLine;
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    pFinder->Scan(sScan, nCount, pRecords);
+    pFinder->Scan(ScanText(sLine, sGBK), nCount, pRecords);
     pFinder->GetKeyWordList(0, 50);
     return pFinder->FingerPrint();
 }
