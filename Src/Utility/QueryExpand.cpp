@@ -215,7 +215,8 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
         }
         fclose(fpLists[i]);
     }
-    bool bUserOk = fclose(fpUser) == 0;
+    bool bUserOk = !ferror(fpUser);
+    bUserOk = fclose(fpUser) == 0 && bUserOk;
     if (!GenenrateQueryExpand(vecPairs) || !bUserOk) return 0;
     return static_cast<int>(vecPairs.size());
 }

@@ -18,6 +18,9 @@
 #include "Utility/IDMaps.h"
 #include "Utility/POS.h"
 #include "Utility/PDAT.h"
+#include "Utility/Pinyin.h"
+#include "Utility/QueryExpand.h"
+#include "Utility/StrTran.h"
 #include "Utility/Trie.h"
 #include "Utility/Unigram.h"
 #include "Utility/WordList.h"
@@ -148,4 +151,19 @@ TEST(SaveFailure, RefusedWritesAreReportedAndTablesKeepTheOldFile)
         EXPECT_TRUE(text.fnExport(sPath.c_str())) << text.sName;
         EXPECT_GT(qvtest::ReadAll(sPath).size(), kTextLimit) << text.sName;
     }
+}
+
+TEST(SaveFailure, ServicesReportARefusedWrite)
+{
+    qvtest::TempDir dir;
+    qvtest::WriteAll(dir.File("sim.txt"), "A B\n");
+    qvtest::WriteAll(dir.File("pinyin.txt"), "中 zhong\n");
+    CStrTran tran((dir.Path() + "/").c_str(), "Xing", "Zi", "");
+    CPinyin pinyin(dir.Path().c_str());
+    CQueryExpand expand(dir.Path().c_str(), nullptr);
+    FileSizeLimit limit(kLimit);
+    EXPECT_EQ(tran.Import(std::vector<map_str>{{"A", "x"}}), 0);
+    EXPECT_EQ(pinyin.ImportPinyin2Hanzi(dir.File("pinyin.txt").c_str()), 0);
+    EXPECT_EQ(expand.SimDictGenerate(dir.File("sim.txt").c_str(), nullptr), 0);
+    EXPECT_EQ(expand.SimDictAdd("C D"), 0);
 }
