@@ -62,6 +62,13 @@ void CDocxParser::BuildContent() {
                     m_mapParaId2Index[table.rows[r][c][k].id] = loc;
                 }
     }
+    IndexHeadersAndFooters();
+
+    if (!m_vecDocStruct.empty() && nMinDepth > 1 && nMinDepth < 1000)
+        for (int32_t i : m_vecDocStruct) m_vecParagraph[i].level -= nMinDepth - 1;
+}
+
+void CDocxParser::IndexHeadersAndFooters() {
     // Headers and footers are found by id too; their offsets lie in their own
     // parts, so a body or cell paragraph with the same id keeps it.
     for (int nKind = 0; nKind < 2; ++nKind)
@@ -71,9 +78,6 @@ void CDocxParser::BuildContent() {
             loc.para_index = static_cast<uint32_t>(k);
             m_mapParaId2Index.emplace(m_vecHeadFooter[nKind][k].id, loc);
         }
-
-    if (!m_vecDocStruct.empty() && nMinDepth > 1 && nMinDepth < 1000)
-        for (int32_t i : m_vecDocStruct) m_vecParagraph[i].level -= nMinDepth - 1;
 }
 
 int CDocxParser::LocateChapter(uint32_t nIndex) const {

@@ -77,6 +77,8 @@ public:
     void BuildContent();
     int ParseSection();
     int LocateChapter(uint32_t nIndex) const;
+    // Enters the header and footer paragraphs into the id index.
+    void IndexHeadersAndFooters();
     uint32_t LocateChapterID(uint32_t nID) const;
 
     // Document files in XML (beside the document: name + ".xml" and

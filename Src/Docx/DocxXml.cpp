@@ -366,15 +366,7 @@ const char* CDocxParser::InputXMLData(const char* pText) {
     }
     figureInput(pText);
     tableInput(pText);
-    // Headers and footers are found by id as after a parse; a body or cell
-    // paragraph with the same id keeps it.
-    for (int nKind = 0; nKind < 2; ++nKind)
-        for (size_t k = 0; k < m_vecHeadFooter[nKind].size(); ++k) {
-            _tParaIndex loc;
-            loc.table_index = nKind == 0 ? PARA_IN_HEADER : PARA_IN_FOOTER;
-            loc.para_index = static_cast<uint32_t>(k);
-            m_mapParaId2Index.emplace(m_vecHeadFooter[nKind][k].id, loc);
-        }
+    IndexHeadersAndFooters();
     return nullptr;
 }
 
@@ -404,12 +396,16 @@ size_t CDocxParser::LoadDocResult(const char* sResultXMLFilename) {
         return 0;
     }
     InputXMLData(sText.c_str());
-    // Later writes go beside the file that was loaded, wherever the file
-    // says the document was.
-    std::string sFolder, sName, sExt;
-    GetPathFile(sFile.c_str(), sFolder, sName, sExt);
-    m_sFilename = sName;
-    m_sPath = sFolder + "/" + sName + "_unzip";
+    // Later writes go beside the file that was loaded: the stored folder and
+    // name stand only when they name this very file.
+    bool bOwnPlace = m_sFilename.find_first_of("/\\") == std::string::npos && !m_sFilename.empty() &&
+                     AbsolutePath(docx::DocFile(m_sPath, m_sFilename, ".xml")) == AbsolutePath(sFile);
+    if (!bOwnPlace) {
+        std::string sFolder, sName, sExt;
+        GetPathFile(sFile.c_str(), sFolder, sName, sExt);
+        m_sFilename = sName;
+        m_sPath = sFolder + "/" + sName + "_unzip";
+    }
     InputHtmlFile();
     std::string sContentPath = docx::DocFile(m_sPath, m_sFilename, "_Content.xml");
     std::string sContent;

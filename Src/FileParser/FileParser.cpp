@@ -11,6 +11,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "Docx/Converter.h"
 #include "Docx/DocxParser.h"
+#include "Docx/DocxScan.h"
 #include "Docx/DocxText.h"
 #include "Docx/ZipExtract.h"
 #include "Utility/FileUtility.h"
@@ -34,10 +35,7 @@ enum {
     FORMAT_ZIP = 1000,
 };
 
-void SetError(const std::string& sMsg) {
-    g_sLastErrorMessage = sMsg;
-    WriteError(sMsg);
-}
+using docx::SetError;
 
 std::string ToUtf8(const std::string& sGBK) {
     std::string s;

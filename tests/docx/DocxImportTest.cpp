@@ -220,10 +220,31 @@ TEST_F(DocxImportTest, WebPageInGbkAndSavedResults) {
     CDocxParser loaded;
     EXPECT_EQ(1, loaded.ImportFile(dir.File("w.xml").c_str(), nullptr, 1, 0));
     EXPECT_TRUE(HasText(loaded, kSentenceCn));
+    EXPECT_EQ(parser.m_sPath, loaded.m_sPath);
     EXPECT_EQ(-2, loaded.ImportFile(dir.File("none.xml").c_str(), nullptr, 1, 0));
     EXPECT_EQ(-3, loaded.ImportFile(dir.File("none.htm").c_str(), nullptr, 1, 0));
     EXPECT_EQ(1, loaded.ImportFile(dir.File("none.dat").c_str(), nullptr, 1, 0));
     EXPECT_TRUE(loaded.m_vecParagraph.empty());
+}
+
+TEST_F(DocxImportTest, SpreadsheetsThroughTheTextExtractor) {
+    qvtest::TempDir dir;
+    const std::string ns = "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"";
+    ASSERT_TRUE(docxtest::WriteZip(dir.File("s.xlsx"),
+                                   {{"xl/sharedStrings.xml", "<sst " + ns + "><si><t>" + kSentenceCn + "</t></si></sst>"},
+                                    {"xl/worksheets/sheet1.xml", "<worksheet " + ns +
+                                                                     "><sheetData><row><c t=\"s\"><v>0</v></c></row>"
+                                                                     "</sheetData></worksheet>"}}));
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ImportFile(dir.File("s.xlsx").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(HasText(parser, kSentenceCn));
+    EXPECT_EQ("xlsx", parser.m_sDocFormatExt);
+    EXPECT_EQ(0, access(dir.File("s.xml").c_str(), R_OK));
+    EXPECT_NE(0, access(dir.File("s.txt").c_str(), F_OK));
+    // Nothing extracted: an empty model, still imported.
+    qvtest::WriteAll(dir.File("bad.xls"), "not a spreadsheet");
+    EXPECT_EQ(1, parser.ImportFile(dir.File("bad.xls").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(parser.m_vecParagraph.empty());
 }
 
 TEST_F(DocxImportTest, TemplateInformation) {
