@@ -167,7 +167,7 @@ std::vector<std::string> RandomWords(unsigned nSeed, int nWords, int nHanzi = 40
 
 }  // namespace
 
-TEST(PDAT, FastBuildWritesTheSpecifiedPlacement)
+TEST(PDAT, FastBuildWritesThePlainBuildsBytes)
 {
     qvtest::TempDir dir;
     std::vector<std::vector<std::string>> lists = {
