@@ -87,6 +87,27 @@ TEST_F(FileParserTest, ExtractsTheSentencesOfEachKind) {
     }
 }
 
+TEST_F(FileParserTest, RelativeNameWithLeadingDashIsNoOption) {
+    if (access(Fixture("odt").c_str(), R_OK) != 0) GTEST_SKIP() << "fixtures were not made";
+    qvtest::TempDir dir;
+    std::string sName = std::string(kNastyStem) + ".odt";
+    qvtest::WriteAll(dir.File(sName), qvtest::ReadAll(Fixture("odt")));
+    char sCwd[4096];
+    ASSERT_NE(nullptr, getcwd(sCwd, sizeof(sCwd)));
+    ASSERT_EQ(0, chdir(dir.Path().c_str()));
+    CFileParser parser(true, 0);
+    _tFileInfo info;
+    int nStatus = parser.Parse(sName.c_str(), info);
+    std::vector<std::string> vecLeft = Listing(".");
+    ASSERT_EQ(0, chdir(sCwd));
+    EXPECT_EQ(0, nStatus);
+    EXPECT_TRUE(Contains(info.text, kSentenceCn));
+    // The input and, when this was the process's first log line, the day's log.
+    for (const std::string& sLeft : vecLeft)
+        EXPECT_TRUE(Contains(sLeft, sName) || Contains(sLeft, ".log") || Contains(sLeft, ".err")) << sLeft;
+    EXPECT_NE(0, access(dir.File("PWNED").c_str(), F_OK));
+}
+
 TEST_F(FileParserTest, SpreadsheetAndTextInEitherEncoding) {
     qvtest::TempDir dir;
     ASSERT_TRUE(WriteXlsx(dir.File("Sheet.XLSX"), {kSentenceCn, kSentenceEn}));
