@@ -82,7 +82,24 @@ TEST_F(DocxImportTest, WordFixturesGetPagesWithEveryParagraphAnchored) {
         // The converter's page and the model files lie beside the document.
         for (const char* sSuffix : {".htm", ".xml", "_Content.xml"})
             EXPECT_EQ(0, access((sStem + sSuffix).c_str(), R_OK)) << sSuffix;
+
+        // The pages made again from the package, with another link prefix.
+        size_t nPages = parser.m_vecHtmlText.size();
+        EXPECT_EQ(1, parser.ReuildHtml("http://other/"));
+        EXPECT_EQ("http://other/", parser.m_sURLPrefix);
+        EXPECT_EQ(nPages, parser.m_vecHtmlText.size());
+        ExpectAnchored(parser, sName);
     }
+}
+
+TEST_F(DocxImportTest, PictureBecomesAPackageWithAFigure) {
+    qvtest::TempDir dir;
+    qvtest::WriteAll(dir.File("scan.PNG"), qvtest::ReadAll(qvtest::SourceDir() + "/tests/docx/fixtures/dot.png"));
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ImportFile(dir.File("scan.PNG").c_str(), nullptr, 1, 0)) << g_sLastErrorMessage.str();
+    EXPECT_EQ("PNG", parser.m_sDocFormatExt);
+    EXPECT_EQ(1u, parser.m_vecFigure.size());
+    EXPECT_EQ(dir.File("scan_unzip"), parser.m_sPath);
 }
 
 // Every page renders in a real browser. Skipped where Chromium is absent.

@@ -150,6 +150,15 @@ TEST(DocxOutput, LayoutOfSectionsAndEmptyLists) {
     EXPECT_NE(std::string::npos, sXml.find("</Headers>\r\n<Footers><para>\r\n"));
     // "only" in the body and in the footer.
     EXPECT_NE(std::string::npos, sXml.find("<CharCount>8</CharCount>"));
+    // Page starts and formula indexes of 0 are not taken back.
+    parser.m_vecPageParaID = {0, 5};
+    parser.m_vecFormulaIndex = {0, 3};
+    ASSERT_NE(nullptr, parser.GetXMLFile(0));
+    CDocxParser loaded;
+    loaded.LoadDocResult(dir.File("doc.xml").c_str());
+    EXPECT_EQ(std::vector<uint32_t>{5}, loaded.m_vecPageParaID);
+    EXPECT_EQ(std::vector<int32_t>{3}, loaded.m_vecFormulaIndex);
+    EXPECT_EQ(8u, loaded.m_nCharCount);
     std::string sContent = parser.GetContentXML();
     EXPECT_EQ("<DocStructs>\r\n<DocStruCount>0</DocStruCount>\r\n</DocStructs>\r\n", sContent);
 }
