@@ -123,11 +123,11 @@ bool CPDAT::IsSeparator(const unsigned char* p, int i, int nLen, int* pLen) cons
     return IsSingleByteSeparator(p[i]);
 }
 
-int CPDAT::GetCharCode(const char* sText, int i, int nLen, int* pCharLen) const
+int CPDAT::GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) const
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     int nCode, k;
-    if (m_nMode != MODE_BYTE && (p[i] & 0x80) && i + 1 < nLen) {
+    if ((p[i] & 0x80) && i + 1 < nLen) {
         nCode = p[i] * 256 + p[i + 1];
         k = 2;
     } else {

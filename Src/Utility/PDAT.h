@@ -102,7 +102,15 @@ public:
     // Id of the one-character word with that character code, or -1.
     int Find(int nCharCode);
     // Character code at byte i of a text of nLen bytes, with its byte length.
-    int GetCharCode(const char* sText, int i, int nLen, int* pCharLen) const;
+    // Byte mode, the translators' mode, is read inline on every walk step.
+    int GetCharCode(const char* sText, int i, int nLen, int* pCharLen) const
+    {
+        if (m_nMode == MODE_BYTE) {
+            if (pCharLen) *pCharLen = 1;
+            return static_cast<unsigned char>(sText[i]);
+        }
+        return GetTextCharCode(sText, i, nLen, pCharLen);
+    }
 
     int Export(const char* sFilename);
     int SetEmpty();
@@ -172,6 +180,9 @@ private:
     // token in text order, id -1 for a token that is no word.
     template <typename Emit>
     void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
+
+    // GetCharCode of the text modes 0 and 2.
+    int GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) const;
 
     int BuildTRIE(const char* sWord, int nHandle, bool bCounting, bool bSearch);
     int Locate(int nNode, uint32_t nCode) const;
