@@ -1,0 +1,39 @@
+#!/bin/sh
+# Scores the segmenter on the gold set (tests/data/gold) with the generated
+# data folder, once with the word-pair table and once with an empty one, and
+# prints a Markdown table for NOTES.md.
+#
+#   Tools/quality-report.sh [BUILD_DIR]      (default: build)
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-$top/build}
+eval=$build/Tools/SegEval/qv_segeval
+
+cmake --build "$build" --target qv_segeval qv_data_segmenter >&2
+if [ ! -f "$build/Data/BiWord.big" ]; then
+  echo "no segmenter data in $build/Data" >&2
+  exit 1
+fi
+
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+"$eval" --data "$build/Data" --pairs on >"$work/on"
+"$eval" --data "$build/Data" --pairs off >"$work/off"
+
+# value KEY FILE: the number after "KEY: ".
+value() { sed -n "s/^$1: //p" "$2"; }
+pct() { awk -v x="$1" 'BEGIN { printf "%.1f%%", 100 * x }'; }
+
+echo "| pair counts | precision | recall | F1 | OOV recall | names as one word |"
+echo "|---|---|---|---|---|---|"
+for run in on off; do
+  f=$work/$run
+  echo "| $run | $(pct "$(value precision "$f")") | $(pct "$(value recall "$f")") | $(pct "$(value F1 "$f")") |" \
+       "$(pct "$(value 'OOV recall' "$f")") | $(value 'person names found' "$f") of $(value 'person names' "$f")" \
+       "($(pct "$(value 'person share' "$f")")) |"
+done
+f=$work/on
+echo
+echo "Gold set: $(value sentences "$f") sentences, $(value 'gold words' "$f") words;" \
+     "out-of-vocabulary rate $(pct "$(value 'OOV rate' "$f")") ($(value 'OOV words' "$f") words" \
+     "not in jieba's dict.txt and longer than one character)."
