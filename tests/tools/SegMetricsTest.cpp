@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
+#include <fstream>
+
+#include "CodeTrans/CodeTrans.h"
 #include "TestSupport.h"
 
 namespace {
@@ -105,4 +109,37 @@ TEST(SegMetrics, OutOfVocabularyNeedsTwoCharactersAndNoListEntry)
     for (const GoldWord& w : vecWords) sOOV += w.bOOV ? '1' : '0';
     EXPECT_EQ(sOOV, "0001010");
     EXPECT_EQ(Utf8Length(u8"清华园"), 3u);
+}
+
+// The gold file is hand-edited: every line must read back as the sentence
+// the segmenter is given, with nothing lost on the way to GBK.
+TEST(SegMetrics, GoldSetIsWellFormed)
+{
+    std::ifstream in(qvtest::SourceDir() + "/tests/data/gold/gold.txt");
+    ASSERT_TRUE(in);
+    std::string sLine;
+    int nLine = 0;
+    while (std::getline(in, sLine)) {
+        ++nLine;
+        std::vector<GoldWord> vecWords;
+        ASSERT_TRUE(ParseGoldLine(sLine, vecWords)) << "line " << nLine << " is empty";
+        std::string sJoined;
+        for (const GoldWord& w : vecWords) sJoined += (sJoined.empty() ? "" : "  ") + w.sText + (w.bPerson ? "/nr" : "");
+        EXPECT_EQ(sJoined, sLine) << "line " << nLine << ": words must be separated by exactly two blanks";
+        for (size_t i = 0; i < vecWords.size(); ++i) {
+            const std::string& sWord = vecWords[i].sText;
+            std::string sGBK, sBack;
+            UTF8ToANSI(sWord.c_str(), sGBK);
+            ANSIToUTF8(sGBK.c_str(), sBack);
+            EXPECT_EQ(sBack, sWord) << "line " << nLine << ": not GBK";
+            // Joined without a blank, two such words would read as one.
+            if (i > 0) {
+                const std::string& sPrev = vecWords[i - 1].sText;
+                EXPECT_FALSE(std::isalnum(static_cast<unsigned char>(sPrev.back())) &&
+                             std::isalnum(static_cast<unsigned char>(sWord.front())))
+                    << "line " << nLine << ": " << sPrev << " " << sWord;
+            }
+        }
+    }
+    EXPECT_GT(nLine, 0);
 }
