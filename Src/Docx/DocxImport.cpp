@@ -43,15 +43,6 @@ std::string Lower(std::string s) {
 
 bool StartsWith(const std::string& s, const char* sPrefix) { return s.compare(0, strlen(sPrefix), sPrefix) == 0; }
 
-bool CopyFile(const std::string& sFrom, const std::string& sTo) {
-    std::string sData;
-    if (ReadFile(sFrom.c_str(), sData) == 0) return false;
-    FILE* fp = fopen(sTo.c_str(), "wb");
-    bool bOk = fp && fwrite(sData.data(), 1, sData.size(), fp) == sData.size();
-    if (fp && fclose(fp) != 0) bOk = false;
-    return bOk;
-}
-
 // The JSON form of a string value, through the one JSON writer.
 std::string JsonQuoted(const std::string& s) {
     std::string sOut = WriteJson2StrCompact(Json::Value(s));
@@ -72,7 +63,7 @@ std::string CDocxParser::ConvertToPackage(const std::string& sFile, const std::s
     int nRun = RunConverter({DataFile("Doc2Docx.exe"), "hx", AbsolutePath(sFile), m_convertDir.Path()}, sWorkDir);
     std::string sMadeHtm = m_convertDir.File(sName + ".htm");
     if (nRun == 1 && IsToolOutput(sMadeHtm)) {
-        if (!CopyFile(sMadeHtm, sHtm)) docx::SetError("Cannot write file " + sHtm);
+        if (FileCopy(sMadeHtm.c_str(), sHtm.c_str(), 1 << 16) != 1) docx::SetError("Cannot write file " + sHtm);
     } else {
         // An HTML view left by an earlier run must not pass for this document's.
         unlink(sHtm.c_str());
