@@ -42,11 +42,8 @@ void CDocxParser::paraOutputJson(const _tParagraph& para, Json::Value& result) {
     result["level"] = para.level;
     const _tParagraph* pText = &para;
     if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE) {
-        uint32_t nCaption = DOCX_NO_INDEX;
-        if (para.level == PARA_LEVEL_TABLE && para.id < m_vecTable.size()) nCaption = m_vecTable[para.id].caption_index;
-        if (para.level == PARA_LEVEL_FIGURE && para.id < m_vecFigure.size()) nCaption = m_vecFigure[para.id].caption_index;
-        pText = nCaption < m_vecParagraph.size() && !m_vecParagraph[nCaption].text.empty() ? &m_vecParagraph[nCaption]
-                                                                                            : nullptr;
+        pText = CaptionOf(para);
+        if (pText && pText->text.empty()) pText = nullptr;
     }
     if (pText) {
         result["text"] = pText->text;

@@ -187,6 +187,8 @@ private:
                               int nType, int nResultFormat);
     // The line import of sFile for the document sDocName.
     int ImportTextAs(const std::string& sFile, const std::string& sDocName, int nDocType);
+    // The caption paragraph of a table or figure placeholder, or null.
+    const _tParagraph* CaptionOf(const _tParagraph& para) const;
     // Writes a text file whole; false (last error set) when it cannot.
     bool WriteWhole(const std::string& sPath, const std::string& sText, const char* sFailure);
 

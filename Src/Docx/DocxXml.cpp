@@ -39,16 +39,6 @@ uint32_t ParseHex(const std::string& s) { return static_cast<uint32_t>(strtoul(s
 
 int32_t ParseInt(const std::string& s) { return static_cast<int32_t>(strtol(s.c_str(), nullptr, 10)); }
 
-// The caption paragraph of a placeholder, or null.
-const _tParagraph* CaptionOf(const CDocxParser& parser, const _tParagraph& para) {
-    uint32_t nCaption = DOCX_NO_INDEX;
-    if (para.level == PARA_LEVEL_TABLE && para.id < parser.m_vecTable.size())
-        nCaption = parser.m_vecTable[para.id].caption_index;
-    else if (para.level == PARA_LEVEL_FIGURE && para.id < parser.m_vecFigure.size())
-        nCaption = parser.m_vecFigure[para.id].caption_index;
-    return nCaption < parser.m_vecParagraph.size() ? &parser.m_vecParagraph[nCaption] : nullptr;
-}
-
 // Paragraph elements of one list section, from its opening tag up to its end.
 void ReadParaList(CDocxParser& parser, const char* pText, const char* sOpen, const char* sClose,
                   std::vector<_tParagraph>& vec, _tParagraph& rec) {
@@ -67,6 +57,14 @@ void ReadParaList(CDocxParser& parser, const char* pText, const char* sOpen, con
 
 }  // namespace
 
+
+const _tParagraph* CDocxParser::CaptionOf(const _tParagraph& para) const {
+    uint32_t nCaption = DOCX_NO_INDEX;
+    if (para.level == PARA_LEVEL_TABLE && para.id < m_vecTable.size()) nCaption = m_vecTable[para.id].caption_index;
+    else if (para.level == PARA_LEVEL_FIGURE && para.id < m_vecFigure.size())
+        nCaption = m_vecFigure[para.id].caption_index;
+    return nCaption < m_vecParagraph.size() ? &m_vecParagraph[nCaption] : nullptr;
+}
 
 uint64_t CDocxParser::DocCharStat() {
     m_nSingleCharCount = m_nMultiCharCount = 0;
@@ -91,7 +89,7 @@ uint64_t CDocxParser::DocCharStat() {
 void CDocxParser::paraOutput(const _tParagraph& para, std::string& sResult) {
     const char* sSuffix = para.level == PARA_LEVEL_TABLE ? " Table" : para.level == PARA_LEVEL_FIGURE ? " Figure " : "";
     const _tParagraph* pText = &para;
-    if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE) pText = CaptionOf(*this, para);
+    if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE) pText = CaptionOf(para);
     char sHead[160];
     snprintf(sHead, sizeof(sHead), "<para>\r\n<page_num>%d</page_num>\r\n<paraId>%08X%s</paraId>\r\n<font>", para.page_num,
              para.id, sSuffix);
