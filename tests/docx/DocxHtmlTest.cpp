@@ -3,8 +3,6 @@
 
 #include <gtest/gtest.h>
 
-#include <regex>
-
 #include "CodeTrans/CodeTrans.h"
 #include "DocxTestUtil.h"
 #include "Docx/DocxParser.h"
@@ -42,10 +40,12 @@ std::vector<int> NavNumbers(const std::string& sPage) {
     std::vector<int> v;
     size_t nNav = sPage.find("<div class=\"page_normal\">");
     if (nNav == std::string::npos) return v;
-    std::string sNav = sPage.substr(nNav);
-    std::regex number(">([0-9]+)</a>");
-    for (std::sregex_iterator it(sNav.begin(), sNav.end(), number), end; it != end; ++it)
-        v.push_back(std::stoi((*it)[1]));
+    // Each number is the text of a link: ">12</a>".
+    for (size_t p = sPage.find("</a>", nNav); p != std::string::npos; p = sPage.find("</a>", p + 4)) {
+        size_t nStart = sPage.rfind('>', p - 1) + 1;
+        std::string sText = sPage.substr(nStart, p - nStart);
+        if (!sText.empty() && sText.find_first_not_of("0123456789") == std::string::npos) v.push_back(std::stoi(sText));
+    }
     return v;
 }
 
