@@ -169,7 +169,7 @@ int CTrie::AddTrie(const char* sLine, bool bWholeWord)
                 while (m_pDynamicArry->At(nSibling).nextNode != -1) nSibling = m_pDynamicArry->At(nSibling).nextNode;
                 m_pDynamicArry->At(nSibling).nextNode = nChild;
             }
-            ++parent.child_count;
+            if (parent.child_count < INT32_MAX) ++parent.child_count;
         } else if (bLast) {
             trie_elem& e = m_pDynamicArry->At(nChild);
             if (e.freq == 0 || e.handle == -1) e.handle = m_nItemCount++;

@@ -198,6 +198,13 @@ TEST(Trie, DamagedFilesAreRefused)
     EXPECT_EQ(loaded.AddTrie("d"), CTrie::ADD_NEW);
     EXPECT_EQ(loaded.Find("d"), 8);
 
+    // A child count at the int limit: a new child is still added.
+    qvtest::WriteAll(sPath, withInt(node(1, 4), INT32_MAX));
+    ASSERT_TRUE(loaded.Load(sPath.c_str()));
+    EXPECT_EQ(loaded.AddTrie("ax"), CTrie::ADD_NEW);
+    EXPECT_EQ(loaded.Find("ab"), 0);
+    EXPECT_GT(loaded.Find("ax"), 1);
+
     // Every handle given: a new word is refused.
     qvtest::WriteAll(sPath, withInt(0, INT32_MAX));
     ASSERT_TRUE(loaded.Load(sPath.c_str()));
