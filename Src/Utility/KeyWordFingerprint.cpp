@@ -34,7 +34,9 @@ void CopyToSlot(char* pSlot, size_t nSlotSize, const char* sText, size_t nMax)
 
 }  // namespace
 
-uint64_t CHash::Strhash(const char* str) { return str ? ::Strhash(str) : 0; }
+// The foundation's hash runs in 64 bits; its low 32 bits are the same
+// recurrence taken modulo 2^32.
+uint64_t CHash::Strhash(const char* str) { return str ? static_cast<uint32_t>(::Strhash(str)) : 0; }
 uint32_t CHash::ELFhash(const char* url) { return url ? ::ELFhash(url) : 0; }
 uint64_t CHash::HfIp(const char* url) { return url ? ::HfIp(url) : 0; }
 uint64_t CHash::Tianlhash(const char* Url) { return Url ? ::Tianlhash(Url) : 0; }

@@ -3,6 +3,7 @@
 
 #include <strings.h>
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -31,6 +32,14 @@ bool IsSentenceEndTag(int nPOS)
 }
 
 bool IsLineBreak(char c) { return c == '\r' || c == '\n'; }
+
+// ASCII bytes with no letter or digit among them ("-", "--", "...").
+bool IsSymbolsOnly(const std::string& s)
+{
+    for (char c : s)
+        if (static_cast<unsigned char>(c) >= 0x80 || isalnum(static_cast<unsigned char>(c))) return false;
+    return true;
+}
 
 }  // namespace
 
@@ -127,6 +136,9 @@ int CKeyWordFinder::Register(const std::string& sWord, const std::string& sBase,
         c.is_stopword = true;
 
     if (g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) c.is_stopword = true;
+    // Whatever tag a tagger gave it (the English one reads "-" as a numeral),
+    // a run of symbols is neither a keyword nor part of a new word.
+    if (IsSymbolsOnly(sWord)) c.is_stopword = true;
     if (!g_pKeyPOSBlacklist.empty() && g_pKeyPOSBlacklist.find("#" + sPOS + "#") != std::string::npos)
         c.is_stopword = true;
 

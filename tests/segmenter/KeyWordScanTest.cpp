@@ -242,6 +242,8 @@ TEST(KeyWordScan, StopWordsFromTablesAndFrequentCharacters)
     CKeyWordFinder finder(g_pUnigram, nullptr, 8);
     Doc d;
     d.Add("的", "n", 11).Add("经济", "n", 11).Add("发展", "vn", 11).Add("中国", "ns", 29).Add("有", "vyou", 11);
+    // Symbols alone, whatever their tag; with a letter or digit, a word.
+    d.Add("-", "m", 18).Add("...", "n", 11).Add("C++", "n", 11).Add("-5", "m", 18);
     d.Scan(finder);
     g_pKeyBlackList = nullptr;
     g_pKeyPOSBlacklist.clear();
@@ -250,6 +252,10 @@ TEST(KeyWordScan, StopWordsFromTablesAndFrequentCharacters)
     EXPECT_TRUE(finder.m_vecWordAV[HandleOf(finder, "发展")].is_stopword);
     EXPECT_TRUE(finder.m_vecWordAV[HandleOf(finder, "中国")].is_stopword);
     EXPECT_TRUE(finder.m_vecWordAV[HandleOf(finder, "有")].is_stopword);
+    EXPECT_TRUE(finder.m_vecWordAV[HandleOf(finder, "-")].is_stopword);
+    EXPECT_TRUE(finder.m_vecWordAV[HandleOf(finder, "...")].is_stopword);
+    EXPECT_FALSE(finder.m_vecWordAV[HandleOf(finder, "c++")].is_stopword);  // first capital lowered
+    EXPECT_FALSE(finder.m_vecWordAV[HandleOf(finder, "-5")].is_stopword);
     // The scan weight is -p ln p of the smoothed probability.
     const double p = g_pKALPE->GetUniProb("经济");
     EXPECT_NEAR(-p * std::log(p), finder.m_vecWordAV[HandleOf(finder, "经济")].weight, 1e-12);

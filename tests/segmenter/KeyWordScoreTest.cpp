@@ -328,6 +328,11 @@ TEST(KeyWordFingerprint, HashValues)
     EXPECT_EQ(33734718u, CHash::Tianlhash("abc"));
     EXPECT_EQ(CHash::Tianlhash("abc"), CHash::Tianlhash("ABC"));
     EXPECT_EQ(static_cast<uint64_t>(0xB0), CHash::Strhash("\xB0"));  // bytes read unsigned
+    // Modulo 2^32: six joined keywords easily pass 32 bits.
+    const char* sLong = "\xCD\xF8\xC2\xE7\xB5\xD8\xD6\xB7" "configure";
+    uint32_t h = 0;
+    for (const char* p = sLong; *p; ++p) h = h * 31 + static_cast<unsigned char>(*p);
+    EXPECT_EQ(static_cast<uint64_t>(h), CHash::Strhash(sLong));
     EXPECT_EQ(0, CHash::_hf(nullptr));
 }
 
