@@ -57,8 +57,8 @@ inline size_t CharLen(const char* p)
 size_t TextLen(const char* s, size_t nLen)
 {
     if (!s) return 0;
-    size_t n = std::strlen(s);
-    return nLen && nLen < n ? nLen : n;
+    // Never reads past nLen: callers pass a word inside a long text.
+    return nLen ? strnlen(s, nLen) : std::strlen(s);
 }
 
 // True when the two-byte character at p is in the set.
@@ -118,6 +118,17 @@ int GetUTF8Char(const char* sBuffer, char* sChar)
         sChar[n] = 0;
     }
     return static_cast<int>(n);
+}
+
+size_t GBKPrefixLength(const char* s, size_t nLen, size_t nMax)
+{
+    size_t n = 0;
+    while (s && n < nLen) {
+        const size_t nChar = (U(s[n]) & 0x80) && n + 1 < nLen ? 2 : 1;
+        if (n + nChar > nMax) break;
+        n += nChar;
+    }
+    return n;
 }
 
 int Str2CharVector(const char* sStr, std::vector<std::string>& vecStr, bool bUTF8)
