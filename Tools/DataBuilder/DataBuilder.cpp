@@ -1,7 +1,7 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
-// Sets: codetrans pinyin location expand segment person english (all when
-// none is named). NAME=PATH gives the sources of DataSources named so.
+// Sets: codetrans pinyin location expand segment person english corpus (all
+// when none is named). NAME=PATH gives the sources of DataSources named so.
 
 #include <sys/stat.h>
 
@@ -46,6 +46,7 @@ int main(int argc, char** argv)
         {"segment", BuildSegmentCore},
         {"person", BuildPersonRoles},
         {"english", BuildEnglish},
+        {"corpus", BuildCorpusPairs},
     };
     const struct {
         const char* sName;
@@ -53,7 +54,7 @@ int main(int argc, char** argv)
     } kPaths[] = {
         {"tree", &DataSources::sTreeDir},           {"jieba", &DataSources::sJiebaDir},
         {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
-        {"wordnet", &DataSources::sWordNetDir},
+        {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
     };
     std::vector<std::string> vecWanted;
     for (int i = 7; i < argc; ++i) {

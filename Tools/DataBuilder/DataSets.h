@@ -20,6 +20,7 @@ struct DataSources {
     std::string sSunpinyinDir;  // sunpinyin= folder of lm_sc.t3g and pydict_sc.bin
     std::string sFrisoDir;      // friso=  friso's UTF-8 dictionary folder
     std::string sWordNetDir;    // wordnet= WordNet's dict folder
+    std::string sCorpus;        // corpus= ':'-separated folders and files of real text
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -45,5 +46,10 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources);
 // English/: English.pdat, .wordlist, .ung, .pos, Irrel2regular.map, ne.pdat
 // and ne.pos.
 bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
+
+// BiWord.big again, from the word pairs of the corpus as the finished folder
+// segments it, joined with the pairs the core step made (needs every other
+// table of the segmenter).
+bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
 
 #endif

@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "DataSets.h"
+#include "JiebaDict.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
 #include "Utility/ContextStat.h"
@@ -42,22 +43,6 @@ enum Role {
 
 // Weight of one entry of friso's lists, in name occurrences.
 const int kListWeight = 20;
-
-bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk)
-{
-    std::vector<std::string> vecLines;
-    if (!ReadListFile(sPath, vecLines)) {
-        fprintf(stderr, "cannot read %s\n", sPath.c_str());
-        return false;
-    }
-    vecGbk.clear();
-    for (const std::string& s : vecLines) {
-        std::vector<std::string> f = SplitFields(s);
-        std::string sGbk = f.empty() ? std::string() : Utf8ToGbk(f[0]);
-        if (!sGbk.empty()) vecGbk.push_back(sGbk);
-    }
-    return true;
-}
 
 struct RoleCounts {
     std::map<int, std::map<int, long long>> mapWordRoles;  // word id -> role -> count
@@ -90,7 +75,7 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     }
     std::vector<std::string> vecSurnames, vecSingle, vecFirst, vecSecond, vecPrefix;
     const std::string& f = sources.sFrisoDir;
-    if (!ReadFrisoList(f + "/lex-lname.lex", vecSurnames) || !ReadFrisoList(f + "/lex-sname.lex", vecSingle) ||
+    if (!ReadFrisoSurnames(f, vecSurnames) || !ReadFrisoList(f + "/lex-sname.lex", vecSingle) ||
         !ReadFrisoList(f + "/lex-dname-1.lex", vecFirst) || !ReadFrisoList(f + "/lex-dname-2.lex", vecSecond) ||
         !ReadFrisoList(f + "/lex-ln-adorn.lex", vecPrefix))
         return false;
@@ -98,17 +83,13 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     for (const std::string& s : vecSurnames) mapSurname[s] = true;
 
     RoleCounts counts;
-    std::vector<std::string> vecLines;
-    if (!ReadListFile(sources.sJiebaDir + "/dict.txt", vecLines)) {
-        fprintf(stderr, "cannot read jieba's dictionary in %s\n", sources.sJiebaDir.c_str());
-        return false;
-    }
-    for (const std::string& sLine : vecLines) {
-        std::vector<std::string> fld = SplitFields(sLine);
-        if (fld.size() < 3 || fld[2] != "nr") continue;
-        std::string sName = Utf8ToGbk(fld[0]);
-        long long n = atoll(fld[1].c_str());
-        if (n <= 0 || sName.size() < 4 || sName.size() > 8) continue;
+    std::vector<JiebaEntry> vecEntries;
+    if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
+    for (const JiebaEntry& e : vecEntries) {
+        if (e.sTag != "nr") continue;
+        const std::string& sName = e.sWord;
+        const long long n = e.nFreq;
+        if (sName.size() < 4 || sName.size() > 8) continue;
         // The longest surname of the list that begins the name.
         size_t nSurname = 0;
         for (size_t k : {4u, 2u})

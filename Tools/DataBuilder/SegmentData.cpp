@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "DataSets.h"
+#include "JiebaDict.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
 #include "Utility/Bigram.h"
@@ -320,27 +321,17 @@ struct SegmentSources {
     long long nJiebaTotal = 0;
 };
 
-bool ReadJiebaDict(const std::string& sPath, const SegmentSources& src, CoreWords& words, long long& nTotal)
+bool ReadJiebaDict(const DataSources& sources, const SegmentSources& src, CoreWords& words, long long& nTotal)
 {
-    std::vector<std::string> vecLines;
-    if (!ReadListFile(sPath, vecLines) || vecLines.empty()) {
-        fprintf(stderr, "cannot read %s\n", sPath.c_str());
-        return false;
-    }
+    std::vector<JiebaEntry> vecEntries;
+    if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
     nTotal = 0;
-    for (const std::string& sLine : vecLines) {
-        std::vector<std::string> f = SplitFields(sLine);
-        if (f.size() < 2) continue;
-        std::string sGbk = Utf8ToGbk(f[0]);
-        long long nFreq = atoll(f[1].c_str());
-        if (sGbk.empty() || nFreq <= 0) continue;
-        CoreWord& w = words.Get(sGbk);
-        w.nFreq += nFreq;
-        nTotal += nFreq;
-        if (f.size() > 2) {
-            auto it = src.jieba.mapDict.find(f[2]);
-            if (it != src.jieba.mapDict.end()) w.mapTags[it->second] += nFreq;
-        }
+    for (const JiebaEntry& e : vecEntries) {
+        CoreWord& w = words.Get(e.sWord);
+        w.nFreq += e.nFreq;
+        nTotal += e.nFreq;
+        auto it = src.jieba.mapDict.find(e.sTag);
+        if (it != src.jieba.mapDict.end()) w.mapTags[it->second] += e.nFreq;
     }
     return nTotal > 0;
 }
@@ -358,7 +349,7 @@ long long SunpinyinFreq(const SegmentSources& src, const std::map<std::string, i
 
 bool CollectCoreWords(const DataSources& sources, SegmentSources& src, CoreWords& words)
 {
-    if (!ReadJiebaDict(sources.sJiebaDir + "/dict.txt", src, words, src.nJiebaTotal)) return false;
+    if (!ReadJiebaDict(sources, src, words, src.nJiebaTotal)) return false;
     std::map<std::string, int> mapSunIds;
     for (size_t i = 0; i < src.vecSunWords.size(); ++i)
         if (!src.vecSunWords[i].empty()) mapSunIds.emplace(src.vecSunWords[i], static_cast<int>(i));

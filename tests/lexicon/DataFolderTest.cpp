@@ -131,6 +131,26 @@ TEST_F(DataFolder, SpecialWordsExistWithTheirTags)
     }
 }
 
+// jieba's automatic tags are mended where they are plainly wrong: frequent
+// characters without a word class, words tagged as names, a time phrase as a
+// name; real names keep their tag.
+TEST_F(DataFolder, MisleadingJiebaTagsAreMended)
+{
+    const struct {
+        const char* sWord;
+        const char* sTag;
+        bool bEqual;
+    } kCases[] = {
+        {"很", "d", true},    {"此", "r", true},      {"今天上午", "t", true}, {"明白", "nr", false},
+        {"武功", "nr", false}, {"许可证", "nr", false}, {"文明", "nr", false},   {"毛泽东", "nr", true},
+        {"韦小宝", "nr", true}, {"王", "nr", true},
+    };
+    for (const auto& c : kCases) {
+        ASSERT_GE(s_pDict->Find(c.sWord), 0) << c.sWord;
+        EXPECT_EQ(TagOf(c.sWord) == c.sTag, c.bEqual) << c.sWord << " " << TagOf(c.sWord);
+    }
+}
+
 TEST_F(DataFolder, FixedTagIdsHaveTheirMeanings)
 {
     const struct {

@@ -1,0 +1,228 @@
+#include "JiebaDict.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <map>
+#include <set>
+#include <unordered_map>
+
+#include "SourceReaders.h"
+
+namespace {
+
+// UTF-8 form of one code point of the BMP (the HMM's characters).
+std::string Utf8Of(unsigned c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// Emission log-probabilities of the single-character states ('S', tag) of
+// jieba's prob_emit.py: GBK character -> HMM tag -> ln P(character | state).
+// The file is a Python dict "{('S', 'd'): {'\u5f88': -3.8, ...}, ...}".
+typedef std::map<std::string, std::map<std::string, double>> SingleEmission;
+
+bool ReadSingleEmission(const std::string& sPath, SingleEmission& emission)
+{
+    std::string s;
+    if (!ReadPlainFile(sPath, s)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    size_t i = 0;
+    while ((i = s.find("('", i)) != std::string::npos) {
+        // ('S', 'tag'): {
+        size_t q = s.find('\'', i + 2);
+        size_t t1 = q == std::string::npos ? q : s.find('\'', q + 1);
+        size_t t2 = t1 == std::string::npos ? t1 : s.find('\'', t1 + 1);
+        size_t open = t2 == std::string::npos ? t2 : s.find('{', t2);
+        size_t close = open == std::string::npos ? open : s.find('}', open);
+        if (close == std::string::npos) break;
+        const bool bSingle = q == i + 3 && s[i + 2] == 'S';
+        const std::string sTag = s.substr(t1 + 1, t2 - t1 - 1);
+        i = close + 1;
+        if (!bSingle) continue;
+        // 'c': value items up to the closing brace.
+        for (size_t k = open + 1; k < close;) {
+            size_t a = s.find('\'', k);
+            if (a == std::string::npos || a >= close) break;
+            size_t b = s.find('\'', a + 1);
+            if (b == std::string::npos || b >= close) break;
+            std::string sChar = s.substr(a + 1, b - a - 1);
+            if (sChar.size() == 6 && sChar[0] == '\\' && sChar[1] == 'u')
+                sChar = Utf8Of(static_cast<unsigned>(strtoul(sChar.c_str() + 2, nullptr, 16)));
+            size_t colon = s.find(':', b);
+            if (colon == std::string::npos || colon >= close) break;
+            char* pEnd = nullptr;
+            double d = strtod(s.c_str() + colon + 1, &pEnd);
+            k = static_cast<size_t>(pEnd - s.c_str());
+            if (k <= colon + 1) break;
+            std::string sGbk = Utf8ToGbk(sChar);
+            if (!sGbk.empty()) emission[sGbk][sTag] = d;
+        }
+    }
+    if (emission.empty()) {
+        fprintf(stderr, "no single-character states in %s\n", sPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
+
+bool AllDoubleByte(const std::string& s)
+{
+    if (s.size() % 2) return false;
+    for (size_t i = 0; i < s.size(); i += 2)
+        if (static_cast<unsigned char>(s[i]) < 0x81) return false;
+    return true;
+}
+
+// Single characters: the HMM's most likely single-character tag, each
+// state's emission weighted by the dictionary mass of the tag's single
+// characters (P(tag | character) up to a constant).
+void MendSingleCharacters(std::vector<JiebaEntry>& vecEntries, const SingleEmission& emission)
+{
+    std::map<std::string, double> mapMass;
+    for (const JiebaEntry& e : vecEntries)
+        if (e.sWord.size() == 2 && AllDoubleByte(e.sWord)) mapMass[e.sTag] += static_cast<double>(e.nFreq);
+    for (JiebaEntry& e : vecEntries) {
+        if (e.sWord.size() != 2 || !AllDoubleByte(e.sWord) || !(e.sTag == "zg" || e.sTag == "x" || IsNameTag(e.sTag)))
+            continue;
+        auto it = emission.find(e.sWord);
+        if (it == emission.end()) continue;
+        std::string sBest;
+        double dBest = 0;
+        for (const auto& t : it->second) {
+            if (t.first == "x" || t.first == "zg") continue;  // the HMM's punctuation; no better than before
+            double d = t.second + std::log(mapMass[t.first] + 1.0);
+            if (sBest.empty() || d > dBest) {
+                sBest = t.first;
+                dBest = d;
+            }
+        }
+        if (!sBest.empty()) e.sTag = sBest;
+    }
+}
+
+// Longer "nr" entries that do not look like names.
+void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
+{
+    std::set<std::string> setSurnames(vecSurnames.begin(), vecSurnames.end());
+    std::unordered_map<std::string, size_t> mapIndex;  // word -> entry
+    std::unordered_map<std::string, bool> mapCandidate;  // "nr" word -> held inside another entry
+    for (size_t i = 0; i < vecEntries.size(); ++i) {
+        const JiebaEntry& e = vecEntries[i];
+        mapIndex.emplace(e.sWord, i);
+        if (e.sTag == "nr" && e.sWord.size() >= 4 && AllDoubleByte(e.sWord)) mapCandidate.emplace(e.sWord, false);
+    }
+    // A name begins longer entries (毛泽东思想); a word also stands inside
+    // or at the end of them (不明白).
+    for (const JiebaEntry& e : vecEntries) {
+        if (IsNameTag(e.sTag) || !AllDoubleByte(e.sWord)) continue;
+        for (size_t nStart = 2; nStart + 4 <= e.sWord.size(); nStart += 2)
+            for (size_t nLen = 4; nLen <= 8 && nStart + nLen <= e.sWord.size(); nLen += 2) {
+                auto it = mapCandidate.find(e.sWord.substr(nStart, nLen));
+                if (it != mapCandidate.end()) it->second = true;
+            }
+    }
+    // A one-character surname and the character after it that make a word
+    // more common than the whole (许可 of 许可证, 黄金 of 黄金周) read as
+    // that word.
+    auto startsWithWord = [&](const JiebaEntry& e) {
+        auto it = mapIndex.find(e.sWord.substr(0, 4));
+        if (it == mapIndex.end()) return false;
+        const JiebaEntry& head = vecEntries[it->second];
+        return !IsNameTag(head.sTag) && head.nFreq >= e.nFreq;
+    };
+    auto nameLike = [&](const JiebaEntry& e, bool bInside) {
+        const std::string& w = e.sWord;
+        const size_t n = w.size() / 2;
+        if (bInside || n < 2 || n > 4) return false;
+        for (size_t k : {2u, 1u}) {
+            const size_t nGiven = n - k;
+            if (nGiven < 1 || nGiven > 2 || (n == 4 && k == 1) || !setSurnames.count(w.substr(0, 2 * k))) continue;
+            return k == 2 || n != 3 || !startsWithWord(e);
+        }
+        return false;
+    };
+    for (JiebaEntry& e : vecEntries) {
+        auto c = mapCandidate.find(e.sWord);
+        if (e.sTag != "nr" || c == mapCandidate.end() || nameLike(e, c->second)) continue;
+        std::string sTag = "n";
+        for (size_t nSplit = 4; nSplit + 4 <= e.sWord.size(); nSplit += 2) {
+            auto a = mapIndex.find(e.sWord.substr(0, nSplit));
+            auto b = mapIndex.find(e.sWord.substr(nSplit));
+            if (a == mapIndex.end() || b == mapIndex.end()) continue;
+            const std::string& sA = vecEntries[a->second].sTag;
+            if (!sA.empty() && sA == vecEntries[b->second].sTag && !IsNameTag(sA)) {
+                sTag = sA;
+                break;
+            }
+        }
+        e.sTag = sTag;
+    }
+}
+
+}  // namespace
+
+bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    vecGbk.clear();
+    for (const std::string& s : vecLines) {
+        std::vector<std::string> f = SplitFields(s);
+        std::string sGbk = f.empty() ? std::string() : Utf8ToGbk(f[0]);
+        if (!sGbk.empty()) vecGbk.push_back(sGbk);
+    }
+    return true;
+}
+
+bool ReadFrisoSurnames(const std::string& sFrisoDir, std::vector<std::string>& vecSurnames)
+{
+    return ReadFrisoList(sFrisoDir + "/lex-lname.lex", vecSurnames);
+}
+
+bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& vecEntries)
+{
+    std::vector<std::string> vecLines, vecSurnames;
+    const std::string sDict = sources.sJiebaDir + "/dict.txt";
+    if (!ReadListFile(sDict, vecLines) || vecLines.empty()) {
+        fprintf(stderr, "cannot read %s\n", sDict.c_str());
+        return false;
+    }
+    SingleEmission emission;
+    if (!ReadSingleEmission(sources.sJiebaDir + "/posseg/prob_emit.py", emission) ||
+        !ReadFrisoSurnames(sources.sFrisoDir, vecSurnames))
+        return false;
+    vecEntries.clear();
+    vecEntries.reserve(vecLines.size());
+    for (const std::string& sLine : vecLines) {
+        std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() < 2) continue;
+        JiebaEntry e;
+        e.sWord = Utf8ToGbk(f[0]);
+        e.nFreq = atoll(f[1].c_str());
+        if (e.sWord.empty() || e.nFreq <= 0) continue;
+        if (f.size() > 2) e.sTag = f[2];
+        vecEntries.push_back(e);
+    }
+    MendSingleCharacters(vecEntries, emission);
+    MendNameEntries(vecEntries, vecSurnames);
+    return !vecEntries.empty();
+}

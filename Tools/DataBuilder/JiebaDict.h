@@ -1,0 +1,40 @@
+#ifndef QV_TOOLS_DATABUILDER_JIEBADICT_H
+#define QV_TOOLS_DATABUILDER_JIEBADICT_H
+
+// jieba's dictionary as the core tables and the person roles read it, with
+// the tags its automatic tagging got plainly wrong mended:
+// - single characters tagged "zg" (an unclassified morpheme), "x" or a
+//   person-name tag take the single-character tag that jieba's own
+//   part-of-speech HMM gives them most often (很 d, 连 u, 此 r); a character
+//   the HMM sees only as punctuation or not at all keeps its tag;
+// - longer "nr" entries stay names only when they look like one: two to four
+//   characters, a surname of friso's list followed by one or two characters
+//   (four characters only after a two-character surname), no more common
+//   word made of a one-character surname and the next (许可 of 许可证), and
+//   no other dictionary entry holding them after its first character
+//   (不明白, 精神文明). The others (明白, 武功, 今天上午) become the tag their two
+//   halves share when both are entries of one tag (今天 t + 上午 t), else n.
+
+#include <string>
+#include <vector>
+
+#include "DataSets.h"
+
+struct JiebaEntry {
+    std::string sWord;  // GBK
+    long long nFreq = 0;
+    std::string sTag;   // jieba's tag name, mended; empty when the line has none
+};
+
+// dict.txt of sources.sJiebaDir in file order, without lines whose word has
+// no GBK form or whose count is not positive. False (with a message) when a
+// source cannot be read.
+bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& vecEntries);
+
+// The surnames of friso's list (GBK).
+bool ReadFrisoSurnames(const std::string& sFrisoDir, std::vector<std::string>& vecSurnames);
+
+// Reads the words of one of friso's lists (first field of each line, GBK).
+bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk);
+
+#endif
