@@ -43,16 +43,24 @@ namespace {
 // 86.6%, the corpus alone 85.2%.
 const double kWordPrior = 100;
 
+// The lines of a text, without their line feeds.
+std::vector<std::string> SplitLines(const std::string& sText)
+{
+    std::vector<std::string> vecLines;
+    for (size_t i = 0; i < sText.size();) {
+        size_t nEnd = sText.find('\n', i);
+        if (nEnd == std::string::npos) nEnd = sText.size();
+        vecLines.push_back(sText.substr(i, nEnd - i));
+        i = nEnd + 1;
+    }
+    return vecLines;
+}
+
 // Running text of a manual page: requests lose their name, escapes go.
 std::string ManPageText(const std::string& sPage)
 {
     std::string sOut;
-    size_t i = 0;
-    while (i < sPage.size()) {
-        size_t nEnd = sPage.find('\n', i);
-        if (nEnd == std::string::npos) nEnd = sPage.size();
-        std::string sLine = sPage.substr(i, nEnd - i);
-        i = nEnd + 1;
+    for (std::string sLine : SplitLines(sPage)) {
         if (!sLine.empty() && (sLine[0] == '.' || sLine[0] == '\'')) {
             if (sLine.compare(0, 3, ".\\\"") == 0 || sLine.compare(0, 3, "'\\\"") == 0) continue;  // comment
             size_t nSpace = sLine.find(' ');
@@ -179,12 +187,7 @@ bool CorpusLines(const std::string& sCorpus, std::vector<std::string>& vecLines)
     for (const std::string& sText : vecTexts) {
         std::string sGbk;
         UTF8ToANSI(sText.c_str(), sGbk);
-        size_t i = 0;
-        while (i < sGbk.size()) {
-            size_t nEnd = sGbk.find('\n', i);
-            if (nEnd == std::string::npos) nEnd = sGbk.size();
-            std::string sLine = sGbk.substr(i, nEnd - i);
-            i = nEnd + 1;
+        for (const std::string& sLine : SplitLines(sGbk)) {
             bool bChinese = false;
             for (size_t k = 0; k + 1 < sLine.size() && !bChinese; ++k)
                 bChinese = static_cast<unsigned char>(sLine[k]) >= 0xB0;
@@ -289,12 +292,8 @@ bool ReadPairList(const std::string& sPath, CPDAT& dict, std::map<std::pair<int,
         fprintf(stderr, "cannot read %s\n", sPath.c_str());
         return false;
     }
-    size_t i = 0;
-    while (i < sText.size()) {
-        size_t nEnd = sText.find('\n', i);
-        if (nEnd == std::string::npos) nEnd = sText.size();
-        std::vector<std::string> f = SplitFields(sText.substr(i, nEnd - i));
-        i = nEnd + 1;
+    for (const std::string& sLine : SplitLines(sText)) {
+        std::vector<std::string> f = SplitFields(sLine);
         if (f.size() != 3) continue;
         int a = dict.Find(f[0].c_str()), b = dict.Find(f[1].c_str());
         if (a < 0 || b < 0) continue;
