@@ -40,6 +40,13 @@ bool IsLatinOrNumberType(unsigned char nType) { return nType == 8 || nType == 5 
 
 char FirstByte(const char* pLine, const word_t& w) { return pLine[w.start]; }
 
+// Letter runs take dots in ("example.com"), so an address's dots are also
+// counted inside its letter-run words.
+bool IsLetterRunWithDot(const char* pLine, const word_t& w)
+{
+    return w.type == 8 && w.end > w.start && std::memchr(pLine + w.start, '.', w.end - w.start) != nullptr;
+}
+
 }  // namespace
 
 const char* CMainSystem::TagName(unsigned char nPOS) const
@@ -215,7 +222,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             // Web or e-mail address: Latin, number and mixed runs joined by
             // slashes, underscores, dots, at signs and "://"-like colons.
             nStep = 1;
-            int nDots = 0;
+            int nDots = IsLetterRunWithDot(pLine, w) ? 1 : 0;
             bool bAt = false;
             while (i + nStep < nWordCount) {
                 const word_t& next = pWords[i + nStep];
@@ -232,7 +239,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                     bAt = true;
                     w.POS_id = kTagEmail;
                 }
-                if (ch == '.') ++nDots;
+                if (ch == '.' || IsLetterRunWithDot(pLine, next)) ++nDots;
                 ++nStep;
             }
             bool bAddress = false;
