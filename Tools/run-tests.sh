@@ -1,6 +1,7 @@
 #!/bin/sh
 # Builds the tests twice, optimised and under AddressSanitizer with
-# UndefinedBehaviorSanitizer, and runs the whole suite in both.
+# UndefinedBehaviorSanitizer, and runs the whole suite in both; then the
+# tests that run threads under ThreadSanitizer.
 set -eu
 top=$(cd "$(dirname "$0")/.." && pwd)
 jobs=$(nproc)
@@ -16,3 +17,19 @@ run() {
 
 run "$top/build" -DCMAKE_BUILD_TYPE=Release
 run "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON
+
+# ThreadSanitizer: only the programs holding tests that run threads, and
+# only those tests. The generated data folder is the optimised build's (same
+# inputs give the same bytes), linked in instead of made again.
+tsan="$top/build-tsan"
+tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_CodeTransTest
+  foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
+  segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest"
+cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
+cmake --build "$tsan" -j "$jobs" --target $tsan_targets
+mkdir -p "$tsan/Data"
+for f in "$top/build/Data"/*; do
+  [ -e "$tsan/Data/${f##*/}" ] || ln -s "$f" "$tsan/Data/"
+done
+TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600 \
+  -R 'Concurrent|Thread|StartUpUnderWayElsewhere|EnginesReadTheUserDictionary'

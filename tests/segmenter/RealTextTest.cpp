@@ -3,12 +3,16 @@
 // sentence lists the items a Chinese reader expects where the text leaves
 // no doubt ("word" or "word/tag"); the rest of the line is not pinned, since
 // the tables decide it. The same sentences under encoding codes 0, 1 and -1
-// give the same items.
+// give the same items, and 16 threads give what one thread gives while user
+// words come and go (run under ThreadSanitizer in CI: "*Concurrent*").
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <set>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "CodeTrans/CodeTrans.h"
@@ -154,6 +158,64 @@ TEST_F(RealText, EveryEncodingCodeGivesTheSameItemsAtTheCallersOffsets)
         }
         KALPE_Exit();
     }
+}
+
+// The tagged text, and the records as one string: two calls, each of
+// which may see the user words in a different state.
+std::vector<std::string> Segmented(const std::string& sText)
+{
+    std::string sRecords;
+    int n = 0;
+    const result_t* p = KALPE_ParagraphProcessA(sText.c_str(), &n, true);
+    for (int i = 0; i < n; ++i) sRecords += std::to_string(p[i].start) + "+" + std::to_string(p[i].length) + p[i].sPOS + "|";
+    return {std::string("text ") + KALPE_ParagraphProcess(sText.c_str(), 1), "records " + sRecords};
+}
+
+TEST_F(RealText, ConcurrentSegmentationMatchesSingleThreadedRunsWhileUserWordsChange)
+{
+    Start(0);
+    std::vector<std::string> texts;
+    for (const Sentence& s : Sentences()) texts.push_back(s.sText);
+    texts.push_back("他说：“我们明天去北京。”");
+    texts.push_back("价格是3.5元，涨幅为-2.3%，成交量放大。");
+    ASSERT_EQ(texts.size(), 16u);
+    // Names the renderer learns are in place after a first pass.
+    for (const std::string& t : texts) Segmented(t);
+
+    // Each word joins two words of one text only.
+    const char* const sUserWords[] = {"粮食总产量 nz", "虚拟地址空间 nz"};
+    std::vector<std::set<std::string>> allowed(texts.size());
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (const std::string& r : Segmented(texts[i])) allowed[i].insert(r);
+    for (const char* w : sUserWords) ASSERT_EQ(KALPE_AddUserWord(w), 1);
+    size_t nChanged = 0;
+    for (size_t i = 0; i < texts.size(); ++i)
+        for (const std::string& r : Segmented(texts[i])) nChanged += allowed[i].insert(r).second;
+    EXPECT_EQ(nChanged, 4u);
+    for (const char* w : {"粮食总产量", "虚拟地址空间"}) EXPECT_GE(KALPE_DelUsrWord(w), 0);
+
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nWrong{0};
+    std::thread writer([&] {
+        while (!bStop) {
+            for (const char* w : sUserWords) KALPE_AddUserWord(w);
+            KALPE_DelUsrWord("粮食总产量");
+            KALPE_DelUsrWord("虚拟地址空间");
+        }
+    });
+    std::vector<std::thread> threads;
+    for (size_t t = 0; t < texts.size(); ++t)
+        threads.emplace_back([&, t] {
+            for (int k = 0; k < 40; ++k) {
+                for (const std::string& r : Segmented(texts[t]))
+                    if (!allowed[t].count(r)) ++nWrong;
+                KALPE_IsUserWord("粮食总产量", true);
+            }
+        });
+    for (auto& th : threads) th.join();
+    bStop = true;
+    writer.join();
+    EXPECT_EQ(nWrong.load(), 0);
 }
 
 }  // namespace
