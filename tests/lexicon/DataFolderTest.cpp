@@ -174,6 +174,21 @@ TEST_F(DataFolder, FixedTagIdsHaveTheirMeanings)
     }
 }
 
+// Character types the atom rules and the renderer rely on: a run of
+// repeatable marks ("……", "——") is one atom; letter and number runs take the
+// dot in; colon, slash and at sign stay words of their own, which the
+// renderer's address and handle rules join.
+TEST_F(DataFolder, CharacterTypesOfPunctuationRuns)
+{
+    CCharset charset;
+    ASSERT_TRUE(charset.Load(DataFile("charset.type").c_str()));
+    const struct {
+        const char* sChar;
+        int nType;
+    } kTypes[] = {{"…", 4}, {"—", 4}, {".", 3}, {":", 1}, {"/", 1}, {"@", 1}};
+    for (const auto& t : kTypes) EXPECT_EQ(charset.GetType(t.sChar), t.nType) << t.sChar;
+}
+
 TEST_F(DataFolder, TablesAgreeOnBoundariesAndTransitions)
 {
     CUnigram unigram;
