@@ -143,6 +143,9 @@ private:
     };
 
     int ScanWords(const char* sLine, int nCount, result_t* result, bool bEnglish);
+    // GetWord with the text's length, measured once per scan.
+    int GetWord(const char* sLine, size_t nLineLen, int nCount, result_t* result, int i, char* pWord,
+                int& nCurHandle);
     int Register(const std::string& sWord, const std::string& sBase, const std::string& sPOS, int nPOSId,
                  int nWordId, int nRecordLen, bool bEnglish);
     // Handle of a registered word, -1 when new.
@@ -152,6 +155,19 @@ private:
     static std::string RegistryKey(const std::string& sWord);
     // Restores every candidate's weight and frequency from its scan values.
     static void RestoreScanState(std::vector<_tWordAV>& vecWordAV);
+
+    // Where the author test looks in the kept text: the character starts
+    // and the markers, found once per scoring pass instead of once per name.
+    struct KeptTextIndex {
+        bool bBuilt = false;
+        std::vector<char> vecCharStart;  // 1 where a GBK character starts
+        size_t nReporter = std::string::npos, nAuthor = std::string::npos, nTrainee = std::string::npos;
+        std::vector<size_t> vecPhoto;  // every "摄", ascending
+        void Build(const std::string& sText);
+        // First occurrence of sWord at or after nFrom that starts a character.
+        size_t Find(const std::string& sText, const std::string& sWord, size_t nFrom = 0) const;
+    };
+    KeptTextIndex m_keptTextIndex;
 
     // The registry folds ASCII case; this index saves its walk per word.
     std::unordered_map<std::string, int> m_mapHandle;

@@ -64,6 +64,12 @@ int CKeyWordFinder::Scan(const char* sLine, CEnglish* pEnglishParser)
 
 int CKeyWordFinder::GetWord(const char* sLine, int nCount, result_t* result, int i, char* pWord, int& nCurHandle)
 {
+    return GetWord(sLine, sLine && !m_bEnglishText ? strlen(sLine) : 0, nCount, result, i, pWord, nCurHandle);
+}
+
+int CKeyWordFinder::GetWord(const char* sLine, size_t nLineLen, int nCount, result_t* result, int i, char* pWord,
+                            int& nCurHandle)
+{
     std::string sWord, sBase, sPOS;
     int nPOSId = 0, nWordId = -1, nRecordLen = 0;
     if (m_bEnglishText) {
@@ -79,7 +85,6 @@ int CKeyWordFinder::GetWord(const char* sLine, int nCount, result_t* result, int
     } else {
         if (!sLine || !result || !pWord || i < 0 || i >= nCount) return nCurHandle = -1;
         const result_t& r = result[i];
-        const size_t nLineLen = strlen(sLine);
         if (r.length >= 0 && r.length < kMaxChineseWord && r.start >= 0 &&
             static_cast<size_t>(r.start) + r.length <= nLineLen) {
             memcpy(pWord, sLine + r.start, r.length);
@@ -195,7 +200,7 @@ int CKeyWordFinder::ScanWords(const char* sLine, int nCount, result_t* result, b
 
     for (int i = 0; i < nCount; ++i) {
         int nCur = -1;
-        GetWord(sLine, nCount, result, i, sWordBuf, nCur);
+        GetWord(sLine, static_cast<size_t>(nLineLen), nCount, result, i, sWordBuf, nCur);
         if (nCur < 0) continue;
         const int nStart = bEnglish ? m_vecEnglishItems[i].start : result[i].start;
         const int nEnd = nStart + (bEnglish ? m_vecEnglishItems[i].length : result[i].length);
@@ -274,7 +279,7 @@ int CKeyWordFinder::ScanWords(const char* sLine, int nCount, result_t* result, b
             Add(nCur, m_vecWordAV[nPrev].vecRV);
             if (i + 1 < nCount && BeginsNoCase(m_vecWordAV[nCur].pos, "wy")) {
                 int nNext = -1;
-                GetWord(sLine, nCount, result, i + 1, sWordBuf, nNext);
+                GetWord(sLine, static_cast<size_t>(nLineLen), nCount, result, i + 1, sWordBuf, nNext);
                 if (nNext >= 0) Add(nNext, m_vecWordAV[nPrev].vecRV);
                 // GetWord wrote the next word into the buffer; the current
                 // one is not read again below.

@@ -11,7 +11,6 @@
 #include "Utility/KeyWordFinder.h"
 #include "Utility/PDAT.h"
 #include "Utility/StrUtility.h"
-#include "Utility/TextMatch.h"
 #include "Utility/Trie.h"
 #include "Utility/Unigram.h"
 
@@ -162,6 +161,7 @@ int CKeyWordFinder::ComputeKeyWord(std::vector<_tWordAV>& vecWordAV, std::vector
                                    bool bNewWordExtract)
 {
     RestoreScanState(vecWordAV);
+    m_keptTextIndex.bBuilt = false;  // the kept text may have changed since
     vecWordAVWeight.clear();
     for (size_t k = 0; k < vecWordAV.size(); ++k) {
         _tWordAV& c = vecWordAV[k];
@@ -233,25 +233,50 @@ bool CKeyWordFinder::IsExist(const std::vector<_tWordAV>& vecWord, const std::ve
     return false;
 }
 
+void CKeyWordFinder::KeptTextIndex::Build(const std::string& sText)
+{
+    vecCharStart.assign(sText.size(), 0);
+    for (size_t i = 0; i < sText.size(); i += (static_cast<unsigned char>(sText[i]) >= 0x80 && i + 1 < sText.size()) ? 2 : 1)
+        vecCharStart[i] = 1;
+    nReporter = Find(sText, "记者");
+    nAuthor = Find(sText, "作者");
+    nTrainee = Find(sText, "实习生");
+    vecPhoto.clear();
+    for (size_t o = Find(sText, "摄"); o != std::string::npos; o = Find(sText, "摄", o + 1)) vecPhoto.push_back(o);
+    bBuilt = true;
+}
+
+size_t CKeyWordFinder::KeptTextIndex::Find(const std::string& sText, const std::string& sWord, size_t nFrom) const
+{
+    if (sWord.empty()) return std::string::npos;
+    for (size_t o = sText.find(sWord, nFrom); o != std::string::npos; o = sText.find(sWord, o + 1))
+        if (o < vecCharStart.size() && vecCharStart[o]) return o;
+    return std::string::npos;
+}
+
 void CKeyWordFinder::RecognizeAuthor(std::vector<_tWordAV>& vecWordAV, int i)
 {
     const std::string& s = m_sText;
     const std::string& w = vecWordAV[i].word;
-    const size_t nFound = GBKFind(s, w.c_str());
+    KeptTextIndex& index = m_keptTextIndex;
+    if (!index.bBuilt || index.vecCharStart.size() != s.size()) index.Build(s);
+    const size_t nFound = index.Find(s, w);
     if (w.empty() || nFound == std::string::npos) return;
     const long long q = static_cast<long long>(nFound);
     long long d = 1000;
     // Offsets of a marker's first occurrence; the differences may be negative.
-    size_t o = GBKFind(s, "记者");
+    size_t o = index.nReporter;
     if (o != std::string::npos && q - static_cast<long long>(o) < 1000) d = q - static_cast<long long>(o) - 4;
-    o = GBKFind(s, "作者");
+    o = index.nAuthor;
     if (o != std::string::npos && q - static_cast<long long>(o) < d) d = q - static_cast<long long>(o) - 4;
     if (d > 0) {
-        o = GBKFind(s, "实习生");
+        o = index.nTrainee;
         if (o != std::string::npos && q - static_cast<long long>(o) < d) d = q - static_cast<long long>(o) - 6;
     }
     if (d > 0) {
-        o = GBKFind(s, "摄", nFound);
+        // The first "摄" at or after the name.
+        auto it = std::lower_bound(index.vecPhoto.begin(), index.vecPhoto.end(), nFound);
+        o = it == index.vecPhoto.end() ? std::string::npos : *it;
         if (o != std::string::npos && static_cast<long long>(o) - q < d) d = static_cast<long long>(o) - q;
     }
     if (m_nFuncRequired & kFuncAuthor) {

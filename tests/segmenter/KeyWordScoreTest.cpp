@@ -304,6 +304,32 @@ TEST(KeyWordSummary, SentencesInOrderWithinTheBudget)
     EXPECT_EQ("中国经济。数据北京上海。", std::string(second.GetSummary(26, 0, 0, false)));
 }
 
+TEST(KeyWordScore, AuthorsByMarkersAndPlaceInTheText)
+{
+    const std::string sFiller(40, 'x');  // keeps names off the text's first 30 bytes
+    struct Case {
+        std::string sText, sName;
+        bool bAuthor;
+    } cases[] = {
+        {sFiller + "作者：张三丰，" + sFiller, "张三丰", true},         // 2 bytes after the marker's end
+        {sFiller + "作者：本报特约撰稿人张三丰" + sFiller, "张三丰", false},  // 16 bytes after
+        {sFiller + "图为新厂房，李四摄。" + sFiller, "李四", true},       // the photographer
+        {"王五报道。" + sFiller + sFiller, "王五", true},                // first at byte 0, no author yet
+        {sFiller + "王五报道。" + sFiller, "王五", false},
+        // 啊 (B0A1) straddles 陌 (C4B0) and 〔 (A1B2) before the marker;
+        // only the whole character after it counts.
+        {sFiller + "\xC4\xB0\xA1\xB2" + sFiller + "作者：啊" + sFiller, "啊", true},
+    };
+    for (const Case& c : cases) {
+        CKeyWordFinder finder(nullptr, nullptr, CKeyWordFinder::kFuncPerson | CKeyWordFinder::kFuncAuthor);
+        finder.m_sText = c.sText;
+        std::vector<_tWordAV> vec = {Candidate(c.sName, "nr", 24, 1)};
+        finder.RecognizeAuthor(vec, 0);
+        EXPECT_EQ(c.bAuthor ? c.sName + "#" : "", finder.GetExtractElement(4)) << c.sText;
+        EXPECT_EQ(c.sName + "#", finder.GetExtractElement(0)) << c.sText;
+    }
+}
+
 TEST(KeyWordFingerprint, SixBestWordsInRankingOrder)
 {
     CKeyWordFinder finder(nullptr, nullptr, 0);
