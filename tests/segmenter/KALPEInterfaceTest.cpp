@@ -11,6 +11,7 @@
 #include <json/json.h>
 
 #include <atomic>
+#include <functional>
 #include <set>
 #include <sstream>
 #include <string>
@@ -18,6 +19,9 @@
 #include <vector>
 
 #include "KALPEDataFolder.h"
+#include "CodeTrans/CodeTrans.h"
+#include "CodeTrans/Iconv.h"
+#include "MORVALE/API/KALPEConvert.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/System/KALPE.h"
 #include "MORVALE/System/MainSystem.h"
@@ -167,6 +171,83 @@ TEST_F(KALPEInterfaceTest, TokenizerCountsCharactersAndSkipsBlanks)
     EXPECT_EQ(tokens[2]["end"].asInt(), 4);
     EXPECT_EQ(tokens[2]["pos"].asString(), "");
     EXPECT_EQ(tokens[3]["begin"].asInt(), 4);
+}
+
+// (begin, end, pos, text) of every element of a tokenizer result; texts
+// are turned back into GBK by toGBK.
+std::string TokenList(const char* sJson, const std::function<std::string(const std::string&)>& toGBK)
+{
+    Json::Value tokens;
+    std::istringstream in(sJson ? sJson : "");
+    std::string sErrors, sList;
+    if (!Json::parseFromStream(Json::CharReaderBuilder(), in, &tokens, &sErrors)) return "<" + sErrors + ">";
+    for (const Json::Value& t : tokens)
+        sList += std::to_string(t["begin"].asInt()) + "-" + std::to_string(t["end"].asInt()) + " " +
+                 t["pos"].asString() + " " + toGBK(t["text"].asString()) + "|";
+    return sList;
+}
+
+TEST(KALPETokenizer, OffsetsCountTheCallersCharactersUnderEveryEncodingCode)
+{
+    DataFolder data;
+    // The translators and the detection model of the generated data folder.
+    for (const char* sName : {"GBK.pdat", "GBK.wordlist", "GBKA.pdat", "GBKA.wordlist", "UTF8.pdat", "UTF8.wordlist",
+                              "BIG5.pdat", "BIG5.wordlist", "UTF2GBKA.map", "GBKA2UTF.map", "BIG2GBK.map",
+                              "GBK2BIG.map", "GBKA2GBK.map", "GBK2GBKA.map", "CodeTrans.model"})
+        qvtest::WriteAll(data.Data(sName), qvtest::ReadAll(qvtest::BinaryDir() + "/Data/" + sName));
+    // A field word with a blank inside, blanks between words, and user words
+    // with finer parts; characters that Big5 has too.
+    const std::string sGBK = "中 人民很好 北京的人民很好，人民很好。";
+    const std::string sExpected =
+        "0-4 nt 中 人民|0-1  中|2-4  人民|4-6 Neg 很好|4-5  很|5-6  好|7-10 ns 北京的|7-9  北京|9-10  的|"
+        "10-12 n 人民|12-14 Neg 很好|12-13  很|13-14  好|14-15 t78 ，|15-17 n 人民|17-19 Neg 很好|17-18  很|18-19  好|"
+        "19-20  。|";
+
+    auto utf8 = [](const std::string& s) { std::string o; ANSIToUTF8(s.c_str(), o); return o; };
+    auto fromUtf8 = [](const std::string& s) { std::string o; UTF8ToANSI(s.c_str(), o); return o; };
+    auto big5 = [](const std::string& s) { std::string o; IconvConvert("BIG5", "GBK", s.data(), s.size(), o); return o; };
+    auto fromBig5 = [](const std::string& s) { std::string o; IconvConvert("GBK", "BIG5", s.data(), s.size(), o); return o; };
+    auto same = [](const std::string& s) { return s; };
+    struct Case {
+        int nCode;
+        std::function<std::string(const std::string&)> toHost, toGBK;
+    } cases[] = {{0, same, same},     {1, utf8, fromUtf8},  {2, big5, fromBig5}, {3, same, same},
+                 {4, utf8, fromUtf8}, {-1, utf8, fromUtf8}, {-1, same, same},    {-1, big5, fromBig5}};
+    const std::string sField = data.dir.File("field.txt");
+    for (const Case& c : cases) {
+        ASSERT_EQ(KALPE_Init(data.Root().c_str(), c.nCode), 1) << c.nCode << g_sLastErrorMessage;
+        // Words and dictionary files come in the caller's encoding only with
+        // a translator; under detection they are GBK.
+        auto words = c.nCode == -1 ? std::function<std::string(const std::string&)>(same) : c.toHost;
+        qvtest::WriteAll(sField, words("[中 人民] nt\n"));
+        ASSERT_EQ(KALPE_ImportUserDict(sField.c_str(), true), 1u);
+        ASSERT_EQ(KALPE_AddUserWord(words("很好 Neg").c_str()), 1);
+        ASSERT_EQ(KALPE_AddUserWord(words("北京的 ns").c_str()), 1);
+        const std::string sHost = c.toHost(sGBK);
+        const std::string sList = TokenList(KALPE_Tokenizer4IR(sHost.c_str(), true), c.toGBK);
+        EXPECT_EQ(sList, sExpected) << c.nCode << ": " << utf8(sList);
+        KALPE_CleanUserWord();
+        KALPE_Exit();
+    }
+}
+
+TEST_F(KALPEInterfaceTest, TokenizerKeepsItsRecordsWhileTheStoreTurnsOver)
+{
+    // The store frees its oldest 10,000 blocks once it holds 20,000; with
+    // finer parts every word adds a block, so a text of 10,400 words turns
+    // it over while its own records are still being read.
+    while (g_pBufManager->Count() < 9990) KALPEStore("");
+    std::string sText;
+    for (int i = 0; i < 2600; ++i) sText += "中国人民很好";
+    const std::string sList = TokenList(KALPE_Tokenizer4IR(sText.c_str(), true), [](const std::string& s) { return s; });
+    std::string sExpected;
+    for (int i = 0; i < 2600; ++i) {
+        const int b = 6 * i;
+        sExpected += std::to_string(b) + "-" + std::to_string(b + 2) + " ns 中国|" + std::to_string(b + 2) + "-" +
+                     std::to_string(b + 4) + " n 人民|" + std::to_string(b + 4) + "-" + std::to_string(b + 5) +
+                     " d 很|" + std::to_string(b + 5) + "-" + std::to_string(b + 6) + " a 好|";
+    }
+    EXPECT_EQ(sList, sExpected);
 }
 
 TEST_F(KALPEInterfaceTest, FilesAreSegmentedLineByLine)

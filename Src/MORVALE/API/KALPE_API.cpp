@@ -4,6 +4,7 @@
 #include <cstring>
 #include <mutex>
 #include <string>
+#include <vector>
 
 #include <json/json.h>
 
@@ -84,19 +85,31 @@ double KALPE_GetUniProb(const char* sWord)
     return g_pKALPE->GetUniProb(KALPEToGBK(sWord).c_str());
 }
 
-const char* KALPE_FinerSegment(const char* sLineO)
+namespace {
+
+// The dictionary words of a GBK text by forward maximum matching, each
+// followed by '#'; "" for a text that is one word (no finer parts).
+std::string FinerPartsGBK(const std::string& sLine)
 {
-    if (!g_bActive) return nullptr;
-    if (!sLineO || !g_pCoreDict) return KALPEStore("");
-    const std::string sLine = KALPEToGBK(sLineO);
     std::string sParts;
+    if (!g_pCoreDict) return sParts;
     {
         // MMSegment writes into the core dictionary's one result buffer.
         std::lock_guard<std::mutex> lock(g_mutex);
         const char* s = g_pCoreDict->MMSegment(sLine.c_str(), 6, '#');
         if (s) sParts = s;
     }
-    if (sParts.find(sLine) != std::string::npos) return KALPEStore("");
+    if (sParts.find(sLine) != std::string::npos) sParts.clear();
+    return sParts;
+}
+
+}  // namespace
+
+const char* KALPE_FinerSegment(const char* sLineO)
+{
+    if (!g_bActive) return nullptr;
+    if (!sLineO) return KALPEStore("");
+    std::string sParts = FinerPartsGBK(KALPEToGBK(sLineO));
     std::replace(sParts.begin(), sParts.end(), '#', ' ');
     return KALPEStore(KALPEFromGBK(sParts));
 }
@@ -117,10 +130,32 @@ const char* KALPE_GetEngWordOrign(const char* sWord)
 
 namespace {
 
-int CharCount(const std::string& sText, bool bUTF8)
+// Byte length of the character at p (at least 1).
+size_t CharAt(const char* p, bool bUTF8)
 {
-    int nSingle = 0, nMulti = 0;
-    return CharStat(sText.c_str(), nSingle, nMulti, bUTF8);
+    char* sNone = nullptr;
+    const int n = bUTF8 ? GetUTF8Char(p, sNone) : Getchar(p, sNone);
+    return n > 0 ? static_cast<size_t>(n) : 1;
+}
+
+// Characters of the first nLen bytes of s, blanks included, so that counts
+// add up to offsets into the text.
+int CharCount(const char* s, size_t nLen, bool bUTF8)
+{
+    const std::string sText(s, nLen);
+    int nChars = 0;
+    for (const char* p = sText.c_str(); *p; ++nChars) p += CharAt(p, bUTF8);
+    return nChars;
+}
+
+int CharCount(const std::string& sText, bool bUTF8) { return CharCount(sText.data(), sText.size(), bUTF8); }
+
+// Bytes of the nChars characters of s that start at byte nFrom.
+size_t CharBytes(const std::string& s, size_t nFrom, int nChars, bool bUTF8)
+{
+    size_t i = nFrom;
+    for (; nChars > 0 && i < s.size(); --nChars) i += CharAt(s.c_str() + i, bUTF8);
+    return std::min(i, s.size()) - nFrom;
 }
 
 Json::Value Token(const std::string& sText, int nBegin, int nEnd, const char* sPOS)
@@ -133,6 +168,47 @@ Json::Value Token(const std::string& sText, int nBegin, int nEnd, const char* sP
     return token;
 }
 
+// A word of the caller's text in GBK, for the finer parts: through the
+// translator, or from the encoding detected for the whole text.
+std::string WordToGBK(const std::string& sWord, CCodeTran* pTranslator, int nDetected)
+{
+    if (pTranslator) {
+        std::string sGBK;
+        pTranslator->CodeToGBK(sWord.c_str(), sGBK);
+        return sGBK;
+    }
+    if (nDetected != CODETRANS_UTF8 && nDetected != CODETRANS_BIG5) return sWord;
+    std::string sGBK(sWord.size() + 1, '\0');
+    size_t nOut = sGBK.size();
+    CodeTrans_ToAnsi(nDetected, sWord.data(), sWord.size(), &sGBK[0], nOut);
+    sGBK.resize(std::min(nOut, sWord.size()));
+    return sGBK;
+}
+
+// The finer parts of a word, each one element with offsets from nBegin. A
+// part's text is cut from the caller's own word by its character count,
+// which a conversion to GBK keeps.
+void AppendFinerTokens(Json::Value& tokens, const std::string& sWord, int nBegin, bool bUTF8,
+                       CCodeTran* pTranslator, int nDetected)
+{
+    const std::string sParts = FinerPartsGBK(WordToGBK(sWord, pTranslator, nDetected));
+    int nSub = nBegin;
+    size_t nByte = 0;
+    for (size_t a = 0; a < sParts.size();) {
+        size_t b = sParts.find('#', a);
+        if (b == std::string::npos) b = sParts.size();
+        const int nChars = CharCount(sParts.data() + a, b - a, false);
+        const size_t nBytes = CharBytes(sWord, nByte, nChars, bUTF8);
+        const std::string sPart = sWord.substr(nByte, nBytes);
+        // Blank parts take their place in the text but give no element.
+        if (!sPart.empty() && sPart.find_first_not_of(" \t\r\n") != std::string::npos)
+            tokens.append(Token(sPart, nSub, nSub + nChars, ""));
+        nSub += nChars;
+        nByte += nBytes;
+        a = b + 1;
+    }
+}
+
 }  // namespace
 
 const char* KALPE_Tokenizer4IR(const char* sLine, bool bFineSegment)
@@ -142,47 +218,40 @@ const char* KALPE_Tokenizer4IR(const char* sLine, bool bFineSegment)
     if (std::strncmp(sLine, "\xEF\xBB\xBF", 3) == 0) sLine += 3;
     const std::string sText = sLine;
 
-    CCodeTran* pTranslator = g_pCodeTranslator;
     // Offsets count characters of the caller's text: UTF-8 under the UTF-8
-    // translator, and for detected input that reads as UTF-8.
-    const bool bUTF8 = (pTranslator && pTranslator->GetEncodeType() == 1) ||
-                       (g_nEncodeType == -1 && CodeTrans_CodeDetect(sText.data(), sText.size()) == 1);
+    // translators (codes 1 and 4), and for detected input that reads as
+    // UTF-8; double-byte characters otherwise.
+    CCodeTran* pTranslator = g_pCodeTranslator;
+    const int nDetected = g_nEncodeType == -1 ? CodeTrans_CodeDetect(sText.data(), sText.size()) : 0;
+    const int nMode = pTranslator ? pTranslator->GetEncodeType() : 0;
+    const bool bUTF8 = nMode == 1 || nMode == 4 || nMode == 5 || (!pTranslator && nDetected == CODETRANS_UTF8);
 
-    int nCount = 0;
-    const result_t* pRecords = KALPE_ParagraphProcessA(sLine, &nCount, true);
+    // The records are copied out of the worker's engine: a block of the
+    // store may be freed by any later addition, this call's own included.
+    std::vector<result_t> vecRecords;
+    {
+        CClaimedWorker worker;
+        if (!worker) return KALPEStore("");
+        int nCount = 0;
+        const result_t* pRecords = worker->ParagraphProcessA(sLine, &nCount, true);
+        if (pRecords && nCount > 0) vecRecords.assign(pRecords, pRecords + nCount);
+    }
+
     Json::Value tokens;
     int nBegin = 0;
-    for (int i = 0; i < nCount; ++i) {
-        const result_t& r = pRecords[i];
+    for (const result_t& r : vecRecords) {
         if (r.start < 0 || static_cast<size_t>(r.start) >= sText.size()) continue;
         const std::string sWord = sText.substr(static_cast<size_t>(r.start), static_cast<size_t>(std::max(r.length, 0)));
         if (sWord.empty()) continue;
+        const int nEnd = nBegin + CharCount(sWord, bUTF8);
         if (std::strchr("\t\r\n ", sWord[0])) {
-            nBegin += static_cast<int>(sWord.size());
+            nBegin = nEnd;
             continue;
         }
-        const int nEnd = nBegin + CharCount(sWord, bUTF8);
         char sPOS[sizeof r.sPOS + 1] = {0};
         std::memcpy(sPOS, r.sPOS, sizeof r.sPOS);
         tokens.append(Token(sWord, nBegin, nEnd, sPOS));
-        if (bFineSegment) {
-            const char* sParts = KALPE_FinerSegment(sWord.c_str());
-            int nSub = nBegin;
-            std::string sPart;
-            for (const char* p = sParts ? sParts : "";; ++p) {
-                if (*p && *p != ' ') {
-                    sPart += *p;
-                    continue;
-                }
-                if (!sPart.empty()) {
-                    const int nSubEnd = nSub + CharCount(sPart, bUTF8);
-                    tokens.append(Token(sPart, nSub, nSubEnd, ""));
-                    nSub = nSubEnd;
-                    sPart.clear();
-                }
-                if (!*p) break;
-            }
-        }
+        if (bFineSegment) AppendFinerTokens(tokens, sWord, nBegin, bUTF8, pTranslator, nDetected);
         nBegin = nEnd;
     }
     return KALPEStore(WriteJson2Str(tokens));

@@ -435,7 +435,16 @@ void CMainSystem::MapOffsets(const char* sLineOrig, const std::string& sGBK, res
     int g = 0;
     for (auto& point : mapPos) {
         if (point.first > g) {
-            std::string sBack = FromGBK(sGBK.data() + g, static_cast<size_t>(point.first - g), nDetected);
+            // Translators drop the blanks that begin a text; blanks are the
+            // same bytes in every encoding, so they are matched as they are.
+            size_t nLead = 0;
+            while (g + static_cast<int>(nLead) < point.first && IsBlankOrBreak(sGBK[g + nLead])) ++nLead;
+            if (sHost.compare(h, nLead, sGBK, static_cast<size_t>(g), nLead) == 0)
+                h += nLead;
+            else
+                nLead = 0;
+            std::string sBack =
+                FromGBK(sGBK.data() + g + nLead, static_cast<size_t>(point.first - g) - nLead, nDetected);
             if (sHost.compare(h, sBack.size(), sBack) == 0) {
                 h += sBack.size();
             } else {
@@ -443,7 +452,7 @@ void CMainSystem::MapOffsets(const char* sLineOrig, const std::string& sGBK, res
                 if (nFound != std::string::npos)
                     h = nFound + sBack.size();
                 else
-                    h = std::min(sHost.size(), h + static_cast<size_t>(point.first - g));
+                    h = std::min(sHost.size(), h + static_cast<size_t>(point.first - g) - nLead);
             }
             g = point.first;
         }
