@@ -122,6 +122,24 @@ TEST_F(KALPEInterfaceTest, TagSetsReachEveryEngineAndNewOnes)
     b->SetAvailable(true);
 }
 
+TEST_F(KALPEInterfaceTest, ConcurrentTagSetChangeReachesEnginesBuiltMeanwhile)
+{
+    std::vector<std::thread> threads;
+    std::vector<std::vector<CKALPE*>> held(8);
+    for (auto& workers : held)
+        threads.emplace_back([&workers] {
+            for (int k = 0; k < 4; ++k) workers.push_back(GetActiveInstance());
+        });
+    KALPE_SetPOSmap(2);
+    for (auto& th : threads) th.join();
+    for (unsigned int i = 0; i < g_nCopyMemSize; ++i)
+        if (g_vecKALPE[i]) {
+            EXPECT_EQ(g_vecKALPE[i]->GetPosmap(), 2) << i;
+        }
+    for (auto& workers : held)
+        for (CKALPE* w : workers) w->SetAvailable(true);
+}
+
 TEST(KALPETagSets, WithoutTaggingOnlyNewEnginesTakeTheIndex)
 {
     DataFolder data(Configure("<Tagger>off</Tagger>"));

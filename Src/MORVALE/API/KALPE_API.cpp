@@ -70,9 +70,9 @@ double KALPE_FileProcess(const char* sSourceFilename, const char* sResultFilenam
 int KALPE_SetPOSmap(int nPOSmap)
 {
     if (!g_bActive || nPOSmap < 0 || nPOSmap > 3) return 0;
+    std::lock_guard<std::mutex> lock(g_mutex);
     g_nPosMap = nPOSmap;
     if (!g_bPOSTagger) return 0;
-    std::lock_guard<std::mutex> lock(g_mutex);
     if (g_pKALPE) g_pKALPE->SetPOSmap(nPOSmap);
     for (unsigned int i = 0; g_vecKALPE && i < g_nCopyMemSize; ++i)
         if (g_vecKALPE[i]) g_vecKALPE[i]->SetPOSmap(nPOSmap);

@@ -46,8 +46,10 @@ CKALPE::CKALPE()
     // step towards writers.
     std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
     CMainSystem* pEngine = new CMainSystem();
-    pEngine->SetPOSmap(g_nPosMap);
+    // The tag set is read where the slot is taken: KALPE_SetPOSmap stores
+    // it and walks the table under g_mutex, so no engine misses a change.
     std::lock_guard<std::mutex> lock(g_mutex);
+    pEngine->SetPOSmap(g_nPosMap);
     m_nHandle = TakeSlot(pEngine);
     m_pEngine = pEngine;
 }
