@@ -282,12 +282,16 @@ TEST_F(KALPEInterfaceTest, FilesAreSegmentedLineByLine)
 TEST_F(KALPEInterfaceTest, ConcurrentSegmentationWhileUserWordsComeAndGo)
 {
     KALPE_AddUserWord("北京 ns");  // the dictionary exists before the threads
-    const std::vector<std::pair<std::string, std::vector<std::string>>> texts = {
+    std::vector<std::pair<std::string, std::vector<std::string>>> texts = {
         {"中国人民很好", {"中国/ns 人民/n 很/d 好/a ", "中国/ns 人民/n 很好/Neg "}},
         {"我们爱北京", {"我们/n 爱/d 北京/ns "}},
         {"中国很好", {"中国/ns 很/d 好/a ", "中国/ns 很好/Neg "}},
         {"人民爱中国", {"人民/n 爱/d 中国/ns "}},
     };
+    // English text reads the user dictionary too; the writer's words do not
+    // touch it, so it reads as it does on one thread.
+    const std::string sEnglish = "we went to read the books";
+    texts.push_back({sEnglish, {KALPE_ParagraphProcess(sEnglish.c_str(), 1)}});
     std::atomic<bool> bStop{false};
     std::atomic<int> nWrong{0};
     std::vector<std::thread> threads;
