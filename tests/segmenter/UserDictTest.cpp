@@ -7,6 +7,7 @@
 
 #include <sys/stat.h>
 
+#include <cstdio>
 #include <string>
 
 #include "KALPEDataFolder.h"
@@ -180,6 +181,17 @@ TEST_F(UserDictTest, AFailedImportLeavesThePreviousFieldDictionary)
     EXPECT_EQ(qvtest::ReadAll(data.Data("FieldDict.wordlist")), sOldWords);
     EXPECT_EQ(FieldEntries(), "很好/Pos");
     EXPECT_EQ(KALPE_IsUserWord("北京人民", true), 0);
+
+    // Every file is written, but one cannot take its place: none does.
+    rmdir((data.Data("FieldDict.pos") + ".import").c_str());  // (dropped with the temporary files)
+    const std::string sOldTags = qvtest::ReadAll(data.Data("FieldDict.pos"));
+    ASSERT_EQ(std::remove(data.Data("FieldDict.wordlist").c_str()), 0);
+    ASSERT_EQ(mkdir(data.Data("FieldDict.wordlist").c_str(), 0755), 0);
+    EXPECT_EQ(KALPE_ImportUserDict(sFile.c_str(), true), 0u);
+    EXPECT_EQ(qvtest::ReadAll(data.Data("FieldDict.pdat")), sOldDict);
+    EXPECT_EQ(qvtest::ReadAll(data.Data("FieldDict.pos")), sOldTags);
+    EXPECT_EQ(KALPE_IsUserWord("很好", true), 1);
+    EXPECT_EQ(KALPE_IsUserWord("北京人民", true), 0);
 }
 
 TEST_F(UserDictTest, KeywordBlacklist)
@@ -195,6 +207,17 @@ TEST_F(UserDictTest, KeywordBlacklist)
     EXPECT_LT(g_pKeyBlackList->Find("x"), 0);
     EXPECT_EQ(KALPE_ImportKeyBlackList(data.dir.File("missing.txt").c_str(), nullptr), 0u);
     EXPECT_NE(g_pKeyBlackList, nullptr);
+    // A list that cannot be saved keeps the previous one, in memory and on disk.
+    const std::string sSaved = qvtest::ReadAll(data.Data("KeyBlackList.pdat"));
+    const std::string sOther = data.dir.File("other.txt");
+    qvtest::WriteAll(sOther, "北京\n");
+    ASSERT_EQ(mkdir((data.Data("KeyBlackList.pdat") + ".tmp").c_str(), 0755), 0);
+    EXPECT_EQ(KALPE_ImportKeyBlackList(sOther.c_str(), nullptr), 0u);
+    rmdir((data.Data("KeyBlackList.pdat") + ".tmp").c_str());
+    ASSERT_NE(g_pKeyBlackList, nullptr);
+    EXPECT_GE(g_pKeyBlackList->Find("人民"), 0);
+    EXPECT_LT(g_pKeyBlackList->Find("北京"), 0);
+    EXPECT_EQ(qvtest::ReadAll(data.Data("KeyBlackList.pdat")), sSaved);
 
     Start(Configure());  // the saved list loads at start-up
     ASSERT_NE(g_pKeyBlackList, nullptr);

@@ -1,3 +1,5 @@
+#include <sys/stat.h>
+
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -149,9 +151,18 @@ struct StagedFile {
     std::string Temp() const { return sPath + ".import"; }
 };
 
-// sFailed: the file whose rename failed.
+// sFailed: the file whose rename failed. A rename fails over a folder; such
+// a target is found before any file moves, so a failed import never leaves
+// new and old files mixed.
 bool CommitStaged(const std::vector<StagedFile>& vecFiles, std::string& sFailed)
 {
+    for (const StagedFile& f : vecFiles) {
+        struct stat st;
+        if (lstat(f.sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+            sFailed = f.sPath;
+            return false;
+        }
+    }
     for (const StagedFile& f : vecFiles) {
         if (std::rename(f.Temp().c_str(), f.sPath.c_str()) != 0) {
             sFailed = f.sPath;
