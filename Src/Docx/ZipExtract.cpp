@@ -89,6 +89,9 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
 
     std::string sBase = sFolder;
     uint64_t nTotal = 0;
+    // Compressed bytes of the entries so far, this one included: many small
+    // entries that each pass the ratio test must not pass it together.
+    uint64_t nCompressedTotal = 0;
     std::vector<char> buffer(1 << 16);
     std::vector<std::string> parts;
     int rc = unzGoToFirstFile(zip.h);
@@ -133,6 +136,7 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
                 return UNZIP_WRITE_FAILED;
             }
             uint64_t nEntry = 0;
+            nCompressedTotal += info.compressed_size;
             int nResult = UNZIP_OK;
             for (;;) {
                 int nRead = unzReadCurrentFile(zip.h, buffer.data(), static_cast<unsigned>(buffer.size()));
@@ -148,7 +152,8 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
                 // so the ratio holds whatever the header claims.
                 if (nEntry > limits.max_entry_bytes || nTotal > limits.max_total_bytes ||
                     (nEntry > limits.ratio_floor &&
-                     nEntry / limits.max_ratio > info.compressed_size)) {
+                     nEntry / limits.max_ratio > info.compressed_size) ||
+                    (nTotal > limits.ratio_floor && nTotal / limits.max_ratio > nCompressedTotal)) {
                     sReason = std::string("entry expands beyond the limits ") + sName;
                     nResult = UNZIP_TOO_LARGE;
                     break;

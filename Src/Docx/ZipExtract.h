@@ -15,8 +15,9 @@ struct _tUnzipLimits {
     uint32_t max_depth = 32;                 // folders in one entry name
     uint64_t max_total_bytes = 1ull << 30;   // all entries, as extracted
     uint64_t max_entry_bytes = 1ull << 30;
-    // Entries past ratio_floor bytes may not expand more than this many times
-    // their compressed size (real package parts stay far below).
+    // Entries past ratio_floor bytes, and all entries together past it, may
+    // not expand more than this many times their compressed size (real
+    // package parts stay far below).
     uint64_t max_ratio = 500;
     uint64_t ratio_floor = 8ull << 20;
 };

@@ -145,6 +145,16 @@ TEST(DocxPackage, ZipBombIsRefused) {
     EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("beyond the limits"));
     EXPECT_FALSE(Exists(dir.File("bomb_unzip/word/document.xml")));
 
+    // Entries that each stay under the ratio floor are bounded together.
+    Entries many;
+    for (int i = 0; i < 6; ++i) many.push_back({"word/part" + std::to_string(i) + ".xml", std::string(4u << 20, 'a')});
+    std::string sMany = dir.File("many.docx");
+    ASSERT_TRUE(WriteZip(sMany, many));
+    CDocxParser manyParser;
+    EXPECT_EQ(-2, manyParser.ReadDocx(sMany.c_str()));
+    EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("beyond the limits"));
+    EXPECT_FALSE(Exists(dir.File("many_unzip/word/part2.xml")));
+
     // Counts, depth and total size have their own bounds.
     _tUnzipLimits limits;
     limits.max_entries = 2;
