@@ -4,13 +4,22 @@
 
 #include <cctype>
 #include <cstdio>
+#include <cstring>
 #include <vector>
 
 #include "CodeTrans/CodeTrans.h"
 
 namespace {
 
-// An "&" followed by a name or number and ";" is an entity reference.
+// Code points an XML 1.0 file may hold.
+bool IsXmlChar(unsigned long u) {
+    return u == 0x9 || u == 0xA || u == 0xD || (u >= 0x20 && u <= 0xD7FF) || (u >= 0xE000 && u <= 0xFFFD) ||
+           (u >= 0x10000 && u <= 0x10FFFF);
+}
+
+// An "&" that starts a reference every reader knows: one of the five
+// predefined entities (a package part declares no others) or a character
+// reference to an XML character. Any other "&name;" is text.
 bool IsEntityAt(const std::string& s, size_t i) {
     size_t j = i + 1;
     if (j < s.size() && s[j] == '#') {
@@ -18,13 +27,19 @@ bool IsEntityAt(const std::string& s, size_t i) {
         bool bHex = j < s.size() && (s[j] == 'x' || s[j] == 'X');
         if (bHex) ++j;
         size_t nStart = j;
-        while (j < s.size() && (bHex ? isxdigit(static_cast<unsigned char>(s[j])) : isdigit(static_cast<unsigned char>(s[j]))))
+        unsigned long u = 0;
+        while (j < s.size() && j - nStart < 8 &&
+               (bHex ? isxdigit(static_cast<unsigned char>(s[j])) : isdigit(static_cast<unsigned char>(s[j])))) {
+            char c = static_cast<char>(tolower(static_cast<unsigned char>(s[j])));
+            u = u * (bHex ? 16 : 10) + static_cast<unsigned long>(c <= '9' ? c - '0' : c - 'a' + 10);
             ++j;
-        return j > nStart && j < s.size() && s[j] == ';';
+        }
+        return j > nStart && j < s.size() && s[j] == ';' && IsXmlChar(u);
     }
-    size_t nStart = j;
-    while (j < s.size() && j - nStart < 32 && isalnum(static_cast<unsigned char>(s[j]))) ++j;
-    return j > nStart && j < s.size() && s[j] == ';';
+    static const char* const kNames[] = {"amp;", "lt;", "gt;", "quot;", "apos;"};
+    for (const char* sName : kNames)
+        if (s.compare(j, strlen(sName), sName) == 0) return true;
+    return false;
 }
 
 // Well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
@@ -58,6 +73,9 @@ std::string MarkupEscape(const std::string& sText, bool bAttribute) {
         else if (c == '>') sOut += "&gt;";
         else if (c == '&' && !IsEntityAt(sText, i)) sOut += "&amp;";
         else if (c == '"' && bAttribute) sOut += "&quot;";
+        // Control characters cannot stand in an XML file, not even as
+        // references; a blank keeps the words apart.
+        else if (static_cast<unsigned char>(c) < 0x20 && c != '\t' && c != '\n' && c != '\r') sOut += ' ';
         else sOut += c;
     }
     return sOut;

@@ -2,9 +2,10 @@
 #define QV_DOCX_DOCXTEXT_H
 
 // Text of the model written into markup. Model texts keep the package's
-// entities ("&amp;", "&lt;"), so an "&" that starts an entity reference is
-// already markup and stays; any other "&", "<" and ">" (and in attribute
-// values the double quote) is escaped, so every file we write is well formed.
+// entities ("&amp;", "&lt;"), so an "&" that starts a predefined entity or a
+// character reference is already markup and stays; any other "&", "<" and
+// ">" (and in attribute values the double quote) is escaped, and control
+// characters become blanks, so every file we write is well formed.
 
 #include <cstdint>
 #include <string>

@@ -123,6 +123,9 @@ TEST(DocxOutput, MarkupInTextsIsEscapedAndEntitiesStay) {
     parser.m_vecParagraph[1].text = "x<y>z & w";
     parser.m_vecParagraph[1].font = "A&B";
     parser.m_sURLPrefix = "http://h/?a=1&b=<2>";
+    // Only the predefined entities and references to XML characters are
+    // markup; control characters have no XML form at all.
+    parser.m_vecParagraph[0].segment_txt = "AT&T; &nbsp; &#1; &#x4E2D; &#20013;\x07\x0c|";
     const char* pPath = parser.GetXMLFile(0);
     ASSERT_NE(nullptr, pPath);
     std::string sXml = qvtest::ReadAll(pPath);
@@ -130,6 +133,8 @@ TEST(DocxOutput, MarkupInTextsIsEscapedAndEntitiesStay) {
     EXPECT_NE(std::string::npos, sXml.find("<text>a &lt; b &amp; c</text>"));
     EXPECT_NE(std::string::npos, sXml.find("<text>x&lt;y&gt;z &amp; w</text>"));
     EXPECT_NE(std::string::npos, sXml.find("<font>A&amp;B</font>"));
+    EXPECT_NE(std::string::npos,
+              sXml.find("<segment_text>AT&amp;T; &amp;nbsp; &amp;#1; &#x4E2D; &#20013;  |</segment_text>"));
 
     CDocxParser loaded;
     loaded.LoadDocResult(pPath);
