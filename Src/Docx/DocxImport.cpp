@@ -59,10 +59,10 @@ std::string CDocxParser::ConvertToPackage(const std::string& sFile, const std::s
     GetPathFile(sDocName.c_str(), sDocFolder, sDocBase, sDocExt);
     std::string sHtm = sDocFolder + "/" + sDocBase + ".htm";
     bool bDocx = Lower(sExt) == "docx";
-    if (!m_convertDir.Create()) return bDocx ? sFile : std::string();
-    int nRun = RunConverter({DataFile("Doc2Docx.exe"), "hx", AbsolutePath(sFile), m_convertDir.Path()}, sWorkDir);
+    bool bRan = m_convertDir.Create() &&
+                RunConverter({DataFile("Doc2Docx.exe"), "hx", AbsolutePath(sFile), m_convertDir.Path()}, sWorkDir) == 1;
     std::string sMadeHtm = m_convertDir.File(sName + ".htm");
-    if (nRun == 1 && IsToolOutput(sMadeHtm)) {
+    if (bRan && IsToolOutput(sMadeHtm)) {
         if (FileCopy(sMadeHtm.c_str(), sHtm.c_str(), 1 << 16) != 1) docx::SetError("Cannot write file " + sHtm);
     } else {
         // An HTML view left by an earlier run must not pass for this document's.
@@ -70,7 +70,7 @@ std::string CDocxParser::ConvertToPackage(const std::string& sFile, const std::s
     }
     if (bDocx) return sFile;
     std::string sPackage = m_convertDir.File(sName + ".docx");
-    if (nRun != 1 || !IsToolOutput(sPackage)) return std::string();
+    if (!bRan || !IsToolOutput(sPackage)) return std::string();
     return sPackage;
 }
 
@@ -197,7 +197,10 @@ int CDocxParser::ImportFile(const char* sFilenameO, const char* sURLPrefix, int 
         std::vector<char> buf(sHtml.size() + 1);
         int nLen = static_cast<int>(buf.size());
         vHtmlToText(sHtml.data(), static_cast<int>(sHtml.size()), buf.data(), nLen);
-        sTextFile = work.Create() ? work.File(sName + ".txt") : sFolder + "/" + sName + ".txt";
+        // The page's text goes to the private folder only: beside the page
+        // a user's own name.txt may lie.
+        if (!work.Create()) return -4;
+        sTextFile = work.File(sName + ".txt");
         if (!WriteWhole(sTextFile, std::string(buf.data(), static_cast<size_t>(nLen)), "Cannot write file ")) return -4;
     } else if (sKind == "txt") {
         sTextFile = sFile;

@@ -233,6 +233,29 @@ TEST_F(DocxImportTest, WebPageInGbkAndSavedResults) {
     EXPECT_TRUE(HasText(parser, kSentenceCn));
     EXPECT_NE(0, access(dir.File("w.txt").c_str(), F_OK));
 
+    // Without a private folder the page is not imported, and a user's w.txt
+    // beside it is left alone.
+    qvtest::WriteAll(dir.File("w.txt"), "mine");
+    std::string sTmp = getenv("TMPDIR") ? getenv("TMPDIR") : "";
+    setenv("TMPDIR", dir.File("missing").c_str(), 1);
+    CDocxParser noTemp;
+    int nNoTemp = noTemp.ImportFile(dir.File("w.html").c_str(), nullptr, 1, 0);
+    // Nor can an old web page beside a package pass for its converted one.
+    bool bPackage = Copy("docx/report.docx", dir.File("r.docx"));
+    qvtest::WriteAll(dir.File("r.htm"), "<html><body>stale</body></html>");
+    CDocxParser noPage;
+    int nNoPage = bPackage ? noPage.ImportFile(dir.File("r.docx").c_str(), nullptr, 1, 0) : 0;
+    if (sTmp.empty()) unsetenv("TMPDIR");
+    else setenv("TMPDIR", sTmp.c_str(), 1);
+    EXPECT_EQ(-4, nNoTemp);
+    EXPECT_EQ("mine", qvtest::ReadAll(dir.File("w.txt")));
+    unlink(dir.File("w.txt").c_str());
+    if (bPackage) {
+        EXPECT_EQ(1, nNoPage);
+        EXPECT_TRUE(noPage.m_vecHtmlText.empty());
+        EXPECT_NE(0, access(dir.File("r.htm").c_str(), F_OK));
+    }
+
     // The saved model of the page reads back through the same call.
     CDocxParser loaded;
     EXPECT_EQ(1, loaded.ImportFile(dir.File("w.xml").c_str(), nullptr, 1, 0));
