@@ -120,6 +120,20 @@ bool Start()
     return s_bStarted;
 }
 
+// The text of the run and a started segmenter; else the run is skipped.
+bool Ready(benchmark::State& state, const std::string& sFile)
+{
+    if (sFile.empty()) {
+        state.SkipWithError("no Chinese text (debian-reference-zh-cn, maint-guide-zh-cn, manpages-zh)");
+        return false;
+    }
+    if (!Start()) {
+        state.SkipWithError("KALPE_Init failed on the build tree's data folder");
+        return false;
+    }
+    return true;
+}
+
 void Report(benchmark::State& state, size_t nBytes, long nRSSBefore, double dSeconds)
 {
     const long nPeak = StatusKiB("VmHWM");
@@ -132,14 +146,7 @@ void Report(benchmark::State& state, size_t nBytes, long nRSSBefore, double dSec
 void BM_KeyWordsOfText(benchmark::State& state)
 {
     const std::string& sFile = TextFile(static_cast<int>(state.range(0)));
-    if (sFile.empty()) {
-        state.SkipWithError("no Chinese text (debian-reference-zh-cn, maint-guide-zh-cn, manpages-zh)");
-        return;
-    }
-    if (!Start()) {
-        state.SkipWithError("KALPE_Init failed on the build tree's data folder");
-        return;
-    }
+    if (!Ready(state, sFile)) return;
     const std::string sText = ReadWhole(sFile);
     const long nBefore = StatusKiB("VmRSS");
     ResetPeak();
@@ -154,14 +161,7 @@ void BM_KeyWordsOfText(benchmark::State& state)
 void BM_NewWordBatch(benchmark::State& state)
 {
     const std::string& sFile = TextFile(static_cast<int>(state.range(0)));
-    if (sFile.empty()) {
-        state.SkipWithError("no Chinese text (debian-reference-zh-cn, maint-guide-zh-cn, manpages-zh)");
-        return;
-    }
-    if (!Start()) {
-        state.SkipWithError("KALPE_Init failed on the build tree's data folder");
-        return;
-    }
+    if (!Ready(state, sFile)) return;
     const long nBefore = StatusKiB("VmRSS");
     ResetPeak();
     long long nBytes = 0;

@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "CodeTrans/CodeTrans.h"
 #include "MORVALE/System/MainSystem.h"
 #include "SegmenterFixture.h"
 #include "Utility/KeyWordFinder.h"
@@ -80,6 +81,20 @@ inline int HandleOf(const CKeyWordFinder& finder, const std::string& sWord)
     for (size_t i = 0; i < finder.m_vecWordAV.size(); ++i)
         if (finder.m_vecWordAV[i].word == sWord) return static_cast<int>(i);
     return -1;
+}
+
+inline std::string Utf8(const std::string& sGBK)
+{
+    std::string s;
+    ANSIToUTF8(sGBK.c_str(), s);
+    return s;
+}
+
+inline std::string Gbk(const std::string& sUtf8)
+{
+    std::string s;
+    UTF8ToANSI(sUtf8.c_str(), s);
+    return s;
 }
 
 }  // namespace kwtest

@@ -15,6 +15,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/HtmlText.h"
+#include "KeyWordFixture.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
 #include "MORVALE/System/MainSystem.h"
@@ -24,6 +25,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using kwtest::Gbk;
+using kwtest::Utf8;
 
 const char* const kMaintGuide = "/usr/share/doc/maint-guide-zh-cn/html/";
 const char* const kReference = "/usr/share/debian-reference/";
@@ -62,20 +65,6 @@ std::string PageText(const std::string& sPath)
     std::string sGBK;
     UTF8ToANSI(sPlain.c_str(), sGBK);
     return sGBK;
-}
-
-std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
-
-std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
 }
 
 struct Entry {

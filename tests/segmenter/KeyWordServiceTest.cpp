@@ -6,9 +6,12 @@
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTrans.h"
 #include "EngineFixture.h"
+#include "KeyWordFixture.h"
 #include "Utility/KeyWordFinder.h"
 
 namespace {
+
+using kwtest::Utf8;
 
 std::vector<std::tuple<std::string, int, int>> Words()
 {
@@ -17,13 +20,6 @@ std::vector<std::tuple<std::string, int, int>> Words()
 }
 
 const char* const kText = "北京机器学习方法。上海机器学习模型。广州机器学习数据。";
-
-std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
 
 }  // namespace
 
