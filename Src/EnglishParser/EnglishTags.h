@@ -8,6 +8,7 @@
 #include <string>
 
 #include "MORVALE/System/SegGlobal.h"
+#include "Utility/GBKChar.h"
 #include "Utility/PDAT.h"
 
 const unsigned char kTagLineBreak = 1;
@@ -38,10 +39,11 @@ inline int EnglishEntityId(const std::string& sWord)
     return g_pEngNEDict->Find(sWord.data(), static_cast<unsigned int>(sWord.size()));
 }
 
-// A tag text into a 40-byte field, cut to 39 bytes.
+// A tag text into a 40-byte field, cut to at most 39 bytes on a character
+// boundary.
 inline void CopyTagText(char* sDst, const char* sSrc)
 {
-    const size_t n = sSrc ? strnlen(sSrc, 39) : 0;
+    const size_t n = sSrc ? GBKPrefixLength(sSrc, strnlen(sSrc, 40), 39) : 0;
     if (n) std::memmove(sDst, sSrc, n);
     sDst[n] = 0;
 }

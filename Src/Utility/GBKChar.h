@@ -20,6 +20,9 @@ int Getchar(const char* sBuffer, int* npCharCode);
 // UTF-8: the character at sBuffer (1 to 6 bytes by its lead, cut to the text)
 // into sChar (7 bytes) with a NUL; returns its length, 0 at the NUL.
 int GetUTF8Char(const char* sBuffer, char* sChar);
+// Length of the longest prefix of s (nLen bytes) that has at most nMax bytes
+// and ends on a character boundary, so that a cut never splits a pair.
+size_t GBKPrefixLength(const char* s, size_t nLen, size_t nMax);
 int Str2CharVector(const char* sStr, std::vector<std::string>& vecStr, bool bUTF8);
 // The character strCharSet in the set string: its position when the first
 // occurrence is at an even offset, else null.

@@ -141,6 +141,24 @@ TEST_F(UserDictTest, FieldDictionaryImportLineForms)
     EXPECT_EQ(FieldEntries(), "很好/Pos|人民很好/nz|New York/ns|Big Apple/n|[中国/人民|中国/zz");
 }
 
+TEST_F(UserDictTest, LongTagsAreCutOnACharacterBoundary)
+{
+    // 20 two-byte characters: the 39-byte tag field takes 19 of them, the
+    // 1999-byte import field 999 of a 1,000-character tag.
+    std::string sTwenty, sThousand;
+    for (int i = 0; i < 20; ++i) sTwenty += "名";
+    for (int i = 0; i < 1000; ++i) sThousand += "名";
+    const std::string sFile = data.dir.File("field.txt");
+    qvtest::WriteAll(sFile, "很好 " + sTwenty + "\n北京人民 " + sThousand + "\n");
+    ASSERT_EQ(KALPE_ImportUserDict(sFile.c_str(), true), 2u);
+    EXPECT_EQ(std::string(g_pFieldPOS->GetWord(g_pFieldDict->Find("北京人民"))), sThousand.substr(0, 1998));
+    int n = 0;
+    const result_t* p = KALPE_ParagraphProcessA("我们很好", &n, true);
+    ASSERT_EQ(n, 2);
+    EXPECT_EQ(std::string(p[1].sPOS), sTwenty.substr(0, 38));
+    EXPECT_EQ(Tagged("我们很好"), "我们/n 很好/" + sTwenty.substr(0, 38) + " ");
+}
+
 TEST_F(UserDictTest, ImportKeepsOrDropsTheOldEntries)
 {
     const std::string sFirst = data.dir.File("first.txt"), sSecond = data.dir.File("second.txt");

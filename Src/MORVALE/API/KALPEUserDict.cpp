@@ -106,7 +106,7 @@ bool ParseFieldLine(const char* sLine, std::string& sWord, std::string& sTag)
     }
     if (sTag.empty()) sTag = "n";
     // The tag field holds at most 1999 bytes; a longer tag is cut.
-    if (sTag.size() > kMaxTagBytes) sTag.resize(kMaxTagBytes);
+    if (sTag.size() > kMaxTagBytes) sTag.resize(GBKPrefixLength(sTag.data(), sTag.size(), kMaxTagBytes));
     return true;
 }
 

@@ -22,6 +22,7 @@
 #include "Utility/CodeTran.h"
 #include "Utility/FSA.h"
 #include "Utility/FileUtility.h"
+#include "Utility/GBKChar.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
@@ -59,12 +60,7 @@ size_t CharBoundary(const char* s, size_t n, size_t nMax, bool bUTF8)
         while (nCut > 0 && (p[nCut] & 0xC0) == 0x80) --nCut;
         return nCut > 0 ? nCut : nMax;
     }
-    size_t i = 0;
-    while (i < nMax) {
-        size_t nChar = (p[i] >= 0x81 && i + 1 < n) ? 2 : 1;
-        if (i + nChar > nMax) break;
-        i += nChar;
-    }
+    const size_t i = GBKPrefixLength(s, n, nMax);
     return i > 0 ? i : nMax;
 }
 
