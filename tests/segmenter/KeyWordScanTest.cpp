@@ -229,6 +229,15 @@ TEST(KeyWordScan, QuotationMarksAreSeeThroughForNeighbours)
     EXPECT_TRUE(finder.m_vecWordAV[q].vecLV.empty());
 }
 
+TEST(KeyWordScan, FrequentWordLimitHoldsPastTheInt32Range)
+{
+    // A total of 900 million times 10 needs 64 bits.
+    kwtest::Engine e({{"的", 300000000}, {"经济", 300000000}, {"上", 300000000}});
+    ASSERT_GE(g_pUnigram->GetTotalFreq(), 900000000);
+    CKeyWordFinder finder(g_pUnigram, nullptr, CKeyWordFinder::kFuncKeyWords);
+    EXPECT_EQ(finder.m_nCnWordThreshold, int64_t{10} * g_pUnigram->GetTotalFreq() / g_pUnigram->GetItemCount());
+}
+
 TEST(KeyWordScan, StopWordsFromTablesAndFrequentCharacters)
 {
     // Threshold: total 10,000 x 10 / 8 items; 的 is far above it.
