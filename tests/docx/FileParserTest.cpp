@@ -191,6 +191,37 @@ TEST_F(FileParserTest, SevenZipArchiveAndNestedArchives) {
     EXPECT_EQ(CFileParser::kMaxDepth, nDepth);
 }
 
+// The archive password is a setting ("947" unless changed) and is masked in
+// every log line of the run.
+TEST_F(FileParserTest, ArchivePasswordIsASettingAndNeverLogged) {
+    qvtest::TempDir dir, logs;
+    qvtest::WriteAll(dir.File("inner.txt"), kSentenceEn);
+    const std::pair<const char*, const char*> archives[] = {{"default.7z", "947"}, {"own.7z", "20240917"}};
+    for (const auto& a : archives)
+        if (system_run({"7za", "a", "-bd", std::string("-p") + a.second, dir.File(a.first), dir.File("inner.txt")}) != 1)
+            GTEST_SKIP() << "7za is missing";
+    std::string sOldLogPath = g_sLogPath;
+    g_sLogPath = logs.Path();
+    CFileParser parser(true, 0);
+    _tFileInfo byDefault, wrong, set;
+    parser.Parse(dir.File("default.7z").c_str(), byDefault);
+    parser.Parse(dir.File("own.7z").c_str(), wrong);
+    parser.SetArchivePassword("20240917");
+    parser.Parse(dir.File("own.7z").c_str(), set);
+    g_sLogPath = sOldLogPath;
+
+    ASSERT_EQ(1, byDefault.child_count);
+    EXPECT_EQ(kSentenceEn, byDefault.vecChild[0].text);
+    EXPECT_EQ(0, wrong.child_count);
+    ASSERT_EQ(1, set.child_count);
+    EXPECT_EQ(kSentenceEn, set.vecChild[0].text);
+    std::string sLogs;
+    for (const std::string& sLog : Listing(logs.Path())) sLogs += qvtest::ReadAll(sLog);
+    EXPECT_TRUE(Contains(sLogs, "7za")) << sLogs;
+    EXPECT_FALSE(Contains(sLogs, "-p947"));
+    EXPECT_FALSE(Contains(sLogs, "20240917"));
+}
+
 TEST_F(FileParserTest, MailTextAndAttachments) {
     qvtest::TempDir dir;
     std::string sMail =
