@@ -1,5 +1,6 @@
 #include "Utility/NumUtility.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -458,6 +459,12 @@ int GetNumType(const char* sLine, size_t size)
     for (const std::string& s : pieces) sJoined += s;
     size_t n = sJoined.size();
     if (n == 0) return -1;
+    // Only digits have a number shape (an ID may end in X): callers also pass
+    // letter runs such as "software".
+    for (size_t i = 0; i < n; ++i)
+        if (!std::isdigit(static_cast<unsigned char>(sJoined[i])) &&
+            !(i + 1 == n && n == 18 && (sJoined[i] == 'X' || sJoined[i] == 'x')))
+            return -1;
 
     std::vector<std::string> firstChars;
     if (!pieces.empty()) Str2CharVector(pieces[0].c_str(), firstChars, false);

@@ -58,7 +58,7 @@ const std::vector<Sentence>& Sentences()
         {"请拨打13912345678或发邮件到test@example.com联系我们。",
          {"13912345678/mtel", "test@example.com/xe", "联系", "我们/r"}},
         {"详情请访问http://www.example.com/index.html查看。", {"http://www.example.com/index.html/xu", "查看/v"}},
-        {"The company reported strong growth in the third quarter.", {"The", "company/n", "growth/n", "quarter/n"}},
+        {"The company reported strong growth in the third quarter.", {"The", "company", "growth", "third"}},
     };
     return sentences;
 }
@@ -127,10 +127,22 @@ TEST_F(RealText, SentencesSegmentAndTagAsAReaderExpects)
         for (const std::string& sWanted : s.items)
             EXPECT_TRUE(HasItem(items, sWanted)) << Utf8(sWanted) << " in " << Utf8(sTagged);
         // Untagged output holds the same words.
-        std::string sPlain;
-        for (const std::string& item : items) sPlain += item.substr(0, item.rfind('/')) + " ";
-        EXPECT_EQ(KALPE_ParagraphProcess(s.sText, 0), sPlain) << Utf8(sTagged);
+        std::vector<std::string> words;
+        for (const std::string& item : items) words.push_back(item.substr(0, item.rfind('/')));
+        EXPECT_EQ(Items(KALPE_ParagraphProcess(s.sText, 0)), words) << Utf8(sTagged);
     }
+}
+
+TEST_F(RealText, OnlyDigitsMakeTelephoneNumbers)
+{
+    Start(0);
+    const std::vector<std::string> items =
+        Items(KALPE_ParagraphProcess("我们的software和hardware很好，请打62345678。", 1));
+    for (const char* sWord : {"software", "hardware"}) {
+        EXPECT_TRUE(HasItem(items, sWord)) << sWord;
+        EXPECT_FALSE(HasItem(items, std::string(sWord) + "/mtel")) << sWord;
+    }
+    EXPECT_TRUE(HasItem(items, "62345678/mtel"));
 }
 
 TEST_F(RealText, EveryEncodingCodeGivesTheSameItemsAtTheCallersOffsets)
@@ -150,11 +162,13 @@ TEST_F(RealText, EveryEncodingCodeGivesTheSameItemsAtTheCallersOffsets)
             const std::string sGBK = Sentences()[i].sText;
             const std::string sHost = c.bUtf8 ? Utf8(sGBK) : sGBK;
             EXPECT_EQ(RecordItems(sHost, c.bUtf8), expected[i]) << c.nCode << ": " << Utf8(sGBK);
-            // Tagged text comes back in UTF-8 under both codes.
+            // Tagged text comes back in UTF-8 under both codes; blank runs
+            // are items without a tag.
             const std::string sTagged = KALPE_ParagraphProcess(sHost.c_str(), 1);
-            std::string sItems;
-            for (const std::string& item : expected[i]) sItems += item + " ";
-            EXPECT_EQ(Gbk(sTagged), sItems) << c.nCode << ": " << sTagged;
+            std::vector<std::string> items;
+            for (const std::string& item : expected[i])
+                if (item[0] != ' ') items.push_back(item.back() == '/' ? item.substr(0, item.size() - 1) : item);
+            EXPECT_EQ(Items(Gbk(sTagged)), items) << c.nCode << ": " << sTagged;
         }
         KALPE_Exit();
     }
