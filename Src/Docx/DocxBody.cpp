@@ -24,8 +24,11 @@ namespace {
 const char* MatchClose(const char* p, const char* end, const char* openTag, const char* closeTag) {
     size_t nOpen = strlen(openTag), nClose = strlen(closeTag);
     int nDepth = 1;
+    // The next close tag is kept while opens before it are counted, so that
+    // deep nesting costs one pass, not one pass per level.
+    const char* c = nullptr;
     while (p && p < end) {
-        const char* c = FindIn(p, end, closeTag, nClose);
+        if (!c || c < p) c = FindIn(p, end, closeTag, nClose);
         if (!c) return nullptr;
         const char* o = FindTag(p, c, openTag);
         if (o) {

@@ -53,9 +53,9 @@ const char* kStyles =
     "<w:rPr><w:sz w:val=\"32\"/></w:rPr></w:style><w:style w:type=\"paragraph\" w:styleId=\"Heading2\">"
     "<w:name w:val=\"heading 2\"/><w:rPr><w:sz w:val=\"28\"/></w:rPr></w:style></w:styles>";
 
-bool WritePackage(const std::string& sPath, int nPages) {
+bool WritePackage(const std::string& sPath, const std::string& sDocument) {
     const std::pair<std::string, std::string> entries[] = {
-        {"word/document.xml", MakeDocument(nPages)},
+        {"word/document.xml", sDocument},
         {"word/styles.xml", kStyles},
         {"word/header1.xml", "<w:hdr>" + Para(u8"年度报告") + "</w:hdr>"},
         {"word/footer1.xml", "<w:ftr>" + Para(u8"第 1 页") + "</w:ftr>"},
@@ -79,7 +79,7 @@ void BM_ParseReport200Pages(benchmark::State& state) {
         return;
     }
     std::string sFile = std::string(sDir) + "/report.docx";
-    if (!WritePackage(sFile, 200)) {
+    if (!WritePackage(sFile, MakeDocument(200))) {
         state.SkipWithError("cannot write the package");
         return;
     }
@@ -100,6 +100,36 @@ void BM_ParseReport200Pages(benchmark::State& state) {
     gfn_bCleanDirectory(sDir, "*.*");
 }
 BENCHMARK(BM_ParseReport200Pages)->Unit(benchmark::kMillisecond);
+
+// Tables nested state.range(0) deep, one paragraph per level: the table and
+// its close tags are matched in one pass however deep the nesting.
+void BM_ParseNestedTables(benchmark::State& state) {
+    char sDir[] = "/tmp/qv_docx_bench_XXXXXX";
+    if (!mkdtemp(sDir)) {
+        state.SkipWithError("no temporary folder");
+        return;
+    }
+    std::string sOpen, sClose;
+    for (int64_t i = 0; i < state.range(0); ++i) {
+        sOpen += "<w:tbl><w:tr><w:tc>" + Para(u8"嵌套单元");
+        sClose += "</w:tc></w:tr></w:tbl>";
+    }
+    std::string sFile = std::string(sDir) + "/nested.docx";
+    if (!WritePackage(sFile, "<w:document><w:body>" + sOpen + sClose + "</w:body></w:document>")) {
+        state.SkipWithError("cannot write the package");
+        return;
+    }
+    for (auto _ : state) {
+        CDocxParser parser;
+        if (parser.ReadDocx(sFile.c_str()) != 1 || parser.ParseStruct(1, nullptr, false) != 1) {
+            state.SkipWithError("parse failed");
+            break;
+        }
+        benchmark::DoNotOptimize(parser.m_vecTable.size());
+    }
+    gfn_bCleanDirectory(sDir, "*.*");
+}
+BENCHMARK(BM_ParseNestedTables)->Arg(1000)->Arg(20000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -92,6 +92,27 @@ TEST(DocxBody, NestedTableStaysInsideItsCell) {
     EXPECT_EQ((std::vector<std::string>{"d"}), Texts(rows[1][1]));
     EXPECT_EQ((std::vector<std::string>{"before", "", "after"}), Texts(parser.m_vecParagraph));
     EXPECT_EQ(1u, parser.m_vecTable[0].para_index);
+
+    // Deep nesting, then a second nested table after the first has closed.
+    std::string deepOpen, deepClose;
+    for (int i = 0; i < 300; ++i) {
+        deepOpen += "<w:tbl><w:tr><w:tc>" + Para("n");
+        deepClose += "</w:tc></w:tr></w:tbl>";
+    }
+    std::string body2 = "<w:tbl><w:tr><w:tc>" + deepOpen + deepClose + Para("mid") + inner + "</w:tc><w:tc>" +
+                        Para("b") + "</w:tc></w:tr></w:tbl>" + Para("after");
+    qvtest::TempDir dir2;
+    CDocxParser deep;
+    ASSERT_EQ(1, ParseBody(deep, dir2, body2));
+    ASSERT_EQ(1u, deep.m_vecTable.size());
+    ASSERT_EQ(1u, deep.m_vecTable[0].rows.size());
+    const auto& cells = deep.m_vecTable[0].rows[0];
+    ASSERT_EQ(2u, cells.size());
+    std::vector<std::string> expected(300, "n");
+    expected.insert(expected.end(), {"mid", "i1", "i2"});
+    EXPECT_EQ(expected, Texts(cells[0]));
+    EXPECT_EQ((std::vector<std::string>{"b"}), Texts(cells[1]));
+    EXPECT_EQ((std::vector<std::string>{"", "after"}), Texts(deep.m_vecParagraph));
 }
 
 TEST(DocxBody, TableCaptions) {
