@@ -55,7 +55,11 @@ int CKeyWordFinder::GenerateNewWordList()
 {
     if (m_vecWordIDList.empty()) return 0;
     RestoreScanState(m_vecWordAV);
-    size_t nFloor = m_vecWordIDList.size() / std::max<size_t>(m_vecWordAV.size(), 1);
+    // The floor counts the scanned words only: merged words of an earlier
+    // pass would lower it and let a second list join more pairs.
+    const size_t nScanned = static_cast<size_t>(std::count_if(
+        m_vecWordAV.begin(), m_vecWordAV.end(), [](const _tWordAV& c) { return c.unit_count == 1; }));
+    size_t nFloor = m_vecWordIDList.size() / std::max<size_t>(nScanned, 1);
     if (nFloor < 2) nFloor = 2;
 
     auto acceptable = [&](int x, int nCount, int i) {

@@ -8,6 +8,7 @@
 #include <json/json.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <string>
@@ -21,6 +22,7 @@
 #include "MORVALE/System/MainSystem.h"
 #include "TestSupport.h"
 #include "Utility/PDAT.h"
+#include "Utility/Trie.h"
 
 namespace {
 
@@ -274,6 +276,35 @@ TEST_F(KeyWordRealText, RecurringNameOutsideTheDictionaryIsANewWord)
     EXPECT_GT(KALPE_NWI_AddMem(sText.c_str()), 0);
     ASSERT_EQ(1, KALPE_NWI_Complete());
     EXPECT_TRUE(HasWord(Words(ParseText(KALPE_NWI_GetResult(0))), sName)) << Utf8(KALPE_NWI_GetResult(0));
+}
+
+TEST_F(KeyWordRealText, BatchNewWordsBecomeUserWordsWithTheirTag)
+{
+    // The network chapter, read line by line, has joined commands ("ip
+    // route") among its new words.
+    const std::string sFile = (fs::path(root->Path()) / "network.txt").string();
+    qvtest::WriteAll(sFile, PageText(std::string(kReference) + "ch05.zh-cn.html"));
+    ASSERT_EQ(1, KALPE_NWI_Start());
+    ASSERT_GT(KALPE_NWI_AddFile(sFile.c_str()), 0);
+    ASSERT_EQ(1, KALPE_NWI_Complete());
+    const std::vector<std::string> vecNew = Words(ParseText(KALPE_NWI_GetResult(0)));
+    ASSERT_TRUE(HasWord(vecNew, "ip route")) << Joined(vecNew);
+    ASSERT_TRUE(HasWord(vecNew, "底层网络配置")) << Joined(vecNew);
+
+    EXPECT_EQ(static_cast<int>(vecNew.size()), KALPE_NWI_Result2UserDict());
+    ASSERT_NE(nullptr, g_pUserDict);
+    int nHandle = 0;
+    EXPECT_GE(g_pUserDict->GetFreq("底层网络配置", nHandle), 0);
+    char sTag[40] = {0};
+    g_pUserDict->GetPos(sTag, sizeof(sTag));
+    EXPECT_STREQ("n_new", sTag);
+    // A word with a blank would read as the word "ip" tagged "route".
+    EXPECT_LT(g_pUserDict->GetFreq("ip", nHandle), 0);
+    EXPECT_LT(g_pUserDict->GetFreq("ip route", nHandle), 0);
+
+    // The other tests segment without these user words.
+    KALPE_CleanUserWord();
+    std::remove((fs::path(root->Path()) / "Data" / "UserDict.pdat").c_str());
 }
 
 // Pieces of a text cut after every sentence-ending character (ASCII ones

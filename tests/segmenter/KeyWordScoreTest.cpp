@@ -191,6 +191,24 @@ TEST(KeyWordScore, AskingTwiceGivesTheSameList)
     EXPECT_EQ(sFirst, std::string(finder.GetKeyWordList(0, -1)));
     const std::string sNew = finder.GetNewWordList(1, -1);
     EXPECT_EQ(sNew, std::string(finder.GetNewWordList(1, -1)));
+
+    // 58 positions over 19 scanned words: floor 3. The first pass joins
+    // 机器学习 alone (方法 and 模型 meet twice); the merged word must not
+    // lower the floor of a second pass to 58 / 20 = 2.
+    CKeyWordFinder floor(g_pUnigram, nullptr, 8);
+    Doc d;
+    const char* x[] = {"北京", "上海", "广州"};
+    const char* y[] = {"经济", "发展", "中国"};
+    for (int i = 0; i < 3; ++i) d.Nouns({x[i], "机器", "学习", y[i]}).Stop();
+    d.Nouns({"数据", "方法", "模型", "苹果"}).Stop().Nouns({"打", "方法", "模型", "香蕉"}).Stop();
+    d.Nouns({"橘子", "模型", "葡萄"});
+    for (int i = 0; i < 29; ++i) d.Add("的", "ude1", 55);
+    d.Stop().Scan(floor);
+    ASSERT_EQ(58u, floor.m_vecWordIDList.size());
+    ASSERT_EQ(19u, floor.m_vecWordAV.size());
+    const std::string sFloorNew = floor.GetNewWordList(0, -1);
+    EXPECT_EQ(0u, sFloorNew.find("机器学习/n_new/")) << sFloorNew;
+    EXPECT_EQ(sFloorNew, std::string(floor.GetNewWordList(0, -1)));
 }
 
 TEST(KeyWordScore, ThresholdFilterKeepsNamesAndTheTopTwentyOne)

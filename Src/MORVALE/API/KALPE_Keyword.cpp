@@ -68,7 +68,12 @@ int KALPE_NWI_Result2UserDict()
     if (!g_bActive || !g_pKALPE) return 0;
     // Copied: adding user words may run other engine calls.
     const std::vector<_tWordAV> vecWords = g_pKALPE->NWI_Result2UserDict();
-    for (const _tWordAV& w : vecWords) AddUserWordGBK((w.word + " " + w.pos).c_str());
+    for (const _tWordAV& w : vecWords) {
+        // An entry is "word tag": a word holding a blank (joined English
+        // words) would be cut into a word and a wrong tag, so it stays out.
+        if (w.word.find_first_of(" \t\r\n") != std::string::npos) continue;
+        AddUserWordGBK((w.word + " " + w.pos).c_str());
+    }
     KALPE_SaveTheUsrDic();
     return static_cast<int>(vecWords.size());
 }

@@ -20,8 +20,9 @@ int KALPE_NWI_AddMem(const char* sText);
 int KALPE_NWI_Complete();
 const char* KALPE_NWI_GetResult(int nFormat);
 const char* KALPE_NWI_GetKeyWordResult(int nMaxKeyLimit, int nFormat);
-// Adds the batch's new words as user words and saves the user dictionary;
-// the number of new words (also those refused as user words).
+// Adds the batch's new words as user words (but those holding a blank) and
+// saves the user dictionary; the number of new words (also those refused or
+// left out as user words).
 int KALPE_NWI_Result2UserDict();
 
 // "word/tag/frequency#" by descending frequency; bStopRemove keeps nouns,
