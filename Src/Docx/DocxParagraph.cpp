@@ -149,16 +149,7 @@ int CDocxParser::ExtractFont(const char* pRowStart, const char* pRowEnd, _tParag
         }
     }
 
-    if (para.font_size == 0 && !styleID.empty()) {
-        auto it = m_mapStyleId2Style.find(styleID);
-        if (it != m_mapStyleId2Style.end()) {
-            const _tParagraph& style = it->second;
-            para.font_size = style.font_size;
-            if (para.font.empty()) para.font = style.font;
-            if (para.level == 0 && style.level >= 1) para.level = style.level;
-            if (para.numPtr <= 0 && style.numPtr >= 1) para.numPtr = style.numPtr;
-        }
-    }
+    InheritStyle(para, styleID);
     return 0;
 }
 

@@ -177,6 +177,9 @@ private:
     bool LoadPart(const std::string& sPath);
     void ReleasePart();
     uint32_t Offset(const char* p) const { return static_cast<uint32_t>(p - m_pTextStart); }
+    // A paragraph or style without a font size takes size, font, level and
+    // numbering from the style sStyleId (a paragraph's style, a style's base).
+    void InheritStyle(_tParagraph& para, const std::string& sStyleId) const;
     void AddFigurePlaceholder(const _tParagraph& para, const std::string& sFigureId, const std::string& sFile);
 
     // The Word converter run on sFile into m_convertDir: its HTML becomes the

@@ -70,6 +70,17 @@ int CDocxParser::ReadResInfo() {
     return 1;
 }
 
+void CDocxParser::InheritStyle(_tParagraph& para, const std::string& sStyleId) const {
+    if (para.font_size != 0 || sStyleId.empty()) return;
+    auto it = m_mapStyleId2Style.find(sStyleId);
+    if (it == m_mapStyleId2Style.end()) return;
+    const _tParagraph& style = it->second;
+    para.font_size = style.font_size;
+    if (para.font.empty()) para.font = style.font;
+    if (para.level == 0 && style.level >= 1) para.level = style.level;
+    if (para.numPtr <= 0 && style.numPtr >= 1) para.numPtr = style.numPtr;
+}
+
 void CDocxParser::ExtractStyles() {
     m_mapStyleId2Level.clear();
     std::string sPath = m_sPath + "/word/styles.xml";
@@ -111,16 +122,7 @@ void CDocxParser::ExtractStyles() {
             nDepth = sValue[0] - '0' + 1;
         style.level = nDepth;
 
-        if (style.font_size == 0 && !sBase.empty()) {
-            auto it = m_mapStyleId2Style.find(sBase);
-            if (it != m_mapStyleId2Style.end()) {
-                const _tParagraph& base = it->second;
-                style.font_size = base.font_size;
-                if (style.font.empty()) style.font = base.font;
-                if (style.level == 0 && base.level >= 1) style.level = base.level;
-                if (style.numPtr <= 0 && base.numPtr >= 1) style.numPtr = base.numPtr;
-            }
-        }
+        InheritStyle(style, sBase);
         if (style.level >= 1 && style.level <= 3 && !sId.empty()) m_mapStyleId2Level[sId] = style.level;
         if (style.font_size >= 1) m_mapStyleId2Style[sId] = style;
         p = end;
