@@ -114,6 +114,29 @@ TEST(BadInput, NullAndEmptyTextsUnderEveryEncodingCode)
     }
 }
 
+TEST(BadInput, InvalidUtf8KeepsTheValidWordsAndStaysInsideTheText)
+{
+    // Under detection "FF FE" anywhere marks a wide text, so it is left out there.
+    const std::string sBad[] = {"\xC3(", "\xED\xA0\x80", "\x80", "\xF8\x88\x80\x80\x80", "\xFF\xFE"};
+    for (int nCode : {1, -1}) {
+        GeneratedFolder data(nCode);
+        ASSERT_TRUE(data.Started()) << g_sLastErrorMessage.str();
+        for (const std::string& sJunk : sBad) {
+            if (nCode == -1 && sJunk == "\xFF\xFE") continue;
+            // Junk between words, and a sequence cut off at the end.
+            const std::string sText = Utf8("中国人民") + sJunk + Utf8("银行发布数据") + "\xE4\xB8";
+            const std::vector<std::string> words = RecordTexts(sText);
+            ASSERT_FALSE(words.empty());
+            EXPECT_NE(words[0][0], '!') << nCode << ": " << words[0];
+            for (const char* w : {"中国", "人民", "银行", "发布", "数据"})
+                EXPECT_TRUE(Has(words, Utf8(w))) << nCode << " " << w;
+            const std::string sTagged = KALPE_ParagraphProcess(sText.c_str(), 1);
+            EXPECT_TRUE(IsValidUtf8(sTagged)) << nCode;
+            EXPECT_NE(sTagged.find(Utf8("银行/n")), std::string::npos) << nCode << ": " << sTagged;
+        }
+    }
+}
+
 TEST(BadInput, LoneGBKLeadBytes)
 {
     struct Case {

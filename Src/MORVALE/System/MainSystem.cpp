@@ -429,7 +429,17 @@ void CMainSystem::MapOffsets(const char* sLineOrig, const std::string& sGBK, res
     static const char kBOM[] = "\xEF\xBB\xBF";
     size_t h = (sHost.compare(0, 3, kBOM) == 0 && sGBK.compare(0, 3, kBOM) != 0) ? 3 : 0;
     int g = 0;
+    // Ends of stretches that stand for bytes no conversion could read (the
+    // translator's fences "^^", blanks, "^^"; detection's '?') wait for the
+    // next stretch that is found: the unread bytes are those before it,
+    // however many characters stand for them.
+    std::vector<size_t*> vecPending;
+    auto settle = [&vecPending](size_t nAt) {
+        for (size_t* p : vecPending) *p = nAt;
+        vecPending.clear();
+    };
     for (auto& point : mapPos) {
+        bool bUnreadEnd = false;
         if (point.first > g) {
             // Translators drop the blanks that begin a text; blanks are the
             // same bytes in every encoding, so they are matched as they are.
@@ -441,19 +451,28 @@ void CMainSystem::MapOffsets(const char* sLineOrig, const std::string& sGBK, res
                 nLead = 0;
             std::string sBack =
                 FromGBK(sGBK.data() + g + nLead, static_cast<size_t>(point.first - g) - nLead, nDetected);
-            if (sHost.compare(h, sBack.size(), sBack) == 0) {
-                h += sBack.size();
+            const bool bUnread = g_nEncodeType == -1
+                                     ? sBack.find('?') != std::string::npos
+                                     : sGBK.compare(static_cast<size_t>(g) + nLead, 2, "^^") == 0;
+            size_t nFound = std::string::npos;
+            if (sHost.compare(h, sBack.size(), sBack) == 0)
+                nFound = h;
+            else if (!bUnread && !sBack.empty())
+                nFound = sHost.find(sBack, h);
+            if (nFound != std::string::npos) {
+                settle(nFound);
+                h = nFound + sBack.size();
+            } else if (bUnread) {
+                bUnreadEnd = true;
             } else {
-                size_t nFound = sBack.empty() ? std::string::npos : sHost.find(sBack, h);
-                if (nFound != std::string::npos)
-                    h = nFound + sBack.size();
-                else
-                    h = std::min(sHost.size(), h + static_cast<size_t>(point.first - g) - nLead);
+                h = std::min(sHost.size(), h + static_cast<size_t>(point.first - g) - nLead);
             }
             g = point.first;
         }
         point.second = h;
+        if (bUnreadEnd) vecPending.push_back(&point.second);
     }
+    settle(sHost.size());
     for (int k = 0; k < nCount; ++k) {
         int s = std::clamp(pRecords[k].start, 0, nGBK);
         int e = std::clamp(pRecords[k].start + std::max(pRecords[k].length, 0), s, nGBK);
