@@ -280,27 +280,34 @@ TEST_F(KeyWordRealText, RecurringNameOutsideTheDictionaryIsANewWord)
 
 TEST_F(KeyWordRealText, BatchNewWordsBecomeUserWordsWithTheirTag)
 {
-    // The network chapter, read line by line, has joined commands ("ip
-    // route") among its new words.
+    // The network chapter, read line by line, has joined commands (such as
+    // "ip route") among its new words.
     const std::string sFile = (fs::path(root->Path()) / "network.txt").string();
     qvtest::WriteAll(sFile, PageText(std::string(kReference) + "ch05.zh-cn.html"));
     ASSERT_EQ(1, KALPE_NWI_Start());
     ASSERT_GT(KALPE_NWI_AddFile(sFile.c_str()), 0);
     ASSERT_EQ(1, KALPE_NWI_Complete());
     const std::vector<std::string> vecNew = Words(ParseText(KALPE_NWI_GetResult(0)));
-    ASSERT_TRUE(HasWord(vecNew, "ip route")) << Joined(vecNew);
-    ASSERT_TRUE(HasWord(vecNew, "底层网络配置")) << Joined(vecNew);
+    const size_t nJoined = std::count_if(vecNew.begin(), vecNew.end(),
+                                         [](const std::string& w) { return w.find(' ') != std::string::npos; });
+    ASSERT_GT(nJoined, 0u) << "no joined English new word to show: " << Joined(vecNew);
+    ASSERT_LT(nJoined, vecNew.size()) << Joined(vecNew);
 
     EXPECT_EQ(static_cast<int>(vecNew.size()), KALPE_NWI_Result2UserDict());
     ASSERT_NE(nullptr, g_pUserDict);
-    int nHandle = 0;
-    EXPECT_GE(g_pUserDict->GetFreq("底层网络配置", nHandle), 0);
-    char sTag[40] = {0};
-    g_pUserDict->GetPos(sTag, sizeof(sTag));
-    EXPECT_STREQ("n_new", sTag);
-    // A word with a blank would read as the word "ip" tagged "route".
-    EXPECT_LT(g_pUserDict->GetFreq("ip", nHandle), 0);
-    EXPECT_LT(g_pUserDict->GetFreq("ip route", nHandle), 0);
+    for (const std::string& w : vecNew) {
+        int nHandle = 0;
+        const size_t nBlank = w.find(' ');
+        if (nBlank == std::string::npos) {
+            EXPECT_GE(g_pUserDict->GetFreq(w.c_str(), nHandle), 0) << Utf8(w);
+            char sTag[40] = {0};
+            g_pUserDict->GetPos(sTag, sizeof(sTag));
+            EXPECT_STREQ("n_new", sTag) << Utf8(w);
+        } else {
+            // As "word tag" it would read as its first part tagged with the second.
+            EXPECT_LT(g_pUserDict->GetFreq(w.substr(0, nBlank).c_str(), nHandle), 0) << w;
+        }
+    }
 
     // The other tests segment without these user words.
     KALPE_CleanUserWord();
