@@ -1,8 +1,9 @@
 // The keyword finder on real text, through the segmenter on the generated
 // data folder (<build>/Data): keywords of Chinese documentation pages from
 // Debian packages (maint-guide-zh-cn, debian-reference-zh-cn), a recurring
-// name outside the dictionary found as a new word, summaries, fingerprints,
-// and every result form in GBK and in UTF-8.
+// name outside the dictionary found as a new word, the new-word batch and
+// its user words, summaries, fingerprints, and every result form in GBK and
+// in UTF-8.
 
 #include <gtest/gtest.h>
 #include <json/json.h>
@@ -11,6 +12,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <map>
+#include <memory>
 #include <string>
 #include <vector>
 
