@@ -276,6 +276,8 @@ TEST(BadInput, ConfigurationThatIsNoXml)
         if (nStarted == 1) {
             EXPECT_NE(KALPE_ParagraphProcess("中国人民", 0), nullptr);
         } else {
+            // Also before a store exists the text is the library's.
+            EXPECT_STREQ(KALPE_GetLastErrorMsg(), g_sLastErrorMessage.str().c_str());
             EXPECT_NE(g_sLastErrorMessage.str(), "");
             EXPECT_FALSE(g_bInitStart);
         }

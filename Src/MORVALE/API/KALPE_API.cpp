@@ -23,7 +23,17 @@ int KALPE_Init(const char* sInitDirPath, int encode) { return SegmenterStart(sIn
 
 int KALPE_Exit() { return SegmenterStop(); }
 
-const char* KALPE_GetLastErrorMsg() { return GetLastErrorMsg(); }
+const char* KALPE_GetLastErrorMsg()
+{
+    const char* sCopy = GetLastErrorMsg();
+    if (g_pBufManager) return sCopy;  // the store owns it
+    // Without a store (not started) the copy would be the host's to free,
+    // which hosts never do: keep the text per thread instead.
+    static thread_local std::string s_sLastError;
+    s_sLastError = sCopy;
+    delete[] sCopy;
+    return s_sLastError.c_str();
+}
 
 const char* KALPE_ParagraphProcess(const char* sParagraph, int bPOStagged)
 {
