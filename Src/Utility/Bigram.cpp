@@ -40,20 +40,20 @@ int CBigram::AddItem(int handle1, int handle2, int freq)
 
 int CBigram::GetFreq(int handle1, int handle2) const
 {
-    if (handle1 < 0 || handle1 >= m_nBound || handle2 < 0 || handle2 >= m_nBound) return 0;
-    if (static_cast<size_t>(handle1) >= m_pIndex.size()) return 0;
-    int nStart = m_pIndex[handle1].start, nEnd = m_pIndex[handle1].end;
-    if (nStart == -1) return 0;
-    while (nStart <= nEnd) {
-        int nMid = (nStart + nEnd) / 2;
-        const bigram_info& info = m_pData[nMid];
-        if (info.handle2 == handle2) return info.freq;
-        if (info.handle2 < handle2)
-            nStart = nMid + 1;
-        else
-            nEnd = nMid - 1;
-    }
-    return 0;
+    if (handle2 < 0 || handle2 >= m_nBound) return 0;
+    int nCount = 0;
+    const bigram_info* pPairs = GetPairs(handle1, &nCount);
+    return pPairs ? FindFreq(pPairs, nCount, handle2) : 0;
+}
+
+const bigram_info* CBigram::GetPairs(int handle1, int* pnCount) const
+{
+    *pnCount = 0;
+    if (handle1 < 0 || handle1 >= m_nBound || static_cast<size_t>(handle1) >= m_pIndex.size()) return nullptr;
+    const int nStart = m_pIndex[handle1].start, nEnd = m_pIndex[handle1].end;
+    if (nStart == -1 || nEnd < nStart) return nullptr;
+    *pnCount = nEnd - nStart + 1;
+    return &m_pData[nStart];
 }
 
 void CBigram::FilterWithThreshold(int nThreshold)

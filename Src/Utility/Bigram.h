@@ -42,6 +42,24 @@ public:
     int AddItem(int handle1, int handle2, int freq);
     // 0 when either id is outside 0..bound-1 or the pair is absent.
     int GetFreq(int handle1, int handle2) const;
+    // The pairs of handle1 by increasing handle2, the list GetFreq searches
+    // (null and 0 when it has none), for callers that look up many second
+    // words of one first word; FindFreq searches such a list.
+    const bigram_info* GetPairs(int handle1, int* pnCount) const;
+    static int FindFreq(const bigram_info* pPairs, int nCount, int handle2)
+    {
+        int nStart = 0, nEnd = nCount - 1;
+        while (nStart <= nEnd) {
+            const int nMid = (nStart + nEnd) / 2;
+            const bigram_info& info = pPairs[nMid];
+            if (info.handle2 == handle2) return info.freq;
+            if (info.handle2 < handle2)
+                nStart = nMid + 1;
+            else
+                nEnd = nMid - 1;
+        }
+        return 0;
+    }
     // Writable table only: drops the listed pairs below the threshold.
     void FilterWithThreshold(int nThreshold);
     // Writable table only: filter with 3, then build the static arrays.

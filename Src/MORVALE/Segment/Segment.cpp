@@ -37,38 +37,68 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
     const int nBase = pGraph[0][0].end;
     auto rowAfter = [&](const word_t& w) { return w.end - nBase + 1; };
 
-    if (static_cast<int>(m_vecBest.size()) < nRows) {
-        m_vecBest.resize(nRows);
-        m_vecBack.resize(nRows);
-    }
+    // Cells of all rows in one array: row r starts at m_vecRowStart[r].
+    m_vecRowStart.resize(static_cast<size_t>(nRows) + 1);
+    int nCells = 0;
     for (int r = 0; r < nRows; ++r) {
-        m_vecBest[r].assign(pCounter[r], 0.0);
-        m_vecBack[r].assign(pCounter[r], 0);
+        m_vecRowStart[r] = nCells;
+        nCells += pCounter[r];
     }
+    m_vecRowStart[nRows] = nCells;
+    m_vecBest.resize(nCells);
+    m_vecBack.resize(nCells);
+    m_vecNextTerm.resize(nCells);
 
+    // Score(w, v) split into what depends on w alone (the denominator) and on
+    // v alone (the unigram term), computed once per cell with the same
+    // operations, so every score is the same double.
+    const double l = m_dSmoothingArg;
+    const double dNextBase = m_dTotalFreq + 0.5 * m_dTotalItem;
     auto freq = [&](int h) { return m_pUnigram ? m_pUnigram->GetFreq(h) : 0; };
-    pGraph[nRows - 1][0].value = freq(pGraph[nRows - 1][0].handle);
-    m_vecBest[nRows - 1][0] = 0.0;
-    m_vecBack[nRows - 1][0] = -1;
+    auto cellDone = [&](word_t& w, int nCell) {
+        w.value = freq(w.handle);
+        const double uv = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0.0;
+        m_vecNextTerm[nCell] = (1 - l) * (uv + 0.5) / dNextBase;
+    };
+
+    const int nLastCell = m_vecRowStart[nRows - 1];
+    cellDone(pGraph[nRows - 1][0], nLastCell);
+    m_vecBest[nLastCell] = 0.0;
+    m_vecBack[nLastCell] = -1;
 
     for (int r = nRows - 2; r >= 0; --r) {
         for (int j = 0; j < pCounter[r]; ++j) {
             word_t& w = pGraph[r][j];
-            w.value = freq(w.handle);
+            const int nCell = m_vecRowStart[r] + j;
+            cellDone(w, nCell);
             const int n = rowAfter(w);
             if (n <= r || n >= nRows || pCounter[n] == 0) {
                 // Not a graph of FullSegment: a dead end.
-                m_vecBest[r][j] = -HUGE_VAL;
-                m_vecBack[r][j] = -1;
+                m_vecBest[nCell] = -HUGE_VAL;
+                m_vecBack[nCell] = -1;
                 continue;
             }
+            const double d = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0.0;
+            const double dDenominator = d + 0.00001 * m_dTotalItem;
+            int nPairs = 0;
+            const bigram_info* pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &nPairs) : nullptr;
+            const int nBound = m_pBigram ? m_pBigram->GetBound() : 0;
+            const word_t* pNext = pGraph[n];
+            const int nFirst = m_vecRowStart[n];
+            double dBest = 0.0;
+            int nBack = 0;
             for (int k = 0; k < pCounter[n]; ++k) {
-                const double s = Score(w, pGraph[n][k]) + m_vecBest[n][k];
-                if (k == 0 || s > m_vecBest[r][j]) {
-                    m_vecBest[r][j] = s;
-                    m_vecBack[r][j] = k;
+                const int h2 = pNext[k].handle;
+                const double f = (pPairs && h2 >= 0 && h2 < nBound) ? CBigram::FindFreq(pPairs, nPairs, h2) : 0.0;
+                const double s =
+                    std::log(l * (f + 0.00001) / dDenominator + m_vecNextTerm[nFirst + k]) + m_vecBest[nFirst + k];
+                if (k == 0 || s > dBest) {
+                    dBest = s;
+                    nBack = k;
                 }
             }
+            m_vecBest[nCell] = dBest;
+            m_vecBack[nCell] = nBack;
         }
     }
 
@@ -77,12 +107,12 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
     const int nLimit = nAtomCount > 0 ? nAtomCount : nRows;
     m_vecWords.reserve(nLimit);
     m_vecWords.push_back(pGraph[0][0]);
-    int k = m_vecBack[0][0];
+    int k = m_vecBack[0];
     int r = rowAfter(pGraph[0][0]);
     while (k >= 0 && static_cast<int>(m_vecWords.size()) < nLimit) {
         const word_t& w = pGraph[r][k];
         m_vecWords.push_back(w);
-        k = m_vecBack[r][k];
+        k = m_vecBack[m_vecRowStart[r] + k];
         r = rowAfter(w);
     }
     m_pWords = m_vecWords.data();

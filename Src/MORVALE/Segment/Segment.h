@@ -47,9 +47,12 @@ private:
     double m_dTotalItem = 0.0;
 
     std::vector<word_t> m_vecWords;
-    // Per row: best score and successor cell of each cell.
-    std::vector<std::vector<double>> m_vecBest;
-    std::vector<std::vector<int>> m_vecBack;
+    // Per cell, rows one after the other: best score to the end, successor
+    // cell in the next row, and the unigram term of a score into the cell.
+    std::vector<int> m_vecRowStart;
+    std::vector<double> m_vecBest;
+    std::vector<int> m_vecBack;
+    std::vector<double> m_vecNextTerm;
 };
 
 #endif
