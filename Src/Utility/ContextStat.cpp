@@ -41,6 +41,7 @@ bool CContextStat::Load(const char* sFilename, bool bSymbol)
     m_nTotalFreq = nTotal;
     m_aTagFreq.swap(freq);
     m_aContextArray.swap(counts);
+    ++m_nVersion;
     return true;
 }
 
@@ -117,6 +118,7 @@ bool CContextStat::SetSymbol(unsigned char n)
     m_aContextArray.assign(static_cast<size_t>(n) * n, 0);
     m_aTagFreq.assign(n, 0);
     m_nTotalFreq = 0;
+    ++m_nVersion;
     return true;
 }
 
@@ -142,6 +144,7 @@ bool CContextStat::Add(unsigned char nPrev, unsigned char nNext, int nFreq)
     AddCount(m_aContextArray[static_cast<size_t>(nPrev) * m_nTableLen + nNext], nFreq);
     AddCount(m_aTagFreq[nPrev], nFreq);
     AddCount(m_nTotalFreq, nFreq);
+    ++m_nVersion;
     return true;
 }
 
@@ -180,5 +183,6 @@ bool CContextStat::Destroy()
     m_aContextArray.clear();
     m_aTagFreq.clear();
     m_nTotalFreq = 0;
+    ++m_nVersion;
     return true;
 }

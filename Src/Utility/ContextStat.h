@@ -42,6 +42,9 @@ public:
     bool Destroy();
 
     unsigned char GetTableLen() const { return m_nTableLen; }
+    // Grows with every change of the counts, so a caller that keeps values
+    // derived from them knows when to derive them again.
+    uint64_t GetVersion() const { return m_nVersion; }
     int GetTotalFreq() const { return m_nTotalFreq; }
 
     static const size_t kNameSize = 100;
@@ -56,6 +59,7 @@ private:
     std::vector<int32_t> m_aContextArray;     // n x n, row by row
     std::vector<int32_t> m_aTagFreq;
     int32_t m_nTotalFreq = 0;
+    uint64_t m_nVersion = 0;
 };
 
 #endif

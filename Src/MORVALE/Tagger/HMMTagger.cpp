@@ -30,41 +30,69 @@ const POS_info* CHMMTagger::Candidates(const word_t& word, int* pnCount) const
     return (word.type >= 1 && word.type <= 4) ? &m_POSPunctuation : &m_POSDefault;
 }
 
-int CHMMTagger::Tagging(word_t* pWords, int nCount)
+void CHMMTagger::RefreshLogTables()
 {
-    if (!pWords || nCount <= 0) return 0;
-    m_nItemCount = nCount;
-    m_pCounter.assign(nCount, 0);
-    m_pCandidatePOS.assign(nCount, nullptr);
-    if (static_cast<int>(m_pWeight.size()) < nCount) {
-        m_pWeight.resize(nCount);
-        m_pPrevIdx.resize(nCount);
-    }
-    for (int i = 0; i < nCount; ++i) {
-        m_pCandidatePOS[i] = Candidates(pWords[i], &m_pCounter[i]);
-        m_pWeight[i].assign(m_pCounter[i], 0.0);
-        m_pPrevIdx[i].assign(m_pCounter[i], 0);
-    }
-
+    const uint64_t nVersion = m_pContextData ? m_pContextData->GetVersion() : 0;
+    if (m_bLogTables && nVersion == m_nContextVersion) return;
     auto transition = [&](unsigned char a, unsigned char b) {
         return m_pContextData ? m_pContextData->GetContextPossibility(a, b) : 0.00001;
     };
     auto tagCount = [&](unsigned char t) { return m_pContextData ? m_pContextData->GetFrequency(t) : 0; };
+    m_nLogTableLen = m_pContextData ? m_pContextData->GetTableLen() : 0;
+    m_vecLogTransition.resize(static_cast<size_t>(m_nLogTableLen) * m_nLogTableLen);
+    for (int a = 0; a < m_nLogTableLen; ++a)
+        for (int b = 0; b < m_nLogTableLen; ++b)
+            m_vecLogTransition[static_cast<size_t>(a) * m_nLogTableLen + b] =
+                std::log(transition(static_cast<unsigned char>(a), static_cast<unsigned char>(b)));
+    m_dLogTransitionOutside = std::log(transition(255, 255));
+    for (int t = 0; t < 256; ++t)
+        m_aLogTagMass[t] = std::log(tagCount(static_cast<unsigned char>(t)) + 0.02 * m_dTotalItemCount);
+    m_nContextVersion = nVersion;
+    m_bLogTables = true;
+}
+
+int CHMMTagger::Tagging(word_t* pWords, int nCount)
+{
+    if (!pWords || nCount <= 0) return 0;
+    RefreshLogTables();
+    m_nItemCount = nCount;
+    m_pCounter.assign(nCount, 0);
+    m_pCandidatePOS.assign(nCount, nullptr);
+    // Candidates of all words one after the other: word i's from m_vecFirst[i].
+    m_vecFirst.resize(static_cast<size_t>(nCount) + 1);
+    int nCells = 0;
+    for (int i = 0; i < nCount; ++i) {
+        m_pCandidatePOS[i] = Candidates(pWords[i], &m_pCounter[i]);
+        m_vecFirst[i] = nCells;
+        nCells += m_pCounter[i];
+    }
+    m_vecFirst[nCount] = nCells;
+    m_pWeight.assign(nCells, 0.0);
+    m_pPrevIdx.assign(nCells, 0);
+
+    // ln P(a -> b); a tag outside the table has the table's floor.
+    const int nLen = m_nLogTableLen;
+    auto logTransition = [&](unsigned char a, unsigned char b) {
+        return (a < nLen && b < nLen) ? m_vecLogTransition[static_cast<size_t>(a) * nLen + b] : m_dLogTransitionOutside;
+    };
 
     for (int i = 1; i < nCount; ++i) {
         const POS_info* pCur = m_pCandidatePOS[i];
         const POS_info* pPrev = m_pCandidatePOS[i - 1];
+        const double* pPrevWeight = &m_pWeight[m_vecFirst[i - 1]];
+        double* pWeight = &m_pWeight[m_vecFirst[i]];
+        int* pBack = &m_pPrevIdx[m_vecFirst[i]];
         for (int j = 0; j < m_pCounter[i]; ++j) {
             const unsigned char t = pCur[j].POS_id;
-            double& dBest = m_pWeight[i][j];
+            double& dBest = pWeight[j];
             for (int k = 0; k < m_pCounter[i - 1]; ++k) {
-                const double v = std::log(transition(pPrev[k].POS_id, t)) + m_pWeight[i - 1][k];
+                const double v = logTransition(pPrev[k].POS_id, t) + pPrevWeight[k];
                 if (k == 0 || v > dBest) {
                     dBest = v;
-                    m_pPrevIdx[i][j] = k;
+                    pBack[j] = k;
                 }
             }
-            dBest += std::log(pCur[j].freq + 0.02) - std::log(tagCount(t) + 0.02 * m_dTotalItemCount);
+            dBest += std::log(pCur[j].freq + 0.02) - m_aLogTagMass[t];
         }
     }
 
@@ -77,7 +105,7 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
             w.POS_id = w.type;
             w.type = kPersonNameType;
         }
-        k = m_pPrevIdx[i][k];
+        k = m_pPrevIdx[m_vecFirst[i] + k];
     }
     return 0;
 }

@@ -7,6 +7,7 @@
 // ln(N(tag) + 0.02 x T) along the path. The same class tags parts of speech
 // and person-name roles.
 
+#include <cstdint>
 #include <vector>
 
 #include "Utility/LexGlobal.h"
@@ -35,11 +36,24 @@ public:
 private:
     const POS_info* Candidates(const word_t& word, int* pnCount) const;
 
+    // The logarithms of the transition table and of each tag's smoothed
+    // mass, taken again when the table has changed since.
+    void RefreshLogTables();
+
     int m_nItemCount = 0;
     std::vector<int> m_pCounter;
-    std::vector<std::vector<int>> m_pPrevIdx;
-    std::vector<std::vector<double>> m_pWeight;
+    // Per candidate, the words' lists one after the other (word i's from
+    // m_vecFirst[i]): best predecessor and best score so far.
+    std::vector<int> m_vecFirst;
+    std::vector<int> m_pPrevIdx;
+    std::vector<double> m_pWeight;
     std::vector<const POS_info*> m_pCandidatePOS;
+    bool m_bLogTables = false;
+    uint64_t m_nContextVersion = 0;
+    int m_nLogTableLen = 0;
+    std::vector<double> m_vecLogTransition;
+    double m_dLogTransitionOutside = 0.0;
+    double m_aLogTagMass[256] = {};
     POS_info m_POSDefault;
     POS_info m_POSPunctuation;
     CPOS* m_pPOSData;
