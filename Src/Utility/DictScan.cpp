@@ -65,11 +65,12 @@ int CPDAT::GetWords(const char* sText, int** ppHandles, unsigned int** ppEnds, i
 {
     if (pnCount) *pnCount = 0;
     if (!sText || !ppHandles || !ppEnds || !pnCapacity || !pnCount) return 0;
-    int n = (int)std::strlen(sText);
+    // Read up to the NUL itself (no strlen): callers scan at every atom of a
+    // long text.
     int nPrev = -2, nBase = 0, nLast = 0;
-    for (int i = 0; i < n;) {
+    for (int i = 0; sText[i];) {
         int k = 1;
-        int nCode = GetCharCode(sText, i, n, &k);
+        int nCode = GetCharCode(sText, i, -1, &k);
         i += k;
         int s = WalkStep(nBase, nPrev, TrieCode(nCode));
         if (s < 0) break;

@@ -113,9 +113,17 @@ int CPDAT::AddWordInit()
     return 1;
 }
 
+namespace {
+
+// Whether byte j belongs to a text of nLen bytes; nLen < 0: a NUL-terminated
+// text read from its start, whose bytes before j are known not to be NUL.
+inline bool HasByte(const unsigned char* p, int j, int nLen) { return nLen < 0 ? p[j] != 0 : j < nLen; }
+
+}  // namespace
+
 bool CPDAT::IsSeparator(const unsigned char* p, int i, int nLen, int* pLen) const
 {
-    if ((p[i] & 0x80) && i + 1 < nLen) {
+    if ((p[i] & 0x80) && HasByte(p, i + 1, nLen)) {
         *pLen = 2;
         return IsDoubleByteSeparator(p[i] * 256 + p[i + 1]);
     }
@@ -127,7 +135,7 @@ int CPDAT::GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) co
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     int nCode, k;
-    if ((p[i] & 0x80) && i + 1 < nLen) {
+    if ((p[i] & 0x80) && HasByte(p, i + 1, nLen)) {
         nCode = p[i] * 256 + p[i + 1];
         k = 2;
     } else {
@@ -152,7 +160,7 @@ int CPDAT::GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) co
         } else if (k == 2 ? IsDoubleByteSeparator(nCode) : IsSingleByteSeparator((unsigned char)nCode)) {
             // A run of separators reads as one tab.
             int j = i, nRun = 0, nOne = 0;
-            while (j < nLen && IsSeparator(p, j, nLen, &nOne)) {
+            while (HasByte(p, j, nLen) && IsSeparator(p, j, nLen, &nOne)) {
                 j += nOne;
                 nRun += nOne;
             }
@@ -448,12 +456,13 @@ int CPDAT::GetMaxWord(const char* sText, int* pHandle, bool* pbBlank)
     if (pbBlank) *pbBlank = false;
     int nResult = 0, nId = -1;
     if (sText && !m_pData.empty()) {
-        int n = (int)std::strlen(sText);
+        // The walk reads up to the NUL itself: no strlen over the rest of a
+        // long text for every word looked up in it.
         int nPrev = -2, nBase = 0;
         bool bPrevBlank = false, bBlankSeen = false;
-        for (int i = 0; i < n;) {
+        for (int i = 0; sText[i];) {
             int k = 1;
-            int nCode = GetCharCode(sText, i, n, &k);
+            int nCode = GetCharCode(sText, i, -1, &k);
             i += k;
             if (IsBlankCode(nCode)) {
                 bBlankSeen = true;

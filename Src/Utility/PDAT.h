@@ -101,7 +101,8 @@ public:
 
     // Id of the one-character word with that character code, or -1.
     int Find(int nCharCode);
-    // Character code at byte i of a text of nLen bytes, with its byte length.
+    // Character code at byte i of a text of nLen bytes (nLen < 0: read up to
+    // the NUL, the bytes before i being none), with its byte length.
     // Byte mode, the translators' mode, is read inline on every walk step.
     int GetCharCode(const char* sText, int i, int nLen, int* pCharLen) const
     {
