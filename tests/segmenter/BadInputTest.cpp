@@ -114,6 +114,24 @@ TEST(BadInput, NullAndEmptyTextsUnderEveryEncodingCode)
     }
 }
 
+// The keyword finder's calls before start-up (the segmenter's own are
+// covered with start-up).
+TEST(BadInput, KeywordCallsBeforeStartUp)
+{
+    ASSERT_FALSE(g_bActive);
+    EXPECT_EQ(KALPE_FingerPrint("中国人民"), 0u);
+    EXPECT_EQ(KALPE_NWI_Start(), 0);
+    EXPECT_EQ(KALPE_NWI_AddMem("中国人民"), 0);
+    EXPECT_EQ(KALPE_NWI_AddFile("x.txt"), 0);
+    EXPECT_EQ(KALPE_NWI_Complete(), 0);
+    EXPECT_EQ(KALPE_NWI_Result2UserDict(), 0);
+    for (const char* s : {KALPE_NWI_GetResult(1), KALPE_NWI_GetKeyWordResult(10, 1), KALPE_WordFreqStat("中国", true),
+                          KALPE_FileWordFreqStat("x.txt", true), KALPE_GetKeyWords("中国人民", 10, 1),
+                          KALPE_GetFileKeyWords("x.txt", 10, 1), KALPE_GetNewWords("中国人民", 10, 1),
+                          KALPE_GetFileNewWords("x.txt", 10, 1)})
+        EXPECT_STREQ(s, "");
+}
+
 TEST(BadInput, InvalidUtf8KeepsTheValidWordsAndStaysInsideTheText)
 {
     // Under detection "FF FE" anywhere marks a wide text, so it is left out there.
