@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,10 +53,10 @@ bool IsValidUtf8(const std::string& s)
 
 // The records of a text: every one inside it, in order, none overlapping.
 // Returns the record texts; a fault gives a line starting with "!".
-std::vector<std::string> RecordTexts(const std::string& sText, bool bUserDict = true)
+std::vector<std::string> RecordTexts(const std::string& sText)
 {
     int n = -1;
-    const result_t* p = KALPE_ParagraphProcessA(sText.c_str(), &n, bUserDict);
+    const result_t* p = KALPE_ParagraphProcessA(sText.c_str(), &n, true);
     std::vector<std::string> words;
     if (n > 0 && !p) return {"! null records"};
     int nEnd = 0;
