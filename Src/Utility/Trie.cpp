@@ -218,20 +218,27 @@ int CTrie::DelTrie(const char* sWord)
 
 int CTrie::GetMaxWord(const char* sLine, int* rtnHandle)
 {
+    return GetMaxWord(sLine, rtnHandle, m_sCurPos, kPosSize);
+}
+
+int CTrie::GetMaxWord(const char* sLine, int* rtnHandle, char* sPos, int nPosSize) const
+{
     if (!rtnHandle || m_iHeadIndex == -1) return -1;
     *rtnHandle = -1;
     if (!sLine) return 0;
-    // No word is longer than a line AddTrie takes, so the walk needs no more.
-    const int nLen = static_cast<int>(strnlen(sLine, kMaxLine + 1));
+    // No word is longer than a line AddTrie takes, so the walk reads at most
+    // that many bytes, and stops at the NUL without measuring the text first.
+    const int nLimit = kMaxLine + 1;
     int nCur = m_iHeadIndex, nResult = 0;
-    for (int i = 0; i < nLen;) {
-        nCur = FindChild(nCur, static_cast<uint32_t>(GetCharCode(sLine, i, nLen)));
+    for (int i = 0; i < nLimit && sLine[i];) {
+        const int nSize = (i + 1 < nLimit && sLine[i + 1]) ? i + 2 : i + 1;
+        nCur = FindChild(nCur, static_cast<uint32_t>(GetCharCode(sLine, i, nSize)));
         if (nCur == -1) break;
         const trie_elem& e = m_pDynamicArry->At(nCur);
         if (e.handle != -1) {
             nResult = i;
             *rtnHandle = e.handle;
-            std::memcpy(m_sCurPos, e.sPos, sizeof m_sCurPos);
+            if (sPos && nPosSize > 0) std::memcpy(sPos, e.sPos, nPosSize < kPosSize ? nPosSize : kPosSize);
         }
     }
     return nResult;

@@ -88,6 +88,10 @@ public:
     // its handle (-1 when none) and its tag kept for GetPos; -1 when the trie
     // is empty or rtnHandle is null.
     int GetMaxWord(const char* sLine, int* rtnHandle);
+    // The same walk without touching the trie: the tag of the match is
+    // copied into sPos (nPosSize bytes, at most kPosSize), so readers may
+    // share the trie.
+    int GetMaxWord(const char* sLine, int* rtnHandle, char* sPos, int nPosSize) const;
     void GetPos(char* sPos, int nSize) const;
     // Count of the word (its handle into nHandle, its tag kept), -1 when absent.
     int GetFreq(const char* sWord, int& nHandle);

@@ -723,6 +723,12 @@ int CMainSystem::AddUserWord(const char* sText, const word_t* pWords, const std:
 int CMainSystem::AddUserWordO(const char* sEntry)
 {
     if (!sEntry) return 0;
+    {
+        // Names met again are the common case: they need no writer, which
+        // would stop every segmenting thread.
+        std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
+        if (g_pUserDict && g_pUserDict->Find(sEntry) >= 0) return 0;
+    }
     std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_pUserDict) {

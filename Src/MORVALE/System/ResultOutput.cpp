@@ -84,7 +84,8 @@ int CMainSystem::DictionaryMerge(const char* pLine, word_t* pWords, int nWordCou
     }
     int nUser = 0, nUserHandle = -1;
     char sUserPos[40] = "";
-    nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
+    // Output holds the reader role.
+    nUser = UserDictMaxWordHeld(pText, &nUserHandle, sUserPos, sizeof sUserPos);
     if (nUser == nWordLen && IsPunctuationPOS(w.POS_id)) nUser = 0;
 
     bool bUseField = false;
@@ -175,7 +176,11 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
     const bool bTagsOn = g_bPOSTagger && bPOStagged != 0;
     const char chDelimiter = g_sPOSDelimiter.empty() ? '\0' : g_sPOSDelimiter[0];
     const char chBoundary = g_sWordBoundary.empty() ? '\0' : g_sWordBoundary[0];
-    const bool bMerge = bUserDict && (g_pFieldDict || UserDictExists());
+    // One reader role for the whole text rather than one per word (eight
+    // threads bouncing the lock's counter cost more than the look-ups); it
+    // is let go only while a learned name is added.
+    std::shared_lock<std::shared_mutex> userDictReader(g_hUserDictLock);
+    const bool bMerge = bUserDict && (g_pFieldDict || g_pUserDict);
 
     for (int i = 0; i < nWordCount;) {
         if (!ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
@@ -289,7 +294,9 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             nLen = pWords[i + 1].end - w.start;
             std::string sName(pLine + w.start, static_cast<size_t>(nLen));
             sName += " nr";
+            userDictReader.unlock();
             AddUserWordO(sName.c_str());
+            userDictReader.lock();
         }
 
         // Text of the item.

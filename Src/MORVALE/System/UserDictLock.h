@@ -15,10 +15,6 @@
 
 inline std::shared_mutex g_hUserDictLock;
 
-// CTrie::GetMaxWord keeps the tag of its match inside the trie; readers that
-// share g_hUserDictLock still take turns for a match and its tag.
-inline std::mutex g_hUserDictMatchLock;
-
 // The user trie of the segmenter (defined with its process-wide state).
 extern CTrie* g_pUserDict;
 
@@ -31,23 +27,28 @@ inline bool UserDictExists()
 
 // Byte length of the longest user word at the start of sText (0 when there
 // is no user dictionary or no match), its handle, and its tag copied into
-// sPos (nPosSize bytes, NUL-terminated). Takes the reader role.
-inline int UserDictMaxWord(const char* sText, int* pHandle, char* sPos, int nPosSize)
+// sPos (nPosSize bytes, NUL-terminated), for a caller that holds the reader
+// role already.
+inline int UserDictMaxWordHeld(const char* sText, int* pHandle, char* sPos, int nPosSize)
 {
     if (pHandle) *pHandle = -1;
     if (sPos && nPosSize > 0) *sPos = 0;
-    std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
     if (!g_pUserDict || !sText) return 0;
-    std::lock_guard<std::mutex> match(g_hUserDictMatchLock);
+    // The const walk leaves the trie untouched, so readers need no turns.
     int nHandle = -1;
-    int nLen = g_pUserDict->GetMaxWord(sText, &nHandle);
+    const CTrie* pTrie = g_pUserDict;
+    int nLen = pTrie->GetMaxWord(sText, &nHandle, sPos, nPosSize);
     if (nLen <= 0) return 0;
     if (pHandle) *pHandle = nHandle;
-    if (sPos && nPosSize > 0) {
-        g_pUserDict->GetPos(sPos, nPosSize);
-        sPos[nPosSize - 1] = 0;
-    }
+    if (sPos && nPosSize > 0) sPos[nPosSize - 1] = 0;
     return nLen;
+}
+
+// The same, taking the reader role.
+inline int UserDictMaxWord(const char* sText, int* pHandle, char* sPos, int nPosSize)
+{
+    std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
+    return UserDictMaxWordHeld(sText, pHandle, sPos, nPosSize);
 }
 
 #endif
