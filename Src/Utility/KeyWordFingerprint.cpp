@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "Utility/GBKChar.h"
 #include "Utility/Hash.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/KeyWordHash.h"
@@ -11,23 +12,11 @@ namespace {
 
 const size_t kFingerprintWords = 6;
 
-// Longest prefix of at most nMax bytes that ends on a GBK character boundary.
-size_t CharPrefix(const char* s, size_t nLen, size_t nMax)
-{
-    size_t i = 0;
-    while (i < nLen) {
-        const size_t nChar = (static_cast<unsigned char>(s[i]) >= 0x80 && i + 1 < nLen) ? 2 : 1;
-        if (i + nChar > nMax) break;
-        i += nChar;
-    }
-    return i;
-}
-
 // Copies a text into a slot of the given size, cut on a character boundary.
 void CopyToSlot(char* pSlot, size_t nSlotSize, const char* sText, size_t nMax)
 {
     if (!pSlot || nSlotSize == 0) return;
-    const size_t nLen = CharPrefix(sText, strlen(sText), std::min(nMax, nSlotSize - 1));
+    const size_t nLen = GBKPrefixLength(sText, strlen(sText), std::min(nMax, nSlotSize - 1));
     memcpy(pSlot, sText, nLen);
     pSlot[nLen] = 0;
 }
