@@ -61,8 +61,25 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
         m_vecNextTerm[nCell] = (1 - l) * (uv + 0.5) / dNextBase;
     };
 
+    // Every cell's unigram term and pair list first: these table reads wait
+    // for nothing, so the processor overlaps their cache misses, and the
+    // first probe of each list's search is fetched ahead of the path loop.
+    m_vecPairs.resize(nCells);
+    m_vecPairCount.resize(nCells);
+    for (int r = 0; r < nRows; ++r) {
+        for (int j = 0; j < pCounter[r]; ++j) {
+            word_t& w = pGraph[r][j];
+            const int nCell = m_vecRowStart[r] + j;
+            cellDone(w, nCell);
+            int nPairs = 0;
+            const bigram_info* pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &nPairs) : nullptr;
+            m_vecPairs[nCell] = pPairs;
+            m_vecPairCount[nCell] = nPairs;
+            if (pPairs) __builtin_prefetch(pPairs + (nPairs - 1) / 2);
+        }
+    }
+
     const int nLastCell = m_vecRowStart[nRows - 1];
-    cellDone(pGraph[nRows - 1][0], nLastCell);
     m_vecBest[nLastCell] = 0.0;
     m_vecBack[nLastCell] = -1;
 
@@ -70,7 +87,6 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
         for (int j = 0; j < pCounter[r]; ++j) {
             word_t& w = pGraph[r][j];
             const int nCell = m_vecRowStart[r] + j;
-            cellDone(w, nCell);
             const int n = rowAfter(w);
             if (n <= r || n >= nRows || pCounter[n] == 0) {
                 // Not a graph of FullSegment: a dead end.
@@ -80,8 +96,8 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             }
             const double d = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0.0;
             const double dDenominator = d + 0.00001 * m_dTotalItem;
-            int nPairs = 0;
-            const bigram_info* pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &nPairs) : nullptr;
+            const bigram_info* pPairs = m_vecPairs[nCell];
+            const int nPairs = m_vecPairCount[nCell];
             const int nBound = m_pBigram ? m_pBigram->GetBound() : 0;
             const word_t* pNext = pGraph[n];
             const int nFirst = m_vecRowStart[n];

@@ -14,6 +14,7 @@
 #include "MORVALE/Segment/WordGraph.h"
 
 class CBigram;
+struct bigram_info;
 class CPDAT;
 class CUnigram;
 
@@ -53,6 +54,8 @@ private:
     std::vector<double> m_vecBest;
     std::vector<int> m_vecBack;
     std::vector<double> m_vecNextTerm;
+    std::vector<const bigram_info*> m_vecPairs;   // the cell's pair list, null when none
+    std::vector<int> m_vecPairCount;
 };
 
 #endif
