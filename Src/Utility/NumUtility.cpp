@@ -453,6 +453,11 @@ int GetNumType(const char* sLine, size_t size)
     std::string sCopy = size ? std::string(sLine, strnlen(sLine, size)) : std::string(sLine);
     QuanJiao2BanJiao(&sCopy[0]);
     sCopy.resize(std::strlen(sCopy.c_str()));
+    // A byte that neither the split below drops (separators, blanks, line
+    // ends) nor a number holds (digits, an ID's X) gives -1 whatever the
+    // pieces: most words the renderer asks about end here, without the split.
+    for (char c : sCopy)
+        if (!std::isdigit(static_cast<unsigned char>(c)) && !std::strchr("()+-. \t\r\nXx", c)) return -1;
     std::vector<std::string> pieces;
     GetStrVector(sCopy.c_str(), "()+-. ", pieces);
     std::string sJoined;
