@@ -113,6 +113,20 @@ public:
         return GetTextCharCode(sText, i, nLen, pCharLen);
     }
 
+    // Brings the state that a walk from sText reaches with its second
+    // character towards the cache: scans that walk at one position after
+    // another call it some positions ahead, so that the misses overlap.
+    void PrefetchWalk(const char* sText) const
+    {
+        if (m_pData.empty() || !sText[0]) return;
+        int k = 1, nBase = 0, nPrev = -2;
+        if (WalkStep(nBase, nPrev, TrieCode(GetCharCode(sText, 0, -1, &k))) < 0 || !sText[k]) return;
+        int nSecond = 1;
+        const int t = TrieCode(GetCharCode(sText, k, -1, &nSecond));
+        const int64_t s = static_cast<int64_t>(nBase) + t;
+        if (t >= 0 && s >= 0 && static_cast<size_t>(s) < m_pData.size()) __builtin_prefetch(&m_pData[s]);
+    }
+
     int Export(const char* sFilename);
     int SetEmpty();
     unsigned int GetItemCount() const { return m_nItemCount; }

@@ -396,6 +396,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
                              IsSpecial(atom.handle, gUnknown_t_ID) || IsSpecial(atom.handle, gUnknown_x_ID) ||
                              atom.type == 1 || atom.type == 2 || atom.type == 28 || atom.type == 4 || atom.type == 3;
         if (bSingle || !m_pCoreDict) continue;
+        if (i + 2 < m_nAtomSize - 1) m_pCoreDict->PrefetchWalk(m_sStretch.c_str() + (m_pAtom[i + 2].start - nStart));
         int nFound = 0;
         m_pCoreDict->GetWords(m_sStretch.c_str() + (atom.start - nStart), &m_pVecCandidateHandle,
                               &m_pVecCandidatePosition, &m_nCadidateSize, &nFound, atom.end - atom.start);

@@ -35,7 +35,7 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
 
     // Rows are offsets from the stretch start, which the start marker holds.
     const int nBase = pGraph[0][0].end;
-    auto rowAfter = [&](const word_t& w) { return w.end - nBase + 1; };
+    auto rowAfter = [nBase](const word_t& w) { return w.end - nBase + 1; };
 
     // Cells of all rows in one array: row r starts at m_vecRowStart[r].
     m_vecRowStart.resize(static_cast<size_t>(nRows) + 1);
@@ -45,76 +45,66 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
         nCells += pCounter[r];
     }
     m_vecRowStart[nRows] = nCells;
-    m_vecBest.resize(nCells);
-    m_vecBack.resize(nCells);
-    m_vecNextTerm.resize(nCells);
+    if (m_vecCells.size() < static_cast<size_t>(nCells)) m_vecCells.resize(nCells);
+    Cell* pCells = m_vecCells.data();
 
     // Score(w, v) split into what depends on w alone (the denominator) and on
     // v alone (the unigram term), computed once per cell with the same
-    // operations, so every score is the same double.
+    // operations, so every score is the same double. These table reads wait
+    // for nothing, so the processor overlaps their cache misses; the first
+    // probe of each pair search is fetched ahead of the path loop.
     const double l = m_dSmoothingArg;
     const double dNextBase = m_dTotalFreq + 0.5 * m_dTotalItem;
-    auto freq = [&](int h) { return m_pUnigram ? m_pUnigram->GetFreq(h) : 0; };
-    auto cellDone = [&](word_t& w, int nCell) {
-        w.value = freq(w.handle);
-        const double uv = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0.0;
-        m_vecNextTerm[nCell] = (1 - l) * (uv + 0.5) / dNextBase;
-    };
-
-    // Every cell's unigram term and pair list first: these table reads wait
-    // for nothing, so the processor overlaps their cache misses, and the
-    // first probe of each list's search is fetched ahead of the path loop.
-    m_vecPairs.resize(nCells);
-    m_vecPairCount.resize(nCells);
+    const double dItemTerm = 0.00001 * m_dTotalItem;
     for (int r = 0; r < nRows; ++r) {
+        Cell* pCell = pCells + m_vecRowStart[r];
+        word_t* pRow = pGraph[r];
         for (int j = 0; j < pCounter[r]; ++j) {
-            word_t& w = pGraph[r][j];
-            const int nCell = m_vecRowStart[r] + j;
-            cellDone(w, nCell);
-            int nPairs = 0;
-            const bigram_info* pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &nPairs) : nullptr;
-            m_vecPairs[nCell] = pPairs;
-            m_vecPairCount[nCell] = nPairs;
-            if (pPairs) __builtin_prefetch(pPairs + (nPairs - 1) / 2);
+            word_t& w = pRow[j];
+            const double d = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0;
+            w.value = d;
+            pCell[j].dNextTerm = (1 - l) * (d + 0.5) / dNextBase;
+            pCell[j].dDenominator = d + dItemTerm;
+            pCell[j].pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &pCell[j].nPairs) : nullptr;
+            if (pCell[j].pPairs) __builtin_prefetch(pCell[j].pPairs + (pCell[j].nPairs - 1) / 2);
         }
     }
 
-    const int nLastCell = m_vecRowStart[nRows - 1];
-    m_vecBest[nLastCell] = 0.0;
-    m_vecBack[nLastCell] = -1;
-
+    Cell& last = pCells[m_vecRowStart[nRows - 1]];
+    last.dBest = 0.0;
+    last.nBack = -1;
+    const int nBound = m_pBigram ? m_pBigram->GetBound() : 0;
     for (int r = nRows - 2; r >= 0; --r) {
+        Cell* pCell = pCells + m_vecRowStart[r];
+        const word_t* pRow = pGraph[r];
         for (int j = 0; j < pCounter[r]; ++j) {
-            word_t& w = pGraph[r][j];
-            const int nCell = m_vecRowStart[r] + j;
-            const int n = rowAfter(w);
+            Cell& cell = pCell[j];
+            const int n = rowAfter(pRow[j]);
             if (n <= r || n >= nRows || pCounter[n] == 0) {
                 // Not a graph of FullSegment: a dead end.
-                m_vecBest[nCell] = -HUGE_VAL;
-                m_vecBack[nCell] = -1;
+                cell.dBest = -HUGE_VAL;
+                cell.nBack = -1;
                 continue;
             }
-            const double d = m_pUnigram ? m_pUnigram->GetFreq(w.handle) : 0.0;
-            const double dDenominator = d + 0.00001 * m_dTotalItem;
-            const bigram_info* pPairs = m_vecPairs[nCell];
-            const int nPairs = m_vecPairCount[nCell];
-            const int nBound = m_pBigram ? m_pBigram->GetBound() : 0;
             const word_t* pNext = pGraph[n];
-            const int nFirst = m_vecRowStart[n];
+            const Cell* pNextCell = pCells + m_vecRowStart[n];
+            const int nNext = pCounter[n];
             double dBest = 0.0;
             int nBack = 0;
-            for (int k = 0; k < pCounter[n]; ++k) {
+            for (int k = 0; k < nNext; ++k) {
                 const int h2 = pNext[k].handle;
-                const double f = (pPairs && h2 >= 0 && h2 < nBound) ? CBigram::FindFreq(pPairs, nPairs, h2) : 0.0;
-                const double s =
-                    std::log(l * (f + 0.00001) / dDenominator + m_vecNextTerm[nFirst + k]) + m_vecBest[nFirst + k];
+                const double f = (cell.pPairs && h2 >= 0 && h2 < nBound)
+                                     ? CBigram::FindFreq(cell.pPairs, cell.nPairs, h2)
+                                     : 0.0;
+                const double s = std::log(l * (f + 0.00001) / cell.dDenominator + pNextCell[k].dNextTerm) +
+                                 pNextCell[k].dBest;
                 if (k == 0 || s > dBest) {
                     dBest = s;
                     nBack = k;
                 }
             }
-            m_vecBest[nCell] = dBest;
-            m_vecBack[nCell] = nBack;
+            cell.dBest = dBest;
+            cell.nBack = nBack;
         }
     }
 
@@ -123,12 +113,12 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
     const int nLimit = nAtomCount > 0 ? nAtomCount : nRows;
     m_vecWords.reserve(nLimit);
     m_vecWords.push_back(pGraph[0][0]);
-    int k = m_vecBack[0];
+    int k = pCells[0].nBack;
     int r = rowAfter(pGraph[0][0]);
     while (k >= 0 && static_cast<int>(m_vecWords.size()) < nLimit) {
         const word_t& w = pGraph[r][k];
         m_vecWords.push_back(w);
-        k = m_vecBack[m_vecRowStart[r] + k];
+        k = pCells[m_vecRowStart[r] + k].nBack;
         r = rowAfter(w);
     }
     m_pWords = m_vecWords.data();

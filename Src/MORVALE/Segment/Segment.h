@@ -48,14 +48,20 @@ private:
     double m_dTotalItem = 0.0;
 
     std::vector<word_t> m_vecWords;
-    // Per cell, rows one after the other: best score to the end, successor
-    // cell in the next row, and the unigram term of a score into the cell.
+    // Per graph cell, rows one after the other: best score to the end and
+    // the successor cell in the next row that gives it, the unigram term of
+    // a score into the cell and the denominator of a score out of it, and
+    // the cell's pair list (null when none).
+    struct Cell {
+        double dBest;
+        double dNextTerm;
+        double dDenominator;
+        const bigram_info* pPairs;
+        int nPairs;
+        int nBack;
+    };
     std::vector<int> m_vecRowStart;
-    std::vector<double> m_vecBest;
-    std::vector<int> m_vecBack;
-    std::vector<double> m_vecNextTerm;
-    std::vector<const bigram_info*> m_vecPairs;   // the cell's pair list, null when none
-    std::vector<int> m_vecPairCount;
+    std::vector<Cell> m_vecCells;
 };
 
 #endif
