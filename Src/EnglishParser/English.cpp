@@ -2,6 +2,7 @@
 
 #include "EnglishParser/English.h"
 
+#include <array>
 #include <cstring>
 
 #include "EnglishParser/EnglishTags.h"
@@ -11,14 +12,19 @@
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
 #include "Utility/POSmap.h"
-#include "Utility/StrUtility.h"
 #include "Utility/WordList.h"
 
 namespace {
 
 const char kDelimiters[] = " \t\r\n:\"&-=+()[]<>/?!#$*~`{};|,^";
 
-bool IsDelimiter(char c) { return c && std::strchr(kDelimiters, c) != nullptr; }
+const std::array<bool, 256> kIsDelimiter = [] {
+    std::array<bool, 256> a{};
+    for (const char* p = kDelimiters; *p; ++p) a[static_cast<unsigned char>(*p)] = true;
+    return a;
+}();
+
+bool IsDelimiter(char c) { return kIsDelimiter[static_cast<unsigned char>(c)]; }
 
 bool IsBlankTabCR(char c) { return c == ' ' || c == '\t' || c == '\r'; }
 
@@ -27,6 +33,25 @@ bool IsCapital(unsigned char c) { return c >= 'A' && c <= 'Z'; }
 bool IsSmall(unsigned char c) { return c >= 'a' && c <= 'z'; }
 
 bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
+
+// End of the token that starts at p (not a delimiter). A comma between two
+// digits stays inside (1,000); the full stop is no delimiter, so 3.14 and
+// U.S. stay whole as well.
+const char* TokenEnd(const char* p, const char* pEnd)
+{
+    const char* q = p + 1;
+    while (q < pEnd) {
+        if (!IsDelimiter(*q)) {
+            ++q;
+        } else if (*q == ',' && q + 1 < pEnd && IsDigitByte(static_cast<unsigned char>(q[-1])) &&
+                   IsDigitByte(static_cast<unsigned char>(q[1]))) {
+            q += 2;
+        } else {
+            break;
+        }
+    }
+    return q;
+}
 
 }  // namespace
 
@@ -46,63 +71,80 @@ CEnglish::CEnglish()
 
 CEnglish::~CEnglish() = default;
 
+CEnglishWordCache::WordInfo CEnglish::LookUp(const char* sWord, size_t nLen)
+{
+    if (m_pCachedDict != g_pEnglishDict || m_pCachedPOS != g_pEnglishPOS || m_pCachedIrre2Reg != g_pEnglishIrre2Reg) {
+        m_wordCache.Clear();
+        m_pCachedDict = g_pEnglishDict;
+        m_pCachedPOS = g_pEnglishPOS;
+        m_pCachedIrre2Reg = g_pEnglishIrre2Reg;
+    }
+    CEnglishWordCache::WordInfo info;
+    if (m_wordCache.Find(sWord, nLen, info)) return info;
+    info.nId = EnglishWordId(sWord, nLen);
+    info.nHandle = info.nId;
+    info.nTag = info.nId >= 0 ? ChooseTag(sWord[0], info.nHandle) : kTagNone;
+    m_wordCache.Put(sWord, nLen, info);
+    return info;
+}
+
 void CEnglish::AddToken(const char* sText, size_t nOffset, size_t nLen)
 {
-    english_term_result term;
+    const CEnglishWordCache::WordInfo info = LookUp(sText + nOffset, nLen);
+    m_vecResult.emplace_back();
+    english_term_result& term = m_vecResult.back();
     term.start = static_cast<int>(nOffset);
     term.length = static_cast<int>(nLen);
     term.word.assign(sText + nOffset, nLen);
     term.original_word = term.word;
-    term.word_ID = EnglishWordId(term.word.data(), nLen);
-    AddWord(term);
+    term.word_ID = info.nId;
+    TagRecord(term, info.nTag, info.nHandle);
 }
 
 std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
 {
     m_vecResult.clear();
     if (!sLineOrig || !*sLineOrig) return m_vecResult;
-    // The tokenizer writes NULs into its line.
-    std::string sLine = sLineOrig;
-    char* const pLine = &sLine[0];
-    char* const pEnd = pLine + sLine.size();
+    const char* const pLine = sLineOrig;
+    const char* const pEnd = pLine + std::strlen(pLine);
 
-    size_t i = 0;
-    for (; pLine + i < pEnd && IsDelimiter(pLine[i]); ++i)
-        if (!IsBlankTabCR(pLine[i])) AddToken(sLineOrig, i, 1);
-    if (pLine + i >= pEnd) return m_vecResult;
+    const char* p = pLine;
+    for (; p < pEnd && IsDelimiter(*p); ++p)
+        if (!IsBlankTabCR(*p)) AddToken(pLine, static_cast<size_t>(p - pLine), 1);
 
-    CStrToken token(true);
-    for (char* p = token.GetToken(pLine + i, pEnd, kDelimiters); p; p = token.GetToken(nullptr, pEnd, kDelimiters)) {
-        const size_t nLen = static_cast<size_t>(token.m_pTokenEnd - p);
-        english_term_result term;
-        term.start = static_cast<int>(p - pLine);
-        term.word_ID = EnglishWordId(p, nLen);
+    // The tokens of the English-mode CStrToken, read in place.
+    for (;;) {
+        while (p < pEnd && IsDelimiter(*p)) ++p;
+        if (p >= pEnd) break;
+        const char* const q = TokenEnd(p, pEnd);
+        const size_t nLen = static_cast<size_t>(q - p);
+        CEnglishWordCache::WordInfo info = LookUp(p, nLen);
         // An unknown word with a final full stop or possessive "'s" is looked
         // up without it; the cut-off part is read as the next token.
         size_t nKeep = nLen;
-        if (term.word_ID < 0) {
+        if (info.nId < 0) {
             if (nLen > 1 && p[nLen - 1] == '.')
                 nKeep = nLen - 1;
             else if (nLen >= 3 && p[nLen - 2] == '\'' && p[nLen - 1] == 's')
                 nKeep = nLen - 2;
-            if (nKeep < nLen) term.word_ID = EnglishWordId(p, nKeep);
+            if (nKeep < nLen) info = LookUp(p, nKeep);
         }
+        m_vecResult.emplace_back();
+        english_term_result& term = m_vecResult.back();
+        term.start = static_cast<int>(p - pLine);
+        term.word_ID = info.nId;
         term.length = static_cast<int>(nKeep);
         term.word.assign(p, nKeep);
         term.original_word = term.word;
-        AddWord(term);
+        TagRecord(term, info.nTag, info.nHandle);
 
         if (nKeep < nLen) {
-            if (token.m_cSep) {
-                *token.m_pTokenEnd = token.m_cSep;
-                token.m_cSep = 0;
-            }
-            token.m_pTokenEnd = p + nKeep;
+            p += nKeep;
             continue;
         }
-        const char cSep = token.m_cSep;
-        if (!token.m_bOutputSep && cSep && !IsBlankTabCR(cSep) && cSep != '\n')
-            AddToken(sLineOrig, static_cast<size_t>(token.m_pTokenEnd - pLine), 1);
+        // Only the delimiter right after the token comes out.
+        if (q < pEnd && !IsBlankTabCR(*q) && *q != '\n') AddToken(pLine, static_cast<size_t>(q - pLine), 1);
+        p = q;
     }
     return m_vecResult;
 }
@@ -142,12 +184,19 @@ unsigned char CEnglish::ChooseTag(char cFirst, int& nHandle) const
 
 int CEnglish::AddWord(english_term_result& term)
 {
+    int nHandle = term.word_ID;
+    const unsigned char nTag = ChooseTag(term.word.empty() ? '\0' : term.word[0], nHandle);
+    TagRecord(term, nTag, nHandle);
+    m_vecResult.push_back(term);
+    return term.word_ID;
+}
+
+void CEnglish::TagRecord(english_term_result& term, unsigned char nTag, int nHandle)
+{
     term.iPOS = kTagNone;
     term.word_type = GetWordType(term);
 
     if (term.word_ID >= 0) {
-        int nHandle = term.word_ID;
-        const unsigned char nTag = ChooseTag(term.word.empty() ? '\0' : term.word[0], nHandle);
         if (nTag != kTagNone) term.iPOS = nTag;
         if (nHandle != term.word_ID) {
             term.word_ID = nHandle;
@@ -186,9 +235,6 @@ int CEnglish::AddWord(english_term_result& term)
             term.iPOS = pMap ? pMap->GetID(term.sPOS) : kTagNone;
         }
     }
-
-    m_vecResult.push_back(term);
-    return term.word_ID;
 }
 
 int CEnglish::GetWordType(english_term_result& term)
@@ -233,9 +279,9 @@ unsigned char CEnglish::GetWordPos(const char* sWord, unsigned int nLen, int& ha
 {
     handle = -1;
     if (!sWord || nLen == 0) return kTagNone;
-    handle = EnglishWordId(sWord, nLen);
-    if (handle < 0) return kTagNone;
-    return ChooseTag(sWord[0], handle);
+    const CEnglishWordCache::WordInfo info = LookUp(sWord, nLen);
+    handle = info.nHandle;
+    return info.nTag;
 }
 
 const char* CEnglish::GetResultString(const char* pLine, std::vector<english_term_result>& vecItems,
@@ -244,6 +290,8 @@ const char* CEnglish::GetResultString(const char* pLine, std::vector<english_ter
     m_sResult.clear();
     const size_t nLineLen = pLine ? std::strlen(pLine) : 0;
     CPOSmap* pMap = g_ppPOSmap[0];
+    // The reader role once for the whole text, not at every record.
+    std::shared_lock<std::shared_mutex> userReader(g_hUserDictLock);
     size_t nKept = 0;  // records before it stay; merged records are dropped
     for (size_t i = 0; i < vecItems.size(); ++i) {
         if (nKept != i) vecItems[nKept] = std::move(vecItems[i]);
@@ -258,7 +306,7 @@ const char* CEnglish::GetResultString(const char* pLine, std::vector<english_ter
             int nFieldId = -1, nUserHandle = -1;
             const int nField = g_pFieldDict ? g_pFieldDict->GetMaxWord(pText, &nFieldId) : 0;
             char sUserPos[sizeof r.sPOS] = "";
-            const int nUser = UserDictMaxWord(pText, &nUserHandle, sUserPos, sizeof sUserPos);
+            const int nUser = UserDictMaxWordHeld(pText, &nUserHandle, sUserPos, sizeof sUserPos);
             const bool bField = nField >= nUser && nField >= 2;
             const bool bUser = !bField && nUser > nField && nUser >= 2;
             const int m = bField ? nField : bUser ? nUser : 0;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "EnglishParser/EnglishWordCache.h"
 #include "MORVALE/System/SegGlobal.h"
 
 // One English token. A new record has iPOS -1, word_ID -1, word_type 0,
@@ -70,8 +71,19 @@ private:
     // its best frequency below 3. 255 when nothing was chosen; nHandle is
     // moved to the regular id when that supplied the tag.
     unsigned char ChooseTag(char cFirst, int& nHandle) const;
+    // Dictionary id and tag choice of the nLen bytes at sWord, kept for the
+    // next time the engine meets them.
+    CEnglishWordCache::WordInfo LookUp(const char* sWord, size_t nLen);
+    // AddWord's tagging, the tag choice from the dictionary already made.
+    void TagRecord(english_term_result& term, unsigned char nTag, int nHandle);
     // Makes the record of nLen bytes at nOffset of sText and adds it.
     void AddToken(const char* sText, size_t nOffset, size_t nLen);
+
+    CEnglishWordCache m_wordCache;
+    // The tables the cache's answers came from; others clear it.
+    const void* m_pCachedDict = nullptr;
+    const void* m_pCachedPOS = nullptr;
+    const void* m_pCachedIrre2Reg = nullptr;
 };
 
 // The regular form of an English word (text owned by the English word

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <memory>
+#include <random>
 #include <string>
 #include <utility>
 #include <vector>
@@ -13,6 +14,7 @@
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
 #include "Utility/POSmap.h"
+#include "Utility/StrUtility.h"
 #include "Utility/Trie.h"
 #include "Utility/Unigram.h"
 #include "Utility/WordList.h"
@@ -193,6 +195,105 @@ TEST_F(EnglishParserTest, TokensOfMixedText)
         {" , ", {",:1"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
+}
+
+// The tokens of a text as the English-mode CStrToken cuts them, with the
+// parser's rules for leading delimiters, cut-off stops and possessives and
+// the delimiter after a token, as "word:start".
+Texts ReferenceTokens(const char* sText)
+{
+    const char* const sDelimiters = " \t\r\n:\"&-=+()[]<>/?!#$*~`{};|,^";
+    auto isDelimiter = [&](char c) { return c && std::strchr(sDelimiters, c) != nullptr; };
+    auto known = [](const char* p, size_t n) { return g_pEnglishDict->Find(p, static_cast<unsigned int>(n)) >= 0; };
+    Texts vec;
+    std::string sLine = sText;
+    char* const pLine = &sLine[0];
+    char* const pEnd = pLine + sLine.size();
+    size_t i = 0;
+    for (; i < sLine.size() && isDelimiter(sLine[i]); ++i)
+        if (sLine[i] != ' ' && sLine[i] != '\t' && sLine[i] != '\r') vec.push_back(std::string(1, sText[i]) + ":" + std::to_string(i));
+    if (i >= sLine.size()) return vec;
+    CStrToken token(true);
+    for (char* p = token.GetToken(pLine + i, pEnd, sDelimiters); p; p = token.GetToken(nullptr, pEnd, sDelimiters)) {
+        const size_t nLen = static_cast<size_t>(token.m_pTokenEnd - p);
+        size_t nKeep = nLen;
+        if (!known(p, nLen)) {
+            if (nLen > 1 && p[nLen - 1] == '.') nKeep = nLen - 1;
+            else if (nLen >= 3 && p[nLen - 2] == '\'' && p[nLen - 1] == 's') nKeep = nLen - 2;
+        }
+        vec.push_back(std::string(p, nKeep) + ":" + std::to_string(p - pLine));
+        if (nKeep < nLen) {
+            if (token.m_cSep) {
+                *token.m_pTokenEnd = token.m_cSep;
+                token.m_cSep = 0;
+            }
+            token.m_pTokenEnd = p + nKeep;
+            continue;
+        }
+        const char c = token.m_cSep;
+        if (!token.m_bOutputSep && c && c != ' ' && c != '\t' && c != '\r' && c != '\n')
+            vec.push_back(std::string(1, c) + ":" + std::to_string(token.m_pTokenEnd - pLine));
+    }
+    return vec;
+}
+
+TEST_F(EnglishParserTest, TokensAgreeWithTheGeneralTokenizer)
+{
+    // Random texts over the bytes the rules look at: delimiters, digits
+    // around commas, full stops, possessives, known words.
+    const std::string sAlphabet = " \t\r\n,,..''ss19:-()@U.Sx";
+    const char* const sWords[] = {"the", "U.S.", "world", "went", "children", "1,000", "3.14", "China"};
+    std::mt19937 rng(7);
+    for (int n = 0; n < 3000; ++n) {
+        std::string s;
+        const int nParts = static_cast<int>(rng() % 12);
+        for (int k = 0; k < nParts; ++k) {
+            if (rng() % 3 == 0) s += sWords[rng() % (sizeof sWords / sizeof *sWords)];
+            else s += sAlphabet[rng() % sAlphabet.size()];
+        }
+        EXPECT_EQ(Tokens(s.c_str()), ReferenceTokens(s.c_str())) << "[" << s << "]";
+    }
+}
+
+TEST_F(EnglishParserTest, KeptLookUpsAnswerAsTheTables)
+{
+    // Many more words than the engine keeps, the known ones among them
+    // asked again and again: their answers never change.
+    int handle = 0;
+    for (int n = 0; n < 40000; ++n) {
+        const std::string sUnknown = "w" + std::to_string(n);
+        EXPECT_EQ(parser->GetWordPos(sUnknown.data(), static_cast<unsigned int>(sUnknown.size()), handle), 255);
+        EXPECT_EQ(handle, -1);
+        if (n % 1000 != 0) continue;
+        EXPECT_EQ(parser->GetWordPos("went", 4, handle), 6);
+        EXPECT_EQ(handle, Id("go"));
+        EXPECT_EQ(parser->GetWordPos("china", 5, handle), 29);
+        EXPECT_EQ(handle, Id("china"));
+    }
+    // A word too long to be kept, then the same word's prefix.
+    const std::string sLong(40, 'a');
+    EXPECT_EQ(parser->GetWordPos(sLong.data(), 40, handle), 255);
+    EXPECT_EQ(parser->GetWordPos("childrenchildrenchildrenchildren", 8, handle), 5);
+    EXPECT_EQ(handle, Id("children"));
+
+    // Other tables bound under the same engine: the kept answers go.
+    ASSERT_EQ(parser->ProcessA("went world")[0].iPOS, 6);
+    CPDAT other;
+    other.AddWord("world", false);
+    other.AddWord("went", false);
+    other.AddWordComplete();
+    CPOS otherPos;
+    otherPos.Import({segtest::PosEntry(other.Find("went"), 5, 90)}, 2);
+    g_pEnglishDict = &other;
+    g_pEnglishPOS = &otherPos;
+    g_pEnglishIrre2Reg = nullptr;
+    EXPECT_EQ(parser->GetWordPos("went", 4, handle), 5);
+    EXPECT_EQ(handle, other.Find("went"));
+    const std::vector<english_term_result>& vec = parser->ProcessA("went world");
+    ASSERT_EQ(vec.size(), 2u);
+    EXPECT_EQ(vec[0].iPOS, 5);
+    EXPECT_EQ(vec[1].iPOS, 21);
+    EXPECT_EQ(vec[1].word_ID, other.Find("world"));
 }
 
 TEST_F(EnglishParserTest, TagsBaseFormsAndDictionaryIds)
