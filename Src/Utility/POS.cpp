@@ -45,9 +45,33 @@ bool CPOS::Load(const char* sFilename)
         m_pData[i].freq = records[i].freq;
     }
     m_nSize = static_cast<int>(records.size());
-    m_nBound = static_cast<int>(slots.size());
-    m_pIndex.swap(slots);
+    SetSlots(slots);
     return true;
+}
+
+void CPOS::SetSlots(const std::vector<index_t>& vecIndex)
+{
+    m_nBound = static_cast<int>(vecIndex.size());
+    m_vecSlot.assign(vecIndex.size(), Slot());
+    for (size_t h = 0; h < vecIndex.size(); ++h) {
+        const index_t& range = vecIndex[h];
+        Slot& slot = m_vecSlot[h];
+        // Kept as read, so a table saves the ranges it loaded.
+        slot.start = range.start;
+        slot.count = range.end;
+        if (range.start >= 0 && range.end > 0) slot.first = m_pData[range.start];
+    }
+}
+
+// The file's ranges: (first entry, entry count).
+std::vector<index_t> CPOS::Index() const
+{
+    std::vector<index_t> vecIndex(m_vecSlot.size());
+    for (size_t h = 0; h < m_vecSlot.size(); ++h) {
+        vecIndex[h].start = m_vecSlot[h].start;
+        vecIndex[h].end = m_vecSlot[h].count;
+    }
+    return vecIndex;
 }
 
 bool CPOS::Save(const char* sFilename) const
@@ -55,7 +79,7 @@ bool CPOS::Save(const char* sFilename) const
     std::vector<PosRecord> records;
     records.reserve(m_pData.size());
     for (const POS_info& info : m_pData) records.push_back({info.POS_id, {0, 0, 0}, info.freq});
-    return WriteIndexedTable(sFilename, records, m_pIndex);
+    return WriteIndexedTable(sFilename, records, Index());
 }
 
 int CPOS::Import(const std::vector<POS_elem>& vecElems, int nBound)
@@ -70,15 +94,14 @@ int CPOS::Import(const std::vector<POS_elem>& vecElems, int nBound)
     if (nBound < 0) nBound = 0;
 
     m_nSize = static_cast<int>(elems.size());
-    m_nBound = nBound;
     m_pData.assign(elems.size(), POS_info());
-    m_pIndex.assign(nBound, index_t());
+    std::vector<index_t> vecIndex(nBound);
     int j = -1, nLastHandle = -1;
     for (const POS_elem& e : elems) {
         if (e.handle != nLastHandle) {
             ++j;
-            m_pIndex[e.handle].start = j;
-            m_pIndex[e.handle].end = 1;
+            vecIndex[e.handle].start = j;
+            vecIndex[e.handle].end = 1;
             m_pData[j].POS_id = e.POS_id;
             m_pData[j].freq = e.freq;
             nLastHandle = e.handle;
@@ -88,9 +111,10 @@ int CPOS::Import(const std::vector<POS_elem>& vecElems, int nBound)
             ++j;
             m_pData[j].POS_id = e.POS_id;
             m_pData[j].freq = e.freq;
-            ++m_pIndex[e.handle].end;
+            ++vecIndex[e.handle].end;
         }
     }
+    SetSlots(vecIndex);
     return nGiven;
 }
 
@@ -156,16 +180,6 @@ int CPOS::GetAllItem(std::vector<POS_elem>& vecResult, const std::vector<int>& v
         }
     }
     return static_cast<int>(vecResult.size());
-}
-
-const POS_info* CPOS::GetPOS(int handle, int* pnCount) const
-{
-    if (pnCount) *pnCount = 0;
-    if (handle < 0 || handle >= m_nBound) return nullptr;
-    const index_t& slot = m_pIndex[handle];
-    if (slot.start < 0 || slot.end <= 0) return nullptr;
-    if (pnCount) *pnCount = slot.end;
-    return &m_pData[slot.start];
 }
 
 const POS_info* CPOS::GetMaxPOS(int handle) const

@@ -51,7 +51,20 @@ public:
     // Appends every entry of every word id not excluded; returns the size.
     int GetAllItem(std::vector<POS_elem>& vecResult, const std::vector<int>& vecExcluded) const;
     // The word's entries and their count; null and 0 when it has none.
-    const POS_info* GetPOS(int handle, int* pnCount) const;
+    const POS_info* GetPOS(int handle, int* pnCount) const
+    {
+        if (pnCount) *pnCount = 0;
+        if (handle < 0 || handle >= m_nBound) return nullptr;
+        const Slot& slot = m_vecSlot[handle];
+        if (slot.start < 0 || slot.count <= 0) return nullptr;
+        if (pnCount) *pnCount = slot.count;
+        return slot.count == 1 ? &slot.first : &m_pData[slot.start];
+    }
+    // Starts fetching the word's slot (a tagger asks for many words at once).
+    void Prefetch(int handle) const
+    {
+        if (handle >= 0 && handle < m_nBound) __builtin_prefetch(&m_vecSlot[handle]);
+    }
     // The most frequent entry, the first one on ties; null when none.
     const POS_info* GetMaxPOS(int handle) const;
     int GetPOSFreq(int handle, int nPOS) const;
@@ -62,10 +75,20 @@ public:
     int GetBound() const { return m_nBound; }
 
 private:
+    // One per word id: its range in m_pData and a copy of its first entry,
+    // so the common word with one entry costs one cache line, not two.
+    struct alignas(16) Slot {
+        POS_info first;
+        int32_t start = -1;
+        int32_t count = -1;  // the file's range; none unless above 0
+    };
+    void SetSlots(const std::vector<index_t>& vecIndex);
+    std::vector<index_t> Index() const;
+
     std::vector<POS_info> m_pData;
     int m_nSize = 0;
     int m_nBound = 0;
-    std::vector<index_t> m_pIndex;  // (first entry, entry count)
+    std::vector<Slot> m_vecSlot;
 };
 
 #endif

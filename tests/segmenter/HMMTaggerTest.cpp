@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <random>
 #include <vector>
 
 #include "SegmenterFixture.h"
@@ -94,6 +96,86 @@ TEST_F(HMMTaggerTest, EmptyInputIsLeftAlone)
     EXPECT_EQ(tagger.Tagging(&w, 0), 0);
     EXPECT_EQ(w.POS_id, 255);
     EXPECT_EQ(tagger.Tagging(nullptr, 3), 0);
+}
+
+// Viterbi over every word and candidate with the logarithms taken in place:
+// the tagger skips work and remembers values, and must still agree.
+std::vector<int> PlainViterbi(const CPOS& pos, const CContextStat& ctx, double dTotal, int nDefault,
+                              const std::vector<word_t>& words)
+{
+    const int n = static_cast<int>(words.size());
+    std::vector<std::vector<POS_info>> cand(n);
+    for (int i = 0; i < n; ++i) {
+        int c = 0;
+        const POS_info* p = pos.GetPOS(words[i].handle, &c);
+        for (int k = 0; k < c; ++k) cand[i].push_back(p[k]);
+        if (cand[i].empty()) {
+            POS_info d;
+            d.POS_id = static_cast<unsigned char>(words[i].type >= 1 && words[i].type <= 4 ? 78 : nDefault);
+            cand[i].push_back(d);
+        }
+    }
+    std::vector<std::vector<double>> score(n);
+    std::vector<std::vector<int>> back(n);
+    score[0].assign(cand[0].size(), 0.0);
+    back[0].assign(cand[0].size(), 0);
+    for (int i = 1; i < n; ++i) {
+        score[i].assign(cand[i].size(), 0.0);
+        back[i].assign(cand[i].size(), 0);
+        for (size_t j = 0; j < cand[i].size(); ++j) {
+            const unsigned char t = cand[i][j].POS_id;
+            for (size_t k = 0; k < cand[i - 1].size(); ++k) {
+                const double v = std::log(ctx.GetContextPossibility(cand[i - 1][k].POS_id, t)) + score[i - 1][k];
+                if (k == 0 || v > score[i][j]) {
+                    score[i][j] = v;
+                    back[i][j] = static_cast<int>(k);
+                }
+            }
+            score[i][j] += std::log(cand[i][j].freq + 0.02) - std::log(ctx.GetFrequency(t) + 0.02 * dTotal);
+        }
+    }
+    std::vector<int> tags(n);
+    int k = 0;
+    for (int i = n - 1; i >= 0; --i) {
+        tags[i] = cand[i][k].POS_id;
+        k = back[i][k];
+    }
+    return tags;
+}
+
+TEST_F(HMMTaggerTest, AgreesWithPlainViterbiOnRandomPaths)
+{
+    // Eight tags; words with one to four candidates, some frequencies large
+    // enough to share memo entries with small ones, some words without entries.
+    std::mt19937 rng(7);
+    CContextStat randomCtx;
+    randomCtx.SetSymbol(static_cast<unsigned char>(8));
+    for (int a = 0; a < 8; ++a)
+        for (int b = 0; b < 8; ++b)
+            if (rng() % 3) randomCtx.Add(static_cast<unsigned char>(a), static_cast<unsigned char>(b), 1 + rng() % 50);
+    std::vector<POS_elem> elems;
+    for (int h = 0; h < 40; ++h) {
+        const int nTags = h < 30 ? 1 + rng() % 4 : 0;
+        for (int k = 0; k < nTags; ++k) {
+            const int nFreq = (rng() % 4 == 0) ? 2048 * static_cast<int>(1 + rng() % 3) + static_cast<int>(rng() % 8)
+                                               : static_cast<int>(rng() % 8);
+            elems.push_back(segtest::PosEntry(h, static_cast<int>(rng() % 8), nFreq));
+        }
+    }
+    CPOS randomPos;
+    randomPos.Import(elems, 40);
+    CHMMTagger tagger(&randomPos, &randomCtx, 37.0, 5);
+    for (int nRun = 0; nRun < 300; ++nRun) {
+        const int n = 2 + static_cast<int>(rng() % 12);
+        std::vector<word_t> words(n);
+        for (word_t& w : words) {
+            w.handle = static_cast<int>(rng() % 42);
+            w.type = static_cast<unsigned char>(rng() % 6);
+        }
+        const std::vector<int> expected = PlainViterbi(randomPos, randomCtx, 37.0, 5, words);
+        tagger.Tagging(words.data(), n);
+        ASSERT_EQ(Tags(words), expected) << "run " << nRun;
+    }
 }
 
 }  // namespace

@@ -1,5 +1,6 @@
 #include "MORVALE/Tagger/HMMTagger.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "MORVALE/System/SegGlobal.h"
@@ -51,24 +52,47 @@ void CHMMTagger::RefreshLogTables()
     m_bLogTables = true;
 }
 
+double CHMMTagger::LogFreq(int32_t nFreq)
+{
+    if (nFreq < 0) return std::log(nFreq + 0.02);
+    LogEntry& e = m_vecLogFreq[static_cast<uint32_t>(nFreq) % kLogCacheSize];
+    if (e.nFreq != nFreq) {
+        e.nFreq = nFreq;
+        e.dLog = std::log(nFreq + 0.02);
+    }
+    return e.dLog;
+}
+
 int CHMMTagger::Tagging(word_t* pWords, int nCount)
 {
     if (!pWords || nCount <= 0) return 0;
     RefreshLogTables();
+    if (m_vecLogFreq.empty()) m_vecLogFreq.resize(kLogCacheSize);
     m_nItemCount = nCount;
-    m_pCounter.assign(nCount, 0);
-    m_pCandidatePOS.assign(nCount, nullptr);
+    m_pCounter.resize(nCount);
+    m_pCandidatePOS.resize(nCount);
     // Candidates of all words one after the other: word i's from m_vecFirst[i].
+    // The table reads of later words are started ahead, so their cache
+    // misses overlap.
+    const int kAhead = 8;
+    if (m_pPOSData)
+        for (int i = 0; i < nCount && i < kAhead; ++i) m_pPOSData->Prefetch(pWords[i].handle);
     m_vecFirst.resize(static_cast<size_t>(nCount) + 1);
     int nCells = 0;
+    // The last word whose predecessor has a choice: only up to there do the
+    // scores decide anything, later words all point back to candidate 0.
+    int nLastChoice = 0;
     for (int i = 0; i < nCount; ++i) {
+        if (m_pPOSData && i + kAhead < nCount) m_pPOSData->Prefetch(pWords[i + kAhead].handle);
         m_pCandidatePOS[i] = Candidates(pWords[i], &m_pCounter[i]);
+        if (m_pCounter[i] > 1) __builtin_prefetch(m_pCandidatePOS[i]);
         m_vecFirst[i] = nCells;
         nCells += m_pCounter[i];
+        if (i > 0 && m_pCounter[i - 1] > 1) nLastChoice = i;
     }
     m_vecFirst[nCount] = nCells;
-    m_pWeight.assign(nCells, 0.0);
-    m_pPrevIdx.assign(nCells, 0);
+    if (m_pWeight.size() < static_cast<size_t>(nCells)) m_pWeight.resize(nCells);
+    if (m_pPrevIdx.size() < static_cast<size_t>(nCells)) m_pPrevIdx.resize(nCells);
 
     // ln P(a -> b); a tag outside the table has the table's floor.
     const int nLen = m_nLogTableLen;
@@ -76,23 +100,34 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
         return (a < nLen && b < nLen) ? m_vecLogTransition[static_cast<size_t>(a) * nLen + b] : m_dLogTransitionOutside;
     };
 
-    for (int i = 1; i < nCount; ++i) {
+    if (nLastChoice > 0) {
+        std::fill_n(m_pWeight.begin(), m_pCounter[0], 0.0);
+        std::fill_n(m_pPrevIdx.begin(), m_pCounter[0], 0);
+    }
+    for (int i = 1; i <= nLastChoice; ++i) {
         const POS_info* pCur = m_pCandidatePOS[i];
         const POS_info* pPrev = m_pCandidatePOS[i - 1];
         const double* pPrevWeight = &m_pWeight[m_vecFirst[i - 1]];
         double* pWeight = &m_pWeight[m_vecFirst[i]];
         int* pBack = &m_pPrevIdx[m_vecFirst[i]];
-        for (int j = 0; j < m_pCounter[i]; ++j) {
+        const int nPrev = m_pCounter[i - 1];
+        // At the last choice the back-trace arrives at candidate 0 and no
+        // score of this word is read again.
+        const int nCur = i < nLastChoice ? m_pCounter[i] : 1;
+        for (int j = 0; j < nCur; ++j) {
             const unsigned char t = pCur[j].POS_id;
-            double& dBest = pWeight[j];
-            for (int k = 0; k < m_pCounter[i - 1]; ++k) {
+            double dBest = logTransition(pPrev[0].POS_id, t) + pPrevWeight[0];
+            int nBack = 0;
+            for (int k = 1; k < nPrev; ++k) {
                 const double v = logTransition(pPrev[k].POS_id, t) + pPrevWeight[k];
-                if (k == 0 || v > dBest) {
+                if (v > dBest) {
                     dBest = v;
-                    pBack[j] = k;
+                    nBack = k;
                 }
             }
-            dBest += std::log(pCur[j].freq + 0.02) - m_aLogTagMass[t];
+            pBack[j] = nBack;
+            if (i < nLastChoice) dBest += LogFreq(pCur[j].freq) - m_aLogTagMass[t];
+            pWeight[j] = dBest;
         }
     }
 
@@ -105,7 +140,7 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
             w.POS_id = w.type;
             w.type = kPersonNameType;
         }
-        k = m_pPrevIdx[m_vecFirst[i] + k];
+        k = (i <= nLastChoice && i > 0) ? m_pPrevIdx[m_vecFirst[i] + k] : 0;
     }
     return 0;
 }

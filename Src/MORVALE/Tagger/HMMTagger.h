@@ -39,6 +39,8 @@ private:
     // The logarithms of the transition table and of each tag's smoothed
     // mass, taken again when the table has changed since.
     void RefreshLogTables();
+    // ln(nFreq + 0.02), remembered per frequency: the same double as taking it.
+    double LogFreq(int32_t nFreq);
 
     int m_nItemCount = 0;
     std::vector<int> m_pCounter;
@@ -48,6 +50,13 @@ private:
     std::vector<int> m_pPrevIdx;
     std::vector<double> m_pWeight;
     std::vector<const POS_info*> m_pCandidatePOS;
+    // Direct-mapped by frequency; a key of -1 marks an empty entry.
+    struct LogEntry {
+        int32_t nFreq = -1;
+        double dLog = 0.0;
+    };
+    static const int kLogCacheSize = 2048;
+    std::vector<LogEntry> m_vecLogFreq;
     bool m_bLogTables = false;
     uint64_t m_nContextVersion = 0;
     int m_nLogTableLen = 0;
