@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <memory>
 #include <string>
 #include <vector>
@@ -149,6 +150,26 @@ TEST_F(OutputFormatTest, LongItemsAreFollowedByTheirFinerPieces)
     EXPECT_STREQ(Record(2).sPOS, "seg");
     EXPECT_EQ(Render({{"中国人", 0, -1, 11}}, 0), "中国人 ");  // six bytes: no pieces
     g_bFinerSegCombined = false;
+}
+
+TEST_F(OutputFormatTest, RecordWeightsFollowTheUnigramTable)
+{
+    // 看 and 好 share a frequency; the engine remembers weights per
+    // frequency, so a change of the table's totals must reach them all.
+    CMainSystem& e = *t->engine;
+    const int zhong = t->core.Id("中国"), kan = t->core.Id("看"), hao = t->core.Id("好");
+    const std::vector<W> words = {{"中国", 0, zhong, 10}, {"看", 0, kan, 12}, {"好", 0, hao, 13}, {"x", 8, -1, 21}};
+    auto expected = [&](int handle) {
+        const double p = e.GetUniProb(handle);
+        return p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+    };
+    for (int nRound = 0; nRound < 3; ++nRound) {
+        Render(words);
+        ASSERT_EQ(m_nCount, 4);
+        for (int i = 0; i < 4; ++i) EXPECT_EQ(Record(i).weight, expected(words[i].handle)) << nRound << " " << i;
+        t->core.unigram->AddFreq(nRound == 0 ? kan : zhong, 1000);
+    }
+    EXPECT_NE(Record(1).weight, Record(2).weight);
 }
 
 TEST_F(OutputFormatTest, AnEngineWithoutAValidTagMapProducesNothing)

@@ -24,6 +24,7 @@ class CHMMTagger;
 class CKeyWordFinder;
 class CPreProcess;
 class CSegment;
+class CUnigram;
 
 class CMainSystem {
 public:
@@ -175,6 +176,19 @@ private:
                         result_t& r, bool& bBracket, bool& bUserTag);
     void AddFinerItems(const char* pLine, const result_t& item, int nStart, int nLen, bool bTagsOn);
     const char* TagName(unsigned char nPOS) const;
+    // (int)(-1000 x ln p) of the word's unigram probability, 0 when p is 0;
+    // remembered per frequency while the unigram table's totals stay.
+    int WordWeight(int handle);
+    struct WeightEntry {
+        int32_t nFreq = 0;
+        int32_t nWeight = 0;
+        bool bSet = false;
+    };
+    static const int kWeightCacheSize = 4096;
+    std::vector<WeightEntry> m_vecWeight;
+    const CUnigram* m_pWeightTable = nullptr;
+    int m_nWeightTotal = 0;
+    int m_nWeightItems = 0;
     // Tag id of an English item from the English parser; 93 when it has none.
     unsigned char EnglishWordPOS(const char* sWord, int nLen) const;
     unsigned char TagId(const char* sPOS) const;

@@ -16,6 +16,7 @@
 #include "Utility/NumUtility.h"
 #include "Utility/PDAT.h"
 #include "Utility/POSmap.h"
+#include "Utility/Unigram.h"
 #include "Utility/WordList.h"
 
 namespace {
@@ -48,6 +49,30 @@ bool IsLetterRunWithDot(const char* pLine, const word_t& w)
 }
 
 }  // namespace
+
+int CMainSystem::WordWeight(int handle)
+{
+    // The probability depends on the word's frequency and the table's totals
+    // alone, so one weight serves every word of a frequency.
+    const CUnigram* pTable = g_pUnigram;
+    const int nTotal = pTable ? pTable->GetTotalFreq() : 0;
+    const int nItems = pTable ? pTable->GetItemCount() : 0;
+    if (pTable != m_pWeightTable || nTotal != m_nWeightTotal || nItems != m_nWeightItems || m_vecWeight.empty()) {
+        m_vecWeight.assign(kWeightCacheSize, WeightEntry());
+        m_pWeightTable = pTable;
+        m_nWeightTotal = nTotal;
+        m_nWeightItems = nItems;
+    }
+    const int nFreq = (handle >= 0 && pTable) ? pTable->GetFreq(handle) : 0;
+    WeightEntry& e = m_vecWeight[static_cast<uint32_t>(nFreq) % kWeightCacheSize];
+    if (!e.bSet || e.nFreq != nFreq) {
+        const double p = GetUniProb(handle);
+        e.nFreq = nFreq;
+        e.nWeight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+        e.bSet = true;
+    }
+    return e.nWeight;
+}
 
 const char* CMainSystem::TagName(unsigned char nPOS) const
 {
@@ -192,8 +217,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
         memset(&r, 0, sizeof r);
         r.iPOS = 255;
         r.word_ID = w.handle;
-        const double p = GetUniProb(w.handle);
-        r.weight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+        r.weight = WordWeight(w.handle);
         r.word_type = w.type == kTypePersonName ? 2 : 0;
         int nStep = 1;
         bool bBracket = false, bUserTag = false;
@@ -299,10 +323,20 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             userDictReader.lock();
         }
 
-        // Text of the item.
-        if (bBracket) AppendResult('[');
-        AppendResult(pLine + w.start, static_cast<size_t>(nLen));
-        if (bBracket) AppendResult(']');
+        // Text of the item: brackets, delimiter, a tag of at most 39 bytes and
+        // the boundary fit in 43 bytes beside it.
+        char* pOut = ReserveResult(static_cast<size_t>(nLen) + 43) ? m_sResult + m_nResultLen : nullptr;
+        auto put = [&](const char* sText, size_t n) {
+            if (!pOut) return;
+            memcpy(pOut, sText, n);
+            pOut += n;
+        };
+        auto putChar = [&](char ch) {
+            if (pOut) *pOut++ = ch;
+        };
+        if (bBracket) putChar('[');
+        put(pLine + w.start, static_cast<size_t>(nLen));
+        if (bBracket) putChar(']');
         r.start = nStartLen + w.start;
         r.length = nLen;
         if (w.handle == gUnknown_m_ID || w.handle == gUnknown_x_ID || w.handle == gUnknown_nr_ID ||
@@ -312,15 +346,18 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
         if (w.type == kTypeSentenceEnd || w.type == 'x' || w.type == 'y') {
             r.word_ID = -1;
         } else if (bTagsOn) {
-            if (!bBracket && chDelimiter) AppendResult(chDelimiter);
+            if (!bBracket && chDelimiter) putChar(chDelimiter);
             if (w.POS_id == kPOSEnglish) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
-            const char* sTag = bUserTag ? r.sPOS : TagName(w.POS_id);
-            std::string sCopy(sTag);
-            CopyTagText(r.sPOS, sCopy.c_str());
-            AppendResult(r.sPOS, strlen(r.sPOS));
+            // A user or field tag is in r.sPOS already, cut as the copy would cut it.
+            if (!bUserTag) CopyTagText(r.sPOS, TagName(w.POS_id));
+            put(r.sPOS, strlen(r.sPOS));
             if (r.word_type != 1) r.iPOS = w.POS_id;
         }
-        if (chBoundary) AppendResult(chBoundary);
+        if (chBoundary) putChar(chBoundary);
+        if (pOut) {
+            *pOut = 0;
+            m_nResultLen = static_cast<size_t>(pOut - m_sResult);
+        }
         m_pVecResult[m_nVecResultLen++] = r;
 
         if (g_bFinerSegCombined && nLen >= kFinerMinLength) AddFinerItems(pLine, r, w.start, nLen, bTagsOn);
