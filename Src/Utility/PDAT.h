@@ -103,14 +103,22 @@ public:
     int Find(int nCharCode);
     // Character code at byte i of a text of nLen bytes (nLen < 0: read up to
     // the NUL, the bytes before i being none), with its byte length.
-    // Byte mode, the translators' mode, is read inline on every walk step.
+    // Byte mode, the translators' mode, and GBK mode, the dictionaries'
+    // mode, are read inline on every walk step.
     int GetCharCode(const char* sText, int i, int nLen, int* pCharLen) const
     {
+        const unsigned char* p = reinterpret_cast<const unsigned char*>(sText) + i;
         if (m_nMode == MODE_BYTE) {
             if (pCharLen) *pCharLen = 1;
-            return static_cast<unsigned char>(sText[i]);
+            return p[0];
         }
-        return GetTextCharCode(sText, i, nLen, pCharLen);
+        if (m_nMode != MODE_GBK) return GetTextCharCode(sText, i, nLen, pCharLen);
+        if ((p[0] & 0x80) && (nLen < 0 ? p[1] != 0 : i + 1 < nLen)) {
+            if (pCharLen) *pCharLen = 2;
+            return p[0] * 256 + p[1];
+        }
+        if (pCharLen) *pCharLen = 1;
+        return (p[0] >= 'A' && p[0] <= 'Z') ? p[0] + 32 : p[0];
     }
 
     // Brings the state that a walk from sText reaches with its second

@@ -379,19 +379,32 @@ const char* CPreProcess::FullSegment(const char* sText, int nStart)
 void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
 {
     const int nRows = nEnd - nStart + 2;
-    if (static_cast<int>(m_vecRows.size()) < nRows) m_vecRows.resize(nRows);
-    for (int r = 0; r < nRows; ++r) m_vecRows[r].clear();
     m_vecCounter.assign(nRows, 0);
     m_vecRowPointers.assign(nRows, nullptr);
+    m_vecCells.clear();
     // Dictionary scans run on the stretch alone: a word reaching past it is
     // never valid, and the scan then costs nothing beyond the stretch.
     m_sStretch.assign(sText + nStart, static_cast<size_t>(nEnd - nStart));
+    // Offsets from the stretch start where an atom ends: a longer word is a
+    // cell only when it ends at one.
+    m_vecAtomEnds.assign(static_cast<size_t>(nEnd - nStart) + 1, 0);
+    for (int i = 1; i < m_nAtomSize; ++i) {
+        const int e = m_pAtom[i].end - nStart;
+        if (e >= 0 && e <= nEnd - nStart) m_vecAtomEnds[e] = 1;
+    }
 
-    m_vecRows[0].push_back(m_pAtom[0]);
+    // Atoms start one after the other, so the cells of the rows lie in row
+    // order in one array; the row pointers are set once it stops growing.
+    m_vecRowFirst.assign(nRows, 0);
+    auto add = [&](int nRow, const word_t& cell) {
+        if (m_vecCounter[nRow]++ == 0) m_vecRowFirst[nRow] = static_cast<int>(m_vecCells.size());
+        m_vecCells.push_back(cell);
+    };
+    add(0, m_pAtom[0]);
     for (int i = 1; i < m_nAtomSize - 1; ++i) {
         const word_t& atom = m_pAtom[i];
-        std::vector<word_t>& row = m_vecRows[atom.start - nStart + 1];
-        row.push_back(atom);
+        const int nRow = atom.start - nStart + 1;
+        add(nRow, atom);
         const bool bSingle = (IsSpecial(atom.handle, gUnknown_m_ID) && atom.type != 9) ||
                              IsSpecial(atom.handle, gUnknown_t_ID) || IsSpecial(atom.handle, gUnknown_x_ID) ||
                              atom.type == 1 || atom.type == 2 || atom.type == 28 || atom.type == 4 || atom.type == 3;
@@ -402,21 +415,20 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
                               &m_pVecCandidatePosition, &m_nCadidateSize, &nFound, atom.end - atom.start);
         for (int j = 0; j < nFound; ++j) {
             const int nLength = static_cast<int>(m_pVecCandidatePosition[j]);
-            if (!IsValidPosition(i, nLength)) continue;
+            const int nEndOffset = atom.start - nStart + nLength;
+            if (nEndOffset > nEnd - nStart || !m_vecAtomEnds[nEndOffset]) continue;
             word_t cell;
             cell.start = atom.start;
             cell.end = atom.start + nLength;
             cell.handle = m_pVecCandidateHandle[j];
             cell.type = atom.type;
-            row.push_back(cell);
+            add(nRow, cell);
         }
     }
-    m_vecRows[nRows - 1].push_back(m_pAtom[m_nAtomSize - 1]);
+    add(nRows - 1, m_pAtom[m_nAtomSize - 1]);
 
-    for (int r = 0; r < nRows; ++r) {
-        m_vecCounter[r] = static_cast<int>(m_vecRows[r].size());
-        if (m_vecCounter[r] > 0) m_vecRowPointers[r] = m_vecRows[r].data();
-    }
+    for (int r = 0; r < nRows; ++r)
+        if (m_vecCounter[r] > 0) m_vecRowPointers[r] = m_vecCells.data() + m_vecRowFirst[r];
     m_pWordGraph = m_vecRowPointers.data();
     m_nGraphLength = nRows;
     m_pWordCounter = m_vecCounter.data();

@@ -71,9 +71,13 @@ private:
     bool m_bSingleQuoteOpen = false;
 
     std::vector<word_t> m_vecAtoms;
-    std::vector<std::vector<word_t>> m_vecRows;
+    // The graph: cells row after row, each row's first cell, row pointers
+    // into the cells and cells per row.
+    std::vector<word_t> m_vecCells;
+    std::vector<int> m_vecRowFirst;
     std::vector<word_t*> m_vecRowPointers;
     std::vector<int> m_vecCounter;
+    std::vector<unsigned char> m_vecAtomEnds;   // 1 where an atom ends, from the stretch start
     std::string m_sStretch;   // the stretch alone, so scans stop at its end
 };
 
