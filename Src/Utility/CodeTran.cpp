@@ -1,6 +1,7 @@
 #include "Utility/CodeTran.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -110,6 +111,342 @@ void SegmentTokens(CPDAT* pDict, const char* sLine, std::vector<_stSegToken>& ve
             t.nId = pDict->Find(sLine + t.nOffset, static_cast<unsigned>(t.nLen));
 }
 
+namespace {
+
+// The first target word of a source id; null when the id has none, so that
+// the token stays untranslated.
+const char* TargetWord(const CIDMaps* pIDMaps, const CWordList* pDsnWordList, int nId)
+{
+    if (nId < 0) return nullptr;
+    int nCount = 0;
+    const idmaps_info* pTargets = pIDMaps->GetMaps(nId, &nCount);
+    return pTargets && nCount > 0 ? pDsnWordList->GetWord(pTargets[0].handle2) : nullptr;
+}
+
+bool IsPieceBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+// Writes into a string sized ahead, so that a token costs one bounds test;
+// Finish cuts the string to what was written.
+class CTextWriter {
+public:
+    CTextWriter(std::string& s, size_t nExpected) : m_s(s)
+    {
+        m_s.resize(std::max<size_t>(nExpected, 64));
+        m_p = &m_s[0];
+        m_pEnd = m_p + m_s.size();
+    }
+    void Put(const char* p, size_t n)
+    {
+        if (static_cast<size_t>(m_pEnd - m_p) < n) Grow(n);
+        // Tokens are mostly a few bytes: no call for those.
+        if (n <= 8) {
+            for (size_t i = 0; i < n; ++i) m_p[i] = p[i];
+        } else {
+            memcpy(m_p, p, n);
+        }
+        m_p += n;
+    }
+    void Put(char c)
+    {
+        if (m_p == m_pEnd) Grow(1);
+        *m_p++ = c;
+    }
+    // The first n (<= 4) bytes of a word's memory image.
+    void PutWord(uint32_t nBytes, size_t n)
+    {
+        if (m_pEnd - m_p < 4) Grow(4);
+        memcpy(m_p, &nBytes, 4);
+        m_p += n;
+    }
+    void Unput(size_t n) { m_p -= n; }
+    void Finish() { m_s.resize(static_cast<size_t>(m_p - m_s.data())); }
+
+private:
+    void Grow(size_t n)
+    {
+        const size_t nUsed = static_cast<size_t>(m_p - m_s.data());
+        m_s.resize(std::max(m_s.size() * 2, nUsed + n + 64));
+        m_p = &m_s[0] + nUsed;
+        m_pEnd = &m_s[0] + m_s.size();
+    }
+
+    std::string& m_s;
+    char* m_p;
+    char* m_pEnd;
+};
+
+}  // namespace
+
+// One direction of a translator as plain tables, for a source dictionary
+// whose words are prefix-free (no word begins another; every code table is):
+// the longest-match walk then takes the one word that begins the text, or a
+// single byte, or an ASCII run, and each word's translation is known in
+// advance. Bytes that start no word are classed by asking the walk itself
+// about every byte pair, so the run rule is the walk's own.
+class CDirectCodeTable {
+public:
+    // Null when the dictionary is not prefix-free or its word list does not
+    // hold every word of it.
+    static std::unique_ptr<CDirectCodeTable> Build(CPDAT* pSrcDict, const CWordList* pSrcWordList,
+                                                   const CIDMaps* pIDMaps, const CWordList* pDsnWordList);
+
+    // The translation of the n bytes at p (a NUL-terminated text) into result.
+    void Translate(const char* p, size_t n, std::string& result, bool bOutput) const;
+
+private:
+    // One step of the byte trie, or what a token translates to.
+    enum : uint8_t {
+        kNone,          // no word goes on with this byte
+        kNode,          // nValue: the next node
+        kInline,        // translated; nValue holds the nLen (<= 4) target bytes
+        kPooled,        // translated; the target is at m_sPool[nValue]
+        kUntranslated,  // copied when ASCII, a blank (fenced towards GBK) otherwise
+    };
+    struct Entry {
+        uint32_t nValue = 0;
+        uint32_t nLen : 24;
+        uint32_t nKind : 8;
+        Entry() : nLen(0), nKind(kNone) {}
+    };
+
+    CDirectCodeTable(CPDAT* pSrcDict, const CIDMaps* pIDMaps, const CWordList* pDsnWordList)
+        : m_pSrcDict(pSrcDict), m_pIDMaps(pIDMaps), m_pDsnWordList(pDsnWordList) {}
+    bool AddWord(const char* sWord, size_t nLen, const Entry& entry);
+    Entry TokenEntry(const char* sToken, size_t nLen, int nWalkId);
+    Entry TargetEntry(const char* sTarget);
+    bool ClassifyBytes();
+    void TranslateLine(const unsigned char* p, size_t nFrom, size_t nTo, CTextWriter& out, bool bOutput) const;
+
+    CPDAT* m_pSrcDict;
+    const CIDMaps* m_pIDMaps;
+    const CWordList* m_pDsnWordList;
+    std::vector<Entry> m_vecNodes;  // 256 entries per node, node 0 the root
+    std::string m_sPool;
+    Entry m_single[256];         // the one-byte token of each byte
+    bool m_bRunStart[256] = {};  // a token at this byte (starting no word) takes the run after it
+    bool m_bRunByte[256] = {};   // the byte continues a run
+    bool m_bRunsFold = false;    // some run may hold a byte Find reads in its own way
+};
+
+CDirectCodeTable::Entry CDirectCodeTable::TargetEntry(const char* sTarget)
+{
+    Entry e;
+    if (!sTarget) {
+        e.nKind = kUntranslated;
+        return e;
+    }
+    const size_t nLen = strlen(sTarget);
+    e.nLen = static_cast<uint32_t>(nLen);
+    if (nLen <= sizeof(e.nValue)) {
+        e.nKind = kInline;
+        memcpy(&e.nValue, sTarget, nLen);
+    } else {
+        e.nKind = kPooled;
+        e.nValue = static_cast<uint32_t>(m_sPool.size());
+        m_sPool.append(sTarget, nLen);
+    }
+    return e;
+}
+
+CDirectCodeTable::Entry CDirectCodeTable::TokenEntry(const char* sToken, size_t nLen, int nWalkId)
+{
+    const int nId = FindReadsAsWalk(m_pSrcDict, sToken, static_cast<int>(nLen))
+                        ? nWalkId
+                        : m_pSrcDict->Find(sToken, static_cast<unsigned>(nLen));
+    return TargetEntry(TargetWord(m_pIDMaps, m_pDsnWordList, nId));
+}
+
+bool CDirectCodeTable::AddWord(const char* sWord, size_t nLen, const Entry& entry)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sWord);
+    size_t nNode = 0;
+    for (size_t i = 0; i + 1 < nLen; ++i) {
+        const size_t k = nNode * 256 + p[i];
+        if (m_vecNodes[k].nKind == kNone) {
+            m_vecNodes[k].nKind = kNode;
+            m_vecNodes[k].nValue = static_cast<uint32_t>(m_vecNodes.size() / 256);
+            m_vecNodes.resize(m_vecNodes.size() + 256);
+        } else if (m_vecNodes[k].nKind != kNode) {
+            return false;  // a shorter word begins this one
+        }
+        nNode = m_vecNodes[k].nValue;
+    }
+    Entry& e = m_vecNodes[nNode * 256 + p[nLen - 1]];
+    if (e.nKind != kNone) return false;  // a longer word begins with this one, or a repeat
+    e = entry;
+    return true;
+}
+
+bool CDirectCodeTable::ClassifyBytes()
+{
+    std::vector<_stSegToken> vecTokens;
+    std::vector<uint8_t> vecLen(256 * 256, 0);
+    for (int b = 1; b < 256; ++b) {
+        if (m_vecNodes[b].nKind != kNone) continue;
+        for (int c = 1; c < 256; ++c) {
+            const char sPair[3] = {static_cast<char>(b), static_cast<char>(c), '\0'};
+            m_pSrcDict->MMTokens(sPair, 2, vecTokens);
+            if (vecTokens.empty() || vecTokens[0].nOffset != 0 || vecTokens[0].nLen < 1 || vecTokens[0].nLen > 2)
+                return false;
+            vecLen[b * 256 + c] = static_cast<uint8_t>(vecTokens[0].nLen);
+            if (vecTokens[0].nLen == 2) m_bRunStart[b] = m_bRunByte[c] = true;
+        }
+    }
+    // The run rule must be one of single bytes: a pair is one token exactly
+    // when its first byte starts runs and its second continues them.
+    for (int b = 1; b < 256; ++b) {
+        if (m_vecNodes[b].nKind != kNone) continue;
+        for (int c = 1; c < 256; ++c)
+            if ((vecLen[b * 256 + c] == 2) != (m_bRunStart[b] && m_bRunByte[c])) return false;
+    }
+    // Find folds white space and drops a byte-order mark; a run that may
+    // hold either is checked token by token (lines hold no CR or LF).
+    for (unsigned char c : {' ', '\t'}) m_bRunsFold = m_bRunsFold || m_bRunStart[c] || m_bRunByte[c];
+    m_bRunsFold = m_bRunsFold || (m_bRunStart[0xEF] && m_bRunByte[0xBB] && m_bRunByte[0xBF]);
+    return true;
+}
+
+std::unique_ptr<CDirectCodeTable> CDirectCodeTable::Build(CPDAT* pSrcDict, const CWordList* pSrcWordList,
+                                                          const CIDMaps* pIDMaps, const CWordList* pDsnWordList)
+{
+    if (!pSrcDict || !pSrcWordList || !pIDMaps || !pDsnWordList || pSrcDict->GetMode() != CPDAT::MODE_BYTE)
+        return nullptr;
+    std::unique_ptr<CDirectCodeTable> pTable(new CDirectCodeTable(pSrcDict, pIDMaps, pDsnWordList));
+    CDirectCodeTable& t = *pTable;
+    t.m_vecNodes.resize(256);
+
+    // Every word must come back from the walk as one token with an id, and
+    // the words found must be all the dictionary holds.
+    std::vector<_stSegToken> vecTokens;
+    unsigned nWords = 0;
+    for (int nId = 0; nId < pSrcWordList->GetBound(); ++nId) {
+        const char* sWord = pSrcWordList->GetWord(nId);
+        const size_t nLen = strlen(sWord);
+        if (nLen == 0) continue;
+        pSrcDict->MMTokens(sWord, static_cast<int>(nLen), vecTokens);
+        if (vecTokens.size() != 1 || vecTokens[0].nLen != static_cast<int>(nLen) || vecTokens[0].nId < 0)
+            return nullptr;
+        if (!t.AddWord(sWord, nLen, t.TokenEntry(sWord, nLen, vecTokens[0].nId))) return nullptr;
+        ++nWords;
+    }
+    if (nWords != pSrcDict->GetItemCount() || !t.ClassifyBytes()) return nullptr;
+    for (int b = 0; b < 256; ++b) {
+        const char sByte[2] = {static_cast<char>(b), '\0'};
+        t.m_single[b] = t.TokenEntry(sByte, 1, -1);
+    }
+    return pTable;
+}
+
+void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_t nTo, CTextWriter& out,
+                                     bool bOutput) const
+{
+    // Set after a fenced blank, so that the next foreign token of the line
+    // joins its block instead of opening one of its own.
+    bool bPrevFence = false;
+    const Entry* pNodes = m_vecNodes.data();
+    for (size_t s = nFrom; s < nTo;) {
+        const unsigned char b = p[s];
+        Entry e = pNodes[b];
+        size_t nLen = 1;
+        if (e.nKind == kNode) {
+            size_t j = s + 1;
+            for (; j < nTo; ++j) {
+                e = pNodes[static_cast<size_t>(e.nValue) * 256 + p[j]];
+                if (e.nKind != kNode) break;
+            }
+            if (j < nTo && e.nKind != kNone)
+                nLen = j + 1 - s;
+            else
+                e = m_single[b];
+        } else if (e.nKind == kNone) {
+            e = m_single[b];
+            if (m_bRunStart[b] && s + 1 < nTo && m_bRunByte[p[s + 1]]) {
+                size_t j = s + 2;
+                while (j < nTo && m_bRunByte[p[j]]) ++j;
+                nLen = j - s;
+                e.nKind = kUntranslated;
+                // Find reads a quoted token without its quotes.
+                const char* sRun = reinterpret_cast<const char*>(p + s);
+                if ((b == '"' && p[j - 1] == '"') ||
+                    (m_bRunsFold && !FindReadsAsWalk(m_pSrcDict, sRun, static_cast<int>(nLen)))) {
+                    const int nId = m_pSrcDict->Find(sRun, static_cast<unsigned>(nLen));
+                    if (const char* sTarget = TargetWord(m_pIDMaps, m_pDsnWordList, nId)) {
+                        out.Put(sTarget, strlen(sTarget));
+                        bPrevFence = false;
+                        s = j;
+                        continue;
+                    }
+                }
+            }
+        }
+        switch (e.nKind) {
+        case kInline:
+            out.PutWord(e.nValue, e.nLen);
+            bPrevFence = false;
+            break;
+        case kPooled:
+            out.Put(m_sPool.data() + e.nValue, e.nLen);
+            bPrevFence = false;
+            break;
+        default:
+            if (b < 0x80) {
+                out.Put(reinterpret_cast<const char*>(p + s), nLen);
+                bPrevFence = false;
+                break;
+            }
+            if (bPrevFence)
+                out.Unput(2);
+            else if (!bOutput)
+                out.Put("^^", 2);
+            out.Put(' ');
+            if (!bOutput) {
+                out.Put("^^", 2);
+                bPrevFence = true;
+            }
+        }
+        s += nLen;
+    }
+}
+
+void CDirectCodeTable::Translate(const char* sText, size_t n, std::string& result, bool bOutput) const
+{
+    // The piece walk of CTextPieces on the text in place.
+    std::vector<size_t> vecMarks;
+    for (const char* q = static_cast<const char*>(memchr(sText, '^', n)); q;
+         q = static_cast<const char*>(memchr(q + 1, '^', n - static_cast<size_t>(q + 1 - sText))))
+        if (q[1] == '^') vecMarks.push_back(static_cast<size_t>(q - sText));
+    auto markFrom = [&](size_t nFrom) {
+        auto it = std::lower_bound(vecMarks.begin(), vecMarks.end(), nFrom);
+        return it == vecMarks.end() ? std::string::npos : *it;
+    };
+
+    CTextWriter out(result, bOutput ? n + n / 2 : n);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
+    size_t nPos = 0;
+    for (;;) {
+        while (nPos < n && IsPieceBlank(sText[nPos])) ++nPos;
+        if (nPos >= n) break;
+        const size_t nStart = nPos;
+        size_t nLineEnd = nStart + strcspn(sText + nStart, "\r\n");
+        if (!vecMarks.empty()) {
+            const size_t nOpen = markFrom(nStart);
+            const size_t nClose = nOpen == std::string::npos ? nOpen : markFrom(nOpen + 2);
+            if (nClose != std::string::npos && nOpen + 2 <= nLineEnd) {
+                if (nOpen == nStart) {
+                    out.Put(sText + nOpen + 2, nClose - nOpen - 2);
+                    nPos = nClose + 2;
+                    continue;
+                }
+                nLineEnd = nOpen;
+            }
+        }
+        TranslateLine(p, nStart, nLineEnd, out, bOutput);
+        if (nLineEnd < n && sText[nLineEnd] != '^') out.Put(sText[nLineEnd]);
+        nPos = nLineEnd;
+    }
+    out.Finish();
+}
+
 // ---- translator ----
 
 CCodeTran::CCodeTran(const char* sDataPath, int nEncoding)
@@ -130,12 +467,16 @@ CCodeTran::CCodeTran(const char* sDataPath, int nEncoding)
     }
     m_nEncoding = nEncoding;
     m_nStatus = 1;
+    m_pToGBKTable = CDirectCodeTable::Build(m_pCodeDict, m_pCodeWordList, m_pCode2GBKMap, m_pGBKWordList);
+    m_pToCodeTable = CDirectCodeTable::Build(m_pGBKSrcDict, m_pGBKWordList, m_pGBK2CodeMap, m_pCodeWordList);
 }
 
 CCodeTran::~CCodeTran() { Release(); }
 
 void CCodeTran::Release()
 {
+    m_pToGBKTable.reset();
+    m_pToCodeTable.reset();
     delete m_pGBKSrcDict;
     delete m_pGBKWordList;
     delete m_pCodeDict;
@@ -147,12 +488,36 @@ void CCodeTran::Release()
     m_pCode2GBKMap = m_pGBK2CodeMap = nullptr;
 }
 
+const char* CCodeTran::SkipBom(const char* sLine) const
+{
+    if (sLine && (m_nEncoding == 1 || m_nEncoding == 4 || m_nEncoding == 5) && StartsWithBom(sLine)) return sLine + 3;
+    return sLine;
+}
+
+namespace {
+
+const char* TranslateDirect(const CDirectCodeTable& table, const char* sLine, std::string& result, bool bOutput)
+{
+    const size_t n = strlen(sLine);
+    // The text may lie in the result itself.
+    if (sLine >= result.data() && sLine <= result.data() + result.size()) {
+        const std::string sCopy(sLine, n);
+        table.Translate(sCopy.c_str(), n, result, bOutput);
+    } else {
+        table.Translate(sLine, n, result, bOutput);
+    }
+    return result.c_str();
+}
+
+}  // namespace
+
 const char* CCodeTran::CodeToGBK(const char* sLine, std::string& result)
 {
     if (!sLine || !*sLine) {
         result.clear();
         return result.c_str();
     }
+    if (m_pToGBKTable) return TranslateDirect(*m_pToGBKTable, SkipBom(sLine), result, false);
     return CodeTrans(sLine, result, m_pCodeDict, m_pCode2GBKMap, m_pGBKWordList, false);
 }
 
@@ -162,13 +527,14 @@ const char* CCodeTran::GBKToCode(const char* sLine, std::string& result)
         result.clear();
         return result.c_str();
     }
+    if (m_pToCodeTable) return TranslateDirect(*m_pToCodeTable, SkipBom(sLine), result, true);
     return CodeTrans(sLine, result, m_pGBKSrcDict, m_pGBK2CodeMap, m_pCodeWordList, true);
 }
 
 const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
                                  CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput)
 {
-    if (sLine && (m_nEncoding == 1 || m_nEncoding == 4 || m_nEncoding == 5) && StartsWithBom(sLine)) sLine += 3;
+    sLine = SkipBom(sLine);
     // The copy comes first, so the text may be the result's own.
     CTextPieces pieces(sLine);
     result.clear();
@@ -179,14 +545,10 @@ const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* 
     bool bPrevFence = false;
     TranslatePieces(pieces, pSrcDict, result, [&](const TextToken& token) {
         if (token.bLineStart) bPrevFence = false;
-        if (token.nId >= 0) {
-            int nCount = 0;
-            const idmaps_info* pTargets = pIDMaps->GetMaps(token.nId, &nCount);
-            if (pTargets && nCount > 0) {
-                result += pDsnWordList->GetWord(pTargets[0].handle2);
-                bPrevFence = false;
-                return;
-            }
+        if (const char* sTarget = TargetWord(pIDMaps, pDsnWordList, token.nId)) {
+            result += sTarget;
+            bPrevFence = false;
+            return;
         }
         const bool bForeign = static_cast<unsigned char>(token.pText[0]) >= 0x80;
         if (!bForeign) {

@@ -12,6 +12,7 @@
 // Modes: 1, 4 and 5 UTF-8 (4 uses mode 1's files with the two maps
 // swapped), 2 Big5, 3 the variant GBK table "GBKA".
 
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -20,6 +21,7 @@
 
 class CWordList;
 class CIDMaps;
+class CDirectCodeTable;
 
 class CCodeTran {
 public:
@@ -41,13 +43,16 @@ public:
     bool CodeToGBKFile(const char* sSrcFile, const char* sDsnFile);
     bool GBKToCodeFile(const char* sSrcFile, const char* sDsnFile);
 
-    // The translation itself. bOutput: the target is the mode's encoding,
-    // so no fences are written.
+    // The translation itself, by the dictionary walk. bOutput: the target is
+    // the mode's encoding, so no fences are written. CodeToGBK and GBKToCode
+    // give the same text through the direct tables when the mode has them.
     const char* CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
                           CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput);
 
 private:
     void Release();
+    // The BOM skip of the UTF-8 modes; the text itself otherwise.
+    const char* SkipBom(const char* sLine) const;
 
     CPDAT* m_pGBKSrcDict = nullptr;
     CWordList* m_pGBKWordList = nullptr;
@@ -57,6 +62,10 @@ private:
     CIDMaps* m_pGBK2CodeMap = nullptr;
     int m_nEncoding = 0;
     int m_nStatus = 0;
+    // Built at load from the tables above; null where a side's dictionary
+    // is not one the direct walk can stand in for.
+    std::unique_ptr<CDirectCodeTable> m_pToGBKTable;
+    std::unique_ptr<CDirectCodeTable> m_pToCodeTable;
 };
 
 // Creates a table of a translator's file set in pTable and loads it from

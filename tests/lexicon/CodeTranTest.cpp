@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <random>
 #include <sstream>
 #include <thread>
 
@@ -13,6 +14,9 @@
 #include "TestSupport.h"
 #include "Utility/CodeTran.h"
 #include "Utility/Global.h"
+#include "Utility/IDMaps.h"
+#include "Utility/PDAT.h"
+#include "Utility/WordList.h"
 
 namespace {
 
@@ -216,4 +220,156 @@ TEST(CodeTranFiles, ByteOrderMarkOnlyInModeOne)
     EXPECT_FALSE(one.CodeToGBKFile(tmp.File("empty").c_str(), tmp.File("x").c_str()));
     EXPECT_FALSE(one.GBKToCodeFile(tmp.File("missing").c_str(), tmp.File("x").c_str()));
     EXPECT_FALSE(one.GBKToCodeFile(tmp.File("in.gbk").c_str(), tmp.File("no/such/folder").c_str()));
+}
+
+// CodeToGBK and GBKToCode go through direct tables built at load; CodeTrans
+// is the dictionary walk they stand in for. Both must give the same bytes.
+namespace {
+
+// The six tables of a mode, loaded apart from the translator.
+struct ModeTables {
+    CPDAT gbkDict{CPDAT::MODE_BYTE}, codeDict{CPDAT::MODE_BYTE};
+    CWordList gbkList{false, &gbkDict}, codeList{false, &codeDict};
+    CIDMaps toGbk, toCode;
+
+    // sFiles: GBK trie, GBK list, code trie, code list, code->GBK, GBK->code.
+    bool Load(const std::string& sDir, const std::vector<std::string>& vecFiles)
+    {
+        const std::string d = sDir + "/";
+        return gbkDict.Load((d + vecFiles[0]).c_str()) && gbkList.Load((d + vecFiles[1]).c_str()) &&
+               codeDict.Load((d + vecFiles[2]).c_str()) && codeList.Load((d + vecFiles[3]).c_str()) &&
+               toGbk.Load((d + vecFiles[4]).c_str()) && toCode.Load((d + vecFiles[5]).c_str());
+    }
+};
+
+const std::vector<std::string> kModeFive = {"GBK.pdat",      "GBK.wordlist", "UTF8.pdat",
+                                            "UTF8.wordlist", "UTF2GBK.map",  "GBK2UTF.map"};
+
+// Random texts made of the given pieces.
+std::vector<std::string> RandomTexts(const std::vector<std::string>& vecPieces, int nTexts, int nMaxPieces,
+                                     unsigned nSeed)
+{
+    std::mt19937 rng(nSeed);
+    std::vector<std::string> vecTexts;
+    for (int t = 0; t < nTexts; ++t) {
+        std::string sText;
+        const int nPieces = static_cast<int>(rng() % (nMaxPieces + 1));
+        for (int k = 0; k < nPieces; ++k) sText += vecPieces[rng() % vecPieces.size()];
+        vecTexts.push_back(sText);
+    }
+    return vecTexts;
+}
+
+void ExpectDirectMatchesWalk(CCodeTran& tran, ModeTables& t, const std::vector<std::string>& vecTexts)
+{
+    int nDiffer = 0;
+    for (const std::string& sText : vecTexts) {
+        std::string sDirect, sWalk;
+        tran.CodeToGBK(sText.c_str(), sDirect);
+        tran.CodeTrans(sText.c_str(), sWalk, &t.codeDict, &t.toGbk, &t.gbkList, false);
+        if (sDirect != sWalk && nDiffer++ < 5) ADD_FAILURE() << "towards GBK: [" << sText << "]";
+        tran.GBKToCode(sText.c_str(), sDirect);
+        tran.CodeTrans(sText.c_str(), sWalk, &t.gbkDict, &t.toCode, &t.codeList, true);
+        if (sDirect != sWalk && nDiffer++ < 5) ADD_FAILURE() << "from GBK: [" << sText << "]";
+    }
+    EXPECT_EQ(nDiffer, 0);
+}
+
+// A mode-5 folder of small hand-made tables: words of each side in id
+// order and the pairs of each map.
+void WriteModeFive(const qvtest::TempDir& dir, const std::vector<std::string>& vecGbk,
+                   const std::vector<std::string>& vecCode, const std::vector<std::pair<int, int>>& vecToGbk,
+                   const std::vector<std::pair<int, int>>& vecToCode)
+{
+    auto saveSide = [&](const std::vector<std::string>& vecWords, const std::string& sStem) {
+        CPDAT dict(CPDAT::MODE_BYTE);
+        dict.AddWordInit();
+        for (const std::string& sWord : vecWords) dict.AddWord(sWord.c_str(), false);
+        dict.AddWordComplete();
+        CWordList list(false, &dict);
+        list.AddWordInit();
+        for (size_t i = 0; i < vecWords.size(); ++i) list.AddWord(vecWords[i].c_str(), static_cast<int>(i));
+        list.AddWordComplete();
+        ASSERT_TRUE(dict.Save(dir.File(sStem + ".pdat").c_str()));
+        ASSERT_TRUE(list.Save(dir.File(sStem + ".wordlist").c_str()));
+    };
+    auto saveMap = [&](const std::vector<std::pair<int, int>>& vecPairs, const std::string& sName) {
+        CIDMaps map;
+        map.MapInit();
+        for (const auto& pair : vecPairs) map.MapAdd(pair.first, pair.second);
+        map.MapComplete();
+        ASSERT_TRUE(map.Save(dir.File(sName).c_str()));
+    };
+    saveSide(vecGbk, "GBK");
+    saveSide(vecCode, "UTF8");
+    saveMap(vecToGbk, "UTF2GBK.map");
+    saveMap(vecToCode, "GBK2UTF.map");
+}
+
+}  // namespace
+
+TEST_F(CodeTranData, DirectTablesMatchTheWalkOnEveryMode)
+{
+    const std::vector<std::vector<std::string>> kFiles = {
+        {"GBKA.pdat", "GBKA.wordlist", "UTF8.pdat", "UTF8.wordlist", "UTF2GBKA.map", "GBKA2UTF.map"},
+        {"GBK.pdat", "GBK.wordlist", "BIG5.pdat", "BIG5.wordlist", "BIG2GBK.map", "GBK2BIG.map"},
+        {"GBK.pdat", "GBK.wordlist", "GBKA.pdat", "GBKA.wordlist", "GBKA2GBK.map", "GBK2GBKA.map"},
+        {"GBKA.pdat", "GBKA.wordlist", "UTF8.pdat", "UTF8.wordlist", "GBKA2UTF.map", "UTF2GBKA.map"},
+        kModeFive,
+    };
+    // Characters of every side, lone lead and trail bytes, bytes no table
+    // holds, ASCII runs, delimiters, quotes, marks, line ends and a BOM.
+    std::string sGbk;
+    ASSERT_TRUE(Convert("GBK", "UTF-8", s_sUtf8.substr(0, 3000), sGbk));
+    std::vector<std::string> vecPieces = {"a",  "Zq", "7",  " ",  "\t", "-",  ".", "\"", "\"x\"", "^",  "^^",
+                                          "\r", "\n", "\xEF\xBB\xBF", "\x80", "\xA1", "\xB0", "\xE4", "\xFE",
+                                          "\xFF", "\xC0", "\xF0\x9F\x98\x80", u8"\uE000"};
+    for (size_t i = 0; i + 3 <= 300; i += 3) vecPieces.push_back(s_sUtf8.substr(s_sUtf8.find(u8"的") + i, 3));
+    for (size_t i = 0; i + 2 <= 200; i += 2) vecPieces.push_back(sGbk.substr(sGbk.find("的") + i, 2));
+    const std::vector<std::string> vecTexts = RandomTexts(vecPieces, 1500, 24, 7);
+    for (int nMode = 1; nMode <= 5; ++nMode) {
+        SCOPED_TRACE(nMode);
+        CCodeTran tran(DataDir().c_str(), nMode);
+        ModeTables t;
+        ASSERT_TRUE(t.Load(DataDir(), kFiles[nMode - 1]));
+        ExpectDirectMatchesWalk(tran, t, vecTexts);
+        ExpectDirectMatchesWalk(tran, t, {s_sUtf8, sGbk});
+    }
+}
+
+// Words that start with ASCII, one-byte words, a word holding a blank, a
+// quoted run Find reads without its quotes, a long target, an unmapped word
+// and one mapped to nothing.
+TEST(CodeTranDirect, HandMadeTablesMatchTheWalk)
+{
+    qvtest::TempDir dir;
+    WriteModeFive(dir, {"A", "BB", "\xB0\xA1", "CCCCCC", "\xD6\xD0"},
+                  {"ab", "c", "q", "\xB0\xA1", "\xB0\xA2\xB3", "x y", "\xC1\xC2", "\xEE\xEE"},
+                  {{0, 3}, {1, 0}, {2, 1}, {3, 2}, {4, 4}, {5, 0}, {7, 1}},
+                  {{0, 1}, {1, 0}, {2, 3}, {3, 4}, {4, -1}});
+    CCodeTran tran(dir.Path().c_str(), 5);
+    ASSERT_EQ(tran.GetStatus(), 1);
+    ModeTables t;
+    ASSERT_TRUE(t.Load(dir.Path(), kModeFive));
+    std::vector<std::string> vecPieces;
+    for (const char* s : {"a", "b", "c", "q", "x", "y", "k", "z", "A", "B", "C", " ", "\"", "^", "\t", "\r", "\n",
+                          "-", "\xB0", "\xA1", "\xA2", "\xB3", "\xC1", "\xC2", "\xD6", "\xD0", "\xEE", "\xFF"})
+        vecPieces.push_back(s);
+    ExpectDirectMatchesWalk(tran, t, RandomTexts(vecPieces, 4000, 16, 11));
+
+    std::string sOut;
+    EXPECT_EQ(std::string(tran.CodeToGBK("ab \"q\" c\xB0\xA2\xB3", sOut)), "CCCCCC BB A\xD6\xD0");
+    EXPECT_EQ(std::string(tran.GBKToCode("A\xD6\xD0" "BB", sOut)), "cab");
+}
+
+// A dictionary where one word begins another keeps the longest match.
+TEST(CodeTranDirect, NestedWordsTakeTheLongestMatch)
+{
+    qvtest::TempDir dir;
+    WriteModeFive(dir, {"X", "Y"}, {"ab", "abc"}, {{0, 0}, {1, 1}}, {{0, 0}, {1, 1}});
+    CCodeTran tran(dir.Path().c_str(), 5);
+    ASSERT_EQ(tran.GetStatus(), 1);
+    std::string sOut;
+    EXPECT_EQ(std::string(tran.CodeToGBK("abc-ab", sOut)), "Y-X");
+    EXPECT_EQ(std::string(tran.CodeToGBK("aba", sOut)), "Xa");
 }
