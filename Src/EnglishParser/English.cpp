@@ -71,7 +71,7 @@ CEnglish::CEnglish()
 
 CEnglish::~CEnglish() = default;
 
-CEnglishWordCache::WordInfo CEnglish::LookUp(const char* sWord, size_t nLen)
+CEnglishWordCache::WordInfo CEnglish::LookUp(const char* sWord, size_t nLen, size_t nHash)
 {
     if (m_pCachedDict != g_pEnglishDict || m_pCachedPOS != g_pEnglishPOS || m_pCachedIrre2Reg != g_pEnglishIrre2Reg) {
         m_wordCache.Clear();
@@ -80,11 +80,9 @@ CEnglishWordCache::WordInfo CEnglish::LookUp(const char* sWord, size_t nLen)
         m_pCachedIrre2Reg = g_pEnglishIrre2Reg;
     }
     CEnglishWordCache::WordInfo info;
-    if (m_wordCache.Find(sWord, nLen, info)) return info;
-    info.nId = EnglishWordId(sWord, nLen);
-    info.nHandle = info.nId;
-    info.nTag = info.nId >= 0 ? ChooseTag(sWord[0], info.nHandle) : kTagNone;
-    m_wordCache.Put(sWord, nLen, info);
+    if (m_wordCache.Find(sWord, nLen, nHash, info)) return info;
+    AnalyseWord(sWord, nLen, EnglishWordId(sWord, nLen), info);
+    m_wordCache.Put(sWord, nLen, nHash, info);
     return info;
 }
 
@@ -98,7 +96,7 @@ void CEnglish::AddToken(const char* sText, size_t nOffset, size_t nLen)
     term.word.assign(sText + nOffset, nLen);
     term.original_word = term.word;
     term.word_ID = info.nId;
-    TagRecord(term, info.nTag, info.nHandle);
+    TagRecord(term, info);
 }
 
 std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
@@ -112,39 +110,51 @@ std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
     for (; p < pEnd && IsDelimiter(*p); ++p)
         if (!IsBlankTabCR(*p)) AddToken(pLine, static_cast<size_t>(p - pLine), 1);
 
-    // The tokens of the English-mode CStrToken, read in place.
-    for (;;) {
-        while (p < pEnd && IsDelimiter(*p)) ++p;
-        if (p >= pEnd) break;
-        const char* const q = TokenEnd(p, pEnd);
-        const size_t nLen = static_cast<size_t>(q - p);
-        CEnglishWordCache::WordInfo info = LookUp(p, nLen);
-        // An unknown word with a final full stop or possessive "'s" is looked
-        // up without it; the cut-off part is read as the next token.
-        size_t nKeep = nLen;
-        if (info.nId < 0) {
-            if (nLen > 1 && p[nLen - 1] == '.')
-                nKeep = nLen - 1;
-            else if (nLen >= 3 && p[nLen - 2] == '\'' && p[nLen - 1] == 's')
-                nKeep = nLen - 2;
-            if (nKeep < nLen) info = LookUp(p, nKeep);
-        }
-        m_vecResult.emplace_back();
-        english_term_result& term = m_vecResult.back();
-        term.start = static_cast<int>(p - pLine);
-        term.word_ID = info.nId;
-        term.length = static_cast<int>(nKeep);
-        term.word.assign(p, nKeep);
-        term.original_word = term.word;
-        TagRecord(term, info.nTag, info.nHandle);
-
-        if (nKeep < nLen) {
-            p += nKeep;
+    // The tokens of the English-mode CStrToken, read in place; all of them
+    // first, so that their cache sets are fetched side by side.
+    m_vecTokens.clear();
+    while (p < pEnd) {
+        if (IsDelimiter(*p)) {
+            ++p;
             continue;
+        }
+        const char* const q = TokenEnd(p, pEnd);
+        const size_t nHash = CEnglishWordCache::Hash(p, static_cast<size_t>(q - p));
+        m_wordCache.Prefetch(nHash);
+        m_vecTokens.push_back({p, q, nHash});
+        p = q;
+    }
+
+    for (const TokenSpan& token : m_vecTokens) {
+        const char* const q = token.pEnd;
+        for (const char* a = token.pStart;;) {
+            const size_t nLen = static_cast<size_t>(q - a);
+            CEnglishWordCache::WordInfo info =
+                a == token.pStart ? LookUp(a, nLen, token.nHash) : LookUp(a, nLen);
+            // An unknown word with a final full stop or possessive "'s" is
+            // looked up without it; the cut-off part is read as the next
+            // token (it holds no delimiter, so it ends where this one did).
+            size_t nKeep = nLen;
+            if (info.nId < 0) {
+                if (nLen > 1 && a[nLen - 1] == '.')
+                    nKeep = nLen - 1;
+                else if (nLen >= 3 && a[nLen - 2] == '\'' && a[nLen - 1] == 's')
+                    nKeep = nLen - 2;
+                if (nKeep < nLen) info = LookUp(a, nKeep);
+            }
+            m_vecResult.emplace_back();
+            english_term_result& term = m_vecResult.back();
+            term.start = static_cast<int>(a - pLine);
+            term.word_ID = info.nId;
+            term.length = static_cast<int>(nKeep);
+            term.word.assign(a, nKeep);
+            term.original_word = term.word;
+            TagRecord(term, info);
+            if (nKeep == nLen) break;
+            a += nKeep;
         }
         // Only the delimiter right after the token comes out.
         if (q < pEnd && !IsBlankTabCR(*q) && *q != '\n') AddToken(pLine, static_cast<size_t>(q - pLine), 1);
-        p = q;
     }
     return m_vecResult;
 }
@@ -184,50 +194,57 @@ unsigned char CEnglish::ChooseTag(char cFirst, int& nHandle) const
 
 int CEnglish::AddWord(english_term_result& term)
 {
-    int nHandle = term.word_ID;
-    const unsigned char nTag = ChooseTag(term.word.empty() ? '\0' : term.word[0], nHandle);
-    TagRecord(term, nTag, nHandle);
+    CEnglishWordCache::WordInfo info;
+    AnalyseWord(term.word.data(), term.word.size(), term.word_ID, info);
+    TagRecord(term, info);
     m_vecResult.push_back(term);
     return term.word_ID;
 }
 
-void CEnglish::TagRecord(english_term_result& term, unsigned char nTag, int nHandle)
+void CEnglish::AnalyseWord(const char* sWord, size_t nLen, int nId, CEnglishWordCache::WordInfo& info) const
 {
-    term.iPOS = kTagNone;
-    term.word_type = GetWordType(term);
+    info.nId = nId;
+    info.nHandle = nId;
+    info.nTag = nId >= 0 ? ChooseTag(nLen ? sWord[0] : '\0', info.nHandle) : kTagNone;
 
-    if (term.word_ID >= 0) {
-        if (nTag != kTagNone) term.iPOS = nTag;
-        if (nHandle != term.word_ID) {
-            term.word_ID = nHandle;
-            const char* sRegular = g_pEnglishWordList ? g_pEnglishWordList->GetWord(nHandle) : nullptr;
-            if (sRegular && *sRegular) term.original_word = sRegular;
-        }
-    }
-
-    const std::string& w = term.word;
-    if (term.iPOS == kTagNone && !w.empty()) {
-        const size_t nAt = w.find('@', 1);
-        if (w[0] == '@') {
-            term.iPOS = kTagEntity24;
-        } else if (nAt != std::string::npos && nAt + 1 < w.size()) {
-            term.iPOS = kTagEmail;
-        } else if (IsDigitByte(w[0])) {
-            const int nNumType = GetNumType(w.c_str());
-            if (nNumType > 0) term.iPOS = nNumType;
+    int nPOS = kTagNone;
+    info.nWordType = WordForm(sWord, nLen, nPOS);
+    if (nId >= 0 && info.nTag != kTagNone) nPOS = info.nTag;
+    if (nPOS == kTagNone && nLen > 0) {
+        const void* pAt = nLen > 1 ? std::memchr(sWord + 1, '@', nLen - 1) : nullptr;
+        if (sWord[0] == '@') {
+            nPOS = kTagEntity24;
+        } else if (pAt && static_cast<const char*>(pAt) + 1 < sWord + nLen) {
+            nPOS = kTagEmail;
+        } else if (IsDigitByte(static_cast<unsigned char>(sWord[0]))) {
+            const int nNumType = GetNumType(sWord, nLen);
+            if (nNumType > 0) nPOS = nNumType;
         } else {
-            term.iPOS = kTagUntagged;
+            nPOS = kTagUntagged;
         }
     }
-    if (term.iPOS == kTagNumber) {
-        const int nNumType = GetNumType(w.c_str());
-        if (nNumType > 0) term.iPOS = nNumType;
+    if (nPOS == kTagNumber) {
+        const int nNumType = GetNumType(sWord, nLen);
+        if (nNumType > 0) nPOS = nNumType;
+    }
+    info.nPOS = nPOS;
+}
+
+void CEnglish::TagRecord(english_term_result& term, const CEnglishWordCache::WordInfo& info)
+{
+    term.word_type = info.nWordType;
+    term.iPOS = info.nPOS;
+    if (term.word_ID >= 0 && info.nHandle != term.word_ID) {
+        term.word_ID = info.nHandle;
+        const char* sRegular = g_pEnglishWordList ? g_pEnglishWordList->GetWord(info.nHandle) : nullptr;
+        if (sRegular && *sRegular) term.original_word = sRegular;
     }
 
     CPOSmap* pMap = g_ppPOSmap[0];
     term.sPOS[0] = 0;
     if (pMap && g_bPOSTagger) CopyTagText(term.sPOS, pMap->GetPOS(static_cast<unsigned char>(term.iPOS & 0xFF)));
 
+    const std::string& w = term.word;
     if (g_pFieldDict && term.sPOS[0] != 'w') {
         const int nField = g_pFieldDict->Find(w.data(), static_cast<unsigned int>(w.size()));
         if (nField >= 0 && g_pFieldPOS) {
@@ -237,10 +254,10 @@ void CEnglish::TagRecord(english_term_result& term, unsigned char nTag, int nHan
     }
 }
 
-int CEnglish::GetWordType(english_term_result& term)
+int CEnglish::GetWordType(english_term_result& term) { return WordForm(term.word.data(), term.word.size(), term.iPOS); }
+
+int CEnglish::WordForm(const char* w, size_t n, int& nPOS)
 {
-    const std::string& w = term.word;
-    const size_t n = w.size();
     int t = 0;
     for (size_t i = 0; i < n; ++i) {
         const unsigned char c = static_cast<unsigned char>(w[i]);
@@ -267,11 +284,11 @@ int CEnglish::GetWordType(english_term_result& term)
         t = 100;
     } else if ((n == 1 && c0 == '\r') || (n && w[n - 1] == '\n')) {
         t = 100;
-        term.iPOS = kTagLineBreak;
+        nPOS = kTagLineBreak;
     } else if (n == 1 && (c0 == '"' || c0 == ',' || c0 == ':')) {
         t = 8;
     }
-    if (t == 6) term.iPOS = kTagNumber;
+    if (t == 6) nPOS = kTagNumber;
     return t;
 }
 

@@ -71,14 +71,31 @@ private:
     // its best frequency below 3. 255 when nothing was chosen; nHandle is
     // moved to the regular id when that supplied the tag.
     unsigned char ChooseTag(char cFirst, int& nHandle) const;
-    // Dictionary id and tag choice of the nLen bytes at sWord, kept for the
-    // next time the engine meets them.
-    CEnglishWordCache::WordInfo LookUp(const char* sWord, size_t nLen);
-    // AddWord's tagging, the tag choice from the dictionary already made.
-    void TagRecord(english_term_result& term, unsigned char nTag, int nHandle);
+    // Analysis of the nLen bytes at sWord with their dictionary id, kept for
+    // the next time the engine meets them.
+    CEnglishWordCache::WordInfo LookUp(const char* sWord, size_t nLen, size_t nHash);
+    CEnglishWordCache::WordInfo LookUp(const char* sWord, size_t nLen)
+    {
+        return LookUp(sWord, nLen, CEnglishWordCache::Hash(sWord, nLen));
+    }
+    // What AddWord settles from a word's bytes and dictionary id alone: the
+    // tag choice, the form class and the tag before the tag map and the
+    // field dictionary.
+    void AnalyseWord(const char* sWord, size_t nLen, int nId, CEnglishWordCache::WordInfo& info) const;
+    // AddWord's tagging of a record from the analysis of its word.
+    void TagRecord(english_term_result& term, const CEnglishWordCache::WordInfo& info);
+    // GetWordType on nLen bytes; nPOS as GetWordType sets iPOS.
+    static int WordForm(const char* sWord, size_t nLen, int& nPOS);
     // Makes the record of nLen bytes at nOffset of sText and adds it.
     void AddToken(const char* sText, size_t nOffset, size_t nLen);
 
+    // A token of the text ProcessA works on: its bytes and their hash.
+    struct TokenSpan {
+        const char* pStart;
+        const char* pEnd;
+        size_t nHash;
+    };
+    std::vector<TokenSpan> m_vecTokens;
     CEnglishWordCache m_wordCache;
     // The tables the cache's answers came from; others clear it.
     const void* m_pCachedDict = nullptr;

@@ -4,6 +4,16 @@
 
 #include <cstdint>
 #include <cstring>
+#include <utility>
+
+namespace {
+
+bool Holds(const char* sSlotWord, unsigned char nSlotLen, const char* sWord, size_t nLen)
+{
+    return nSlotLen == nLen && std::memcmp(sSlotWord, sWord, nLen) == 0;
+}
+
+}  // namespace
 
 size_t CEnglishWordCache::Hash(const char* sWord, size_t nLen)
 {
@@ -16,43 +26,44 @@ size_t CEnglishWordCache::Hash(const char* sWord, size_t nLen)
     return h ^ (h >> 15);
 }
 
-bool CEnglishWordCache::Find(const char* sWord, size_t nLen, WordInfo& info) const
+bool CEnglishWordCache::Find(const char* sWord, size_t nLen, size_t nHash, WordInfo& info)
 {
-    if (m_vecSlots.empty() || nLen == 0 || nLen > kMaxWordBytes) return false;
-    // At most half the slots are taken, so a free one ends every probe.
-    for (size_t i = Hash(sWord, nLen) & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-        const Slot& s = m_vecSlots[i];
-        if (s.nLen == 0) return false;
-        if (s.nLen == nLen && std::memcmp(s.sWord, sWord, nLen) == 0) {
-            info.nId = s.nId;
-            info.nHandle = s.nHandle;
-            info.nTag = s.nTag;
-            return true;
-        }
+    if (m_vecSets.empty() || nLen == 0 || nLen > kMaxWordBytes) return false;
+    Set& set = m_vecSets[nHash & (kSets - 1)];
+    if (!Holds(set.slot[0].sWord, set.slot[0].nLen, sWord, nLen)) {
+        if (!Holds(set.slot[1].sWord, set.slot[1].nLen, sWord, nLen)) return false;
+        std::swap(set.slot[0], set.slot[1]);
     }
+    const Slot& s = set.slot[0];
+    info.nId = s.nId;
+    info.nHandle = s.nHandle;
+    info.nTag = s.nTag;
+    info.nWordType = s.nWordType;
+    info.nPOS = s.nPOS;
+    return true;
 }
 
-void CEnglishWordCache::Put(const char* sWord, size_t nLen, const WordInfo& info)
+void CEnglishWordCache::Put(const char* sWord, size_t nLen, size_t nHash, const WordInfo& info)
 {
-    if (nLen == 0 || nLen > kMaxWordBytes) return;
-    if (m_vecSlots.empty()) m_vecSlots.resize(kSlots);
-    if (m_nUsed >= kSlots / 2) Clear();
-    size_t i = Hash(sWord, nLen) & (kSlots - 1);
-    while (m_vecSlots[i].nLen != 0) {
-        if (m_vecSlots[i].nLen == nLen && std::memcmp(m_vecSlots[i].sWord, sWord, nLen) == 0) break;
-        i = (i + 1) & (kSlots - 1);
-    }
-    Slot& s = m_vecSlots[i];
-    if (s.nLen == 0) ++m_nUsed;
+    // Answers that the slot's bytes cannot hold are not kept.
+    if (nLen == 0 || nLen > kMaxWordBytes || info.nPOS < 0 || info.nPOS > 255 || info.nWordType < 0 ||
+        info.nWordType > 255)
+        return;
+    static_assert(sizeof(Set) == 64, "a set fills one cache line");
+    if (m_vecSets.empty()) m_vecSets.resize(kSets);
+    Set& set = m_vecSets[nHash & (kSets - 1)];
+    set.slot[1] = set.slot[0];
+    Slot& s = set.slot[0];
     std::memcpy(s.sWord, sWord, nLen);
     s.nLen = static_cast<unsigned char>(nLen);
     s.nTag = info.nTag;
+    s.nWordType = static_cast<unsigned char>(info.nWordType);
+    s.nPOS = static_cast<unsigned char>(info.nPOS);
     s.nId = info.nId;
     s.nHandle = info.nHandle;
 }
 
 void CEnglishWordCache::Clear()
 {
-    for (Slot& s : m_vecSlots) s.nLen = 0;
-    m_nUsed = 0;
+    for (Set& set : m_vecSets) set.slot[0].nLen = set.slot[1].nLen = 0;
 }
