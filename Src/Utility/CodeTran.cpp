@@ -151,11 +151,13 @@ public:
         if (m_p == m_pEnd) Grow(1);
         *m_p++ = c;
     }
-    // The first n (<= 4) bytes of a word's memory image.
-    void PutWord(uint32_t nBytes, size_t n)
+    // n (<= 3) bytes held first byte lowest.
+    void PutBytes(uint32_t nBytes, size_t n)
     {
-        if (m_pEnd - m_p < 4) Grow(4);
-        memcpy(m_p, &nBytes, 4);
+        if (m_pEnd - m_p < 3) Grow(3);
+        m_p[0] = static_cast<char>(nBytes);
+        m_p[1] = static_cast<char>(nBytes >> 8);
+        m_p[2] = static_cast<char>(nBytes >> 16);
         m_p += n;
     }
     void Unput(size_t n) { m_p -= n; }
@@ -195,18 +197,30 @@ public:
 
 private:
     // One step of the byte trie, or what a token translates to.
-    enum : uint8_t {
+    enum : uint32_t {
         kNone,          // no word goes on with this byte
-        kNode,          // nValue: the next node
-        kInline,        // translated; nValue holds the nLen (<= 4) target bytes
-        kPooled,        // translated; the target is at m_sPool[nValue]
+        kNode,          // the value is the next node
+        kInline,        // translated; the value holds the Len() (<= 3) target bytes, first byte lowest
+        kPooled,        // translated; the target is m_vecPooled[value]
         kUntranslated,  // copied when ASCII, a blank (fenced towards GBK) otherwise
     };
-    struct Entry {
-        uint32_t nValue = 0;
-        uint32_t nLen : 24;
-        uint32_t nKind : 8;
-        Entry() : nLen(0), nKind(kNone) {}
+    // 4 bytes, so that more of a node's entries share a cache line: bits
+    // 0-23 the value, 24-26 the length of an inline target, 27-29 the kind.
+    class Entry {
+    public:
+        Entry() = default;
+        Entry(uint32_t nKind, uint32_t nValue, uint32_t nLen = 0) : m_n(nKind << 27 | nLen << 24 | nValue) {}
+        uint32_t Kind() const { return m_n >> 27; }
+        uint32_t Value() const { return m_n & 0xFFFFFF; }
+        uint32_t Len() const { return (m_n >> 24) & 7; }
+
+    private:
+        uint32_t m_n = 0;
+    };
+    enum : uint32_t { kMaxValue = 0xFFFFFF };
+    struct Pooled {
+        uint32_t nOffset;  // in m_sPool
+        uint32_t nLen;
     };
 
     CDirectCodeTable(CPDAT* pSrcDict, const CIDMaps* pIDMaps, const CWordList* pDsnWordList)
@@ -221,31 +235,29 @@ private:
     const CIDMaps* m_pIDMaps;
     const CWordList* m_pDsnWordList;
     std::vector<Entry> m_vecNodes;  // 256 entries per node, node 0 the root
+    std::vector<Pooled> m_vecPooled;
     std::string m_sPool;
     Entry m_single[256];         // the one-byte token of each byte
     bool m_bRunStart[256] = {};  // a token at this byte (starting no word) takes the run after it
     bool m_bRunByte[256] = {};   // the byte continues a run
     bool m_bRunsFold = false;    // some run may hold a byte Find reads in its own way
+    // ASCII that starts no word, stays as it is and opens no quoted run:
+    // every token that starts on such a byte is copied whole.
+    bool m_bPlain[256] = {};
 };
 
 CDirectCodeTable::Entry CDirectCodeTable::TargetEntry(const char* sTarget)
 {
-    Entry e;
-    if (!sTarget) {
-        e.nKind = kUntranslated;
-        return e;
-    }
+    if (!sTarget) return Entry(kUntranslated, 0);
     const size_t nLen = strlen(sTarget);
-    e.nLen = static_cast<uint32_t>(nLen);
-    if (nLen <= sizeof(e.nValue)) {
-        e.nKind = kInline;
-        memcpy(&e.nValue, sTarget, nLen);
-    } else {
-        e.nKind = kPooled;
-        e.nValue = static_cast<uint32_t>(m_sPool.size());
-        m_sPool.append(sTarget, nLen);
+    if (nLen <= 3) {
+        uint32_t nBytes = 0;
+        for (size_t i = 0; i < nLen; ++i) nBytes |= static_cast<uint32_t>(static_cast<unsigned char>(sTarget[i])) << (8 * i);
+        return Entry(kInline, nBytes, static_cast<uint32_t>(nLen));
     }
-    return e;
+    m_vecPooled.push_back({static_cast<uint32_t>(m_sPool.size()), static_cast<uint32_t>(nLen)});
+    m_sPool.append(sTarget, nLen);
+    return Entry(kPooled, static_cast<uint32_t>(m_vecPooled.size() - 1));
 }
 
 CDirectCodeTable::Entry CDirectCodeTable::TokenEntry(const char* sToken, size_t nLen, int nWalkId)
@@ -262,17 +274,18 @@ bool CDirectCodeTable::AddWord(const char* sWord, size_t nLen, const Entry& entr
     size_t nNode = 0;
     for (size_t i = 0; i + 1 < nLen; ++i) {
         const size_t k = nNode * 256 + p[i];
-        if (m_vecNodes[k].nKind == kNone) {
-            m_vecNodes[k].nKind = kNode;
-            m_vecNodes[k].nValue = static_cast<uint32_t>(m_vecNodes.size() / 256);
+        if (m_vecNodes[k].Kind() == kNone) {
+            const size_t nNew = m_vecNodes.size() / 256;
+            if (nNew > kMaxValue) return false;
+            m_vecNodes[k] = Entry(kNode, static_cast<uint32_t>(nNew));
             m_vecNodes.resize(m_vecNodes.size() + 256);
-        } else if (m_vecNodes[k].nKind != kNode) {
+        } else if (m_vecNodes[k].Kind() != kNode) {
             return false;  // a shorter word begins this one
         }
-        nNode = m_vecNodes[k].nValue;
+        nNode = m_vecNodes[k].Value();
     }
     Entry& e = m_vecNodes[nNode * 256 + p[nLen - 1]];
-    if (e.nKind != kNone) return false;  // a longer word begins with this one, or a repeat
+    if (e.Kind() != kNone) return false;  // a longer word begins with this one, or a repeat
     e = entry;
     return true;
 }
@@ -282,7 +295,7 @@ bool CDirectCodeTable::ClassifyBytes()
     std::vector<_stSegToken> vecTokens;
     std::vector<uint8_t> vecLen(256 * 256, 0);
     for (int b = 1; b < 256; ++b) {
-        if (m_vecNodes[b].nKind != kNone) continue;
+        if (m_vecNodes[b].Kind() != kNone) continue;
         for (int c = 1; c < 256; ++c) {
             const char sPair[3] = {static_cast<char>(b), static_cast<char>(c), '\0'};
             m_pSrcDict->MMTokens(sPair, 2, vecTokens);
@@ -295,7 +308,7 @@ bool CDirectCodeTable::ClassifyBytes()
     // The run rule must be one of single bytes: a pair is one token exactly
     // when its first byte starts runs and its second continues them.
     for (int b = 1; b < 256; ++b) {
-        if (m_vecNodes[b].nKind != kNone) continue;
+        if (m_vecNodes[b].Kind() != kNone) continue;
         for (int c = 1; c < 256; ++c)
             if ((vecLen[b * 256 + c] == 2) != (m_bRunStart[b] && m_bRunByte[c])) return false;
     }
@@ -329,10 +342,12 @@ std::unique_ptr<CDirectCodeTable> CDirectCodeTable::Build(CPDAT* pSrcDict, const
         if (!t.AddWord(sWord, nLen, t.TokenEntry(sWord, nLen, vecTokens[0].nId))) return nullptr;
         ++nWords;
     }
-    if (nWords != pSrcDict->GetItemCount() || !t.ClassifyBytes()) return nullptr;
+    if (nWords != pSrcDict->GetItemCount() || t.m_vecPooled.size() > kMaxValue || !t.ClassifyBytes()) return nullptr;
     for (int b = 0; b < 256; ++b) {
         const char sByte[2] = {static_cast<char>(b), '\0'};
         t.m_single[b] = t.TokenEntry(sByte, 1, -1);
+        t.m_bPlain[b] = b > 0 && b < 0x80 && b != '"' && !t.m_bRunsFold && t.m_vecNodes[b].Kind() == kNone &&
+                        t.m_single[b].Kind() == kUntranslated;
     }
     return pTable;
 }
@@ -346,25 +361,36 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
     const Entry* pNodes = m_vecNodes.data();
     for (size_t s = nFrom; s < nTo;) {
         const unsigned char b = p[s];
+        if (m_bPlain[b]) {
+            size_t j = s;
+            do {
+                if (m_bRunStart[p[j++]])
+                    while (j < nTo && m_bRunByte[p[j]]) ++j;
+            } while (j < nTo && m_bPlain[p[j]]);
+            out.Put(reinterpret_cast<const char*>(p + s), j - s);
+            bPrevFence = false;
+            s = j;
+            continue;
+        }
         Entry e = pNodes[b];
         size_t nLen = 1;
-        if (e.nKind == kNode) {
+        if (e.Kind() == kNode) {
             size_t j = s + 1;
             for (; j < nTo; ++j) {
-                e = pNodes[static_cast<size_t>(e.nValue) * 256 + p[j]];
-                if (e.nKind != kNode) break;
+                e = pNodes[static_cast<size_t>(e.Value()) * 256 + p[j]];
+                if (e.Kind() != kNode) break;
             }
-            if (j < nTo && e.nKind != kNone)
+            if (j < nTo && e.Kind() != kNone)
                 nLen = j + 1 - s;
             else
                 e = m_single[b];
-        } else if (e.nKind == kNone) {
+        } else if (e.Kind() == kNone) {
             e = m_single[b];
             if (m_bRunStart[b] && s + 1 < nTo && m_bRunByte[p[s + 1]]) {
                 size_t j = s + 2;
                 while (j < nTo && m_bRunByte[p[j]]) ++j;
                 nLen = j - s;
-                e.nKind = kUntranslated;
+                e = Entry(kUntranslated, 0);
                 // Find reads a quoted token without its quotes.
                 const char* sRun = reinterpret_cast<const char*>(p + s);
                 if ((b == '"' && p[j - 1] == '"') ||
@@ -379,15 +405,17 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
                 }
             }
         }
-        switch (e.nKind) {
+        switch (e.Kind()) {
         case kInline:
-            out.PutWord(e.nValue, e.nLen);
+            out.PutBytes(e.Value(), e.Len());
             bPrevFence = false;
             break;
-        case kPooled:
-            out.Put(m_sPool.data() + e.nValue, e.nLen);
+        case kPooled: {
+            const Pooled& r = m_vecPooled[e.Value()];
+            out.Put(m_sPool.data() + r.nOffset, r.nLen);
             bPrevFence = false;
             break;
+        }
         default:
             if (b < 0x80) {
                 out.Put(reinterpret_cast<const char*>(p + s), nLen);
