@@ -176,9 +176,11 @@ private:
                         result_t& r, bool& bBracket, bool& bUserTag);
     void AddFinerItems(const char* pLine, const result_t& item, int nStart, int nLen, bool bTagsOn);
     const char* TagName(unsigned char nPOS) const;
-    // (int)(-1000 x ln p) of the word's unigram probability, 0 when p is 0;
-    // remembered per frequency while the unigram table's totals stay.
-    int WordWeight(int handle);
+    // Per word, (int)(-1000 x ln p) of its unigram probability, 0 when p is
+    // 0, into m_vecWordWeight; remembered per frequency while the unigram
+    // table's totals stay.
+    void WordWeights(const word_t* pWords, int nCount);
+    std::vector<int> m_vecWordWeight;
     struct WeightEntry {
         int32_t nFreq = 0;
         int32_t nWeight = 0;

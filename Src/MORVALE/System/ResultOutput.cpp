@@ -50,7 +50,7 @@ bool IsLetterRunWithDot(const char* pLine, const word_t& w)
 
 }  // namespace
 
-int CMainSystem::WordWeight(int handle)
+void CMainSystem::WordWeights(const word_t* pWords, int nCount)
 {
     // The probability depends on the word's frequency and the table's totals
     // alone, so one weight serves every word of a frequency.
@@ -63,15 +63,22 @@ int CMainSystem::WordWeight(int handle)
         m_nWeightTotal = nTotal;
         m_nWeightItems = nItems;
     }
-    const int nFreq = (handle >= 0 && pTable) ? pTable->GetFreq(handle) : 0;
-    WeightEntry& e = m_vecWeight[static_cast<uint32_t>(nFreq) % kWeightCacheSize];
-    if (!e.bSet || e.nFreq != nFreq) {
-        const double p = GetUniProb(handle);
-        e.nFreq = nFreq;
-        e.nWeight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
-        e.bSet = true;
+    // All frequencies first: these reads wait for nothing, so their cache
+    // misses overlap.
+    m_vecWordWeight.resize(nCount);
+    for (int i = 0; i < nCount; ++i)
+        m_vecWordWeight[i] = (pWords[i].handle >= 0 && pTable) ? pTable->GetFreq(pWords[i].handle) : 0;
+    for (int i = 0; i < nCount; ++i) {
+        const int nFreq = m_vecWordWeight[i];
+        WeightEntry& e = m_vecWeight[static_cast<uint32_t>(nFreq) % kWeightCacheSize];
+        if (!e.bSet || e.nFreq != nFreq) {
+            const double p = GetUniProb(pWords[i].handle);
+            e.nFreq = nFreq;
+            e.nWeight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+            e.bSet = true;
+        }
+        m_vecWordWeight[i] = e.nWeight;
     }
-    return e.nWeight;
 }
 
 const char* CMainSystem::TagName(unsigned char nPOS) const
@@ -206,9 +213,13 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
     // is let go only while a learned name is added.
     std::shared_lock<std::shared_mutex> userDictReader(g_hUserDictLock);
     const bool bMerge = bUserDict && (g_pFieldDict || g_pUserDict);
+    // An item's first word has the handle it came with: passes change only
+    // their own first word.
+    WordWeights(pWords, nWordCount);
 
     for (int i = 0; i < nWordCount;) {
-        if (!ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
+        if (m_nVecResultLen >= m_nVecResultMemSize &&
+            !ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
             WriteBufferError("newMem=(result_t *)realloc(m_pVecResult failed!");
             break;
         }
@@ -217,7 +228,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
         memset(&r, 0, sizeof r);
         r.iPOS = 255;
         r.word_ID = w.handle;
-        r.weight = WordWeight(w.handle);
+        r.weight = m_vecWordWeight[i];
         r.word_type = w.type == kTypePersonName ? 2 : 0;
         int nStep = 1;
         bool bBracket = false, bUserTag = false;
@@ -325,7 +336,10 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
 
         // Text of the item: brackets, delimiter, a tag of at most 39 bytes and
         // the boundary fit in 43 bytes beside it.
-        char* pOut = ReserveResult(static_cast<size_t>(nLen) + 43) ? m_sResult + m_nResultLen : nullptr;
+        const size_t nItemBytes = static_cast<size_t>(nLen) + 43;
+        char* pOut = (m_sResult && m_nResultLen + nItemBytes < m_nResultMemSize) || ReserveResult(nItemBytes)
+                         ? m_sResult + m_nResultLen
+                         : nullptr;
         auto put = [&](const char* sText, size_t n) {
             if (!pOut) return;
             memcpy(pOut, sText, n);
@@ -348,9 +362,22 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
         } else if (bTagsOn) {
             if (!bBracket && chDelimiter) putChar(chDelimiter);
             if (w.POS_id == kPOSEnglish) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
-            // A user or field tag is in r.sPOS already, cut as the copy would cut it.
-            if (!bUserTag) CopyTagText(r.sPOS, TagName(w.POS_id));
-            put(r.sPOS, strlen(r.sPOS));
+            // A user or field tag is in r.sPOS already, cut as the copy would
+            // cut it; a map's name is shorter than the field and copied whole.
+            size_t nTag = 0;
+            if (bUserTag) {
+                nTag = strlen(r.sPOS);
+            } else {
+                const char* sName = TagName(w.POS_id);
+                nTag = strnlen(sName, sizeof r.sPOS);
+                if (nTag < sizeof r.sPOS) {
+                    memcpy(r.sPOS, sName, nTag + 1);
+                } else {
+                    CopyTagText(r.sPOS, sName);
+                    nTag = strlen(r.sPOS);
+                }
+            }
+            put(r.sPOS, nTag);
             if (r.word_type != 1) r.iPOS = w.POS_id;
         }
         if (chBoundary) putChar(chBoundary);
