@@ -46,6 +46,11 @@ public:
     // (null and 0 when it has none), for callers that look up many second
     // words of one first word; FindFreq searches such a list.
     const bigram_info* GetPairs(int handle1, int* pnCount) const;
+    // Brings handle1's range towards the cache ahead of a GetPairs.
+    void Prefetch(int handle1) const
+    {
+        if (handle1 >= 0 && static_cast<size_t>(handle1) < m_pIndex.size()) __builtin_prefetch(&m_pIndex[handle1]);
+    }
     static int FindFreq(const bigram_info* pPairs, int nCount, int handle2)
     {
         int nStart = 0, nEnd = nCount - 1;

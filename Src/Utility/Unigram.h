@@ -32,6 +32,11 @@ public:
     bool Save(const char* sFilename) const;
 
     int GetFreq(int id) const { return (id >= 0 && id < m_nBound) ? m_pData[id] : 0; }
+    // Brings the id's entry towards the cache ahead of a GetFreq.
+    void Prefetch(int id) const
+    {
+        if (id >= 0 && id < m_nBound) __builtin_prefetch(&m_pData[id]);
+    }
     // Adds n to the id and to the total; 0 and no change for an id out of range.
     int AddFreq(int id, int n);
     // Adds the other table id by id (ids below both bounds) and its total;

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -90,6 +92,46 @@ TEST(Segment, EveryCellCarriesItsUnigramFrequency)
         }
     EXPECT_EQ(nCells, 10);
     EXPECT_EQ(pre.m_pWordGraph[1][2].value, 60);   // 中国人, not on the path
+}
+
+// The best path against every segmentation of random texts, scored pair by
+// pair with Score: one engine runs them all, so its remembered pair
+// frequencies come from many texts.
+TEST(Segment, PathHasTheBestScoreOfEverySegmentation)
+{
+    Stretch s({"中国 人民 20", "中国人 民 3", "人 民 7", "国 人 4", "人民 中国 9", "民 中 2"});
+    const char* kChars[] = {"中", "国", "人", "民"};
+    unsigned nSeed = 7;
+    for (int nText = 0; nText < 300; ++nText) {
+        std::string sText;
+        nSeed = nSeed * 1103515245u + 12345u;
+        for (unsigned n = 1 + (nSeed >> 16) % 7; n > 0; --n) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            sText += kChars[(nSeed >> 16) % 4];
+        }
+        s.Best(sText.c_str());
+        const CSegment& seg = *s.seg;
+        ASSERT_GE(seg.m_nWordCount, 3) << sText;
+        double dPath = 0;
+        for (int i = 1; i < seg.m_nWordCount; ++i) dPath += seg.Score(seg.m_pWords[i - 1], seg.m_pWords[i]);
+
+        // Every split into dictionary words, from the same start and end markers.
+        const word_t start = seg.m_pWords[0], end = seg.m_pWords[seg.m_nWordCount - 1];
+        double dBest = -HUGE_VAL;
+        std::function<void(size_t, const word_t&, double)> walk = [&](size_t nPos, const word_t& prev, double d) {
+            if (nPos == sText.size()) {
+                dBest = std::max(dBest, d + seg.Score(prev, end));
+                return;
+            }
+            for (size_t nLen = 2; nPos + nLen <= sText.size(); nLen += 2) {
+                word_t w;
+                w.handle = s.tables.dict->Find(sText.c_str() + nPos, static_cast<unsigned>(nLen));
+                if (w.handle >= 0) walk(nPos + nLen, w, d + seg.Score(prev, w));
+            }
+        };
+        walk(0, start, 0.0);
+        EXPECT_NEAR(dPath, dBest, 1e-9) << sText;
+    }
 }
 
 TEST(Segment, MalformedGraphGivesNoPath)

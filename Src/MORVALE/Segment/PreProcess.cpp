@@ -6,10 +6,12 @@
 
 #include "MORVALE/System/SegGlobal.h"
 #include "MORVALE/System/UserDictLock.h"
+#include "Utility/Bigram.h"
 #include "Utility/Charset.h"
 #include "Utility/GBKChar.h"
 #include "Utility/PDAT.h"
 #include "Utility/Trie.h"
+#include "Utility/Unigram.h"
 
 namespace {
 
@@ -396,9 +398,13 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
     // Atoms start one after the other, so the cells of the rows lie in row
     // order in one array; the row pointers are set once it stops growing.
     m_vecRowFirst.assign(nRows, 0);
+    // The path finder reads each cell's unigram and pair entries: fetched
+    // now, they arrive while the rest of the graph is built.
     auto add = [&](int nRow, const word_t& cell) {
         if (m_vecCounter[nRow]++ == 0) m_vecRowFirst[nRow] = static_cast<int>(m_vecCells.size());
         m_vecCells.push_back(cell);
+        if (g_pUnigram) g_pUnigram->Prefetch(cell.handle);
+        if (g_pBiDict) g_pBiDict->Prefetch(cell.handle);
     };
     add(0, m_pAtom[0]);
     for (int i = 1; i < m_nAtomSize - 1; ++i) {

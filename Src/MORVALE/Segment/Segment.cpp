@@ -93,9 +93,16 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             int nBack = 0;
             for (int k = 0; k < nNext; ++k) {
                 const int h2 = pNext[k].handle;
-                const double f = (cell.pPairs && h2 >= 0 && h2 < nBound)
-                                     ? CBigram::FindFreq(cell.pPairs, cell.nPairs, h2)
-                                     : 0.0;
+                double f = 0.0;
+                if (cell.pPairs && h2 >= 0 && h2 < nBound) {
+                    const uint64_t nKey = static_cast<uint64_t>(pRow[j].handle) << 32 | static_cast<uint32_t>(h2);
+                    PairMemo& memo = m_aPairMemo[(nKey * 0x9E3779B97F4A7C15ull) >> (64 - kPairMemoBits)];
+                    if (memo.nKey != nKey) {
+                        memo.nKey = nKey;
+                        memo.nFreq = CBigram::FindFreq(cell.pPairs, cell.nPairs, h2);
+                    }
+                    f = memo.nFreq;
+                }
                 const double s = std::log(l * (f + 0.00001) / cell.dDenominator + pNextCell[k].dNextTerm) +
                                  pNextCell[k].dBest;
                 if (k == 0 || s > dBest) {

@@ -9,6 +9,8 @@
 // u and b the unigram and bigram frequencies, F the unigram total and T its
 // item count.
 
+#include <cstddef>
+#include <cstdint>
 #include <vector>
 
 #include "MORVALE/Segment/WordGraph.h"
@@ -62,6 +64,14 @@ private:
     };
     std::vector<int> m_vecRowStart;
     std::vector<Cell> m_vecCells;
+    // Recent pair frequencies by (first id, second id): frequent pairs
+    // recur, and a hit costs one probe instead of a search of a long list.
+    struct PairMemo {
+        uint64_t nKey = ~0ull;
+        int nFreq = 0;
+    };
+    static const int kPairMemoBits = 14;
+    std::vector<PairMemo> m_aPairMemo = std::vector<PairMemo>(std::size_t(1) << kPairMemoBits);
 };
 
 #endif
