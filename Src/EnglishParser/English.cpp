@@ -111,7 +111,7 @@ std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
         if (!IsBlankTabCR(*p)) AddToken(pLine, static_cast<size_t>(p - pLine), 1);
 
     // The tokens of the English-mode CStrToken, read in place; all of them
-    // first, so that their cache sets are fetched side by side.
+    // first, so that their cache sets are fetched ahead of their look-ups.
     m_vecTokens.clear();
     while (p < pEnd) {
         if (IsDelimiter(*p)) {
@@ -119,13 +119,16 @@ std::vector<english_term_result>& CEnglish::ProcessA(const char* sLineOrig)
             continue;
         }
         const char* const q = TokenEnd(p, pEnd);
-        const size_t nHash = CEnglishWordCache::Hash(p, static_cast<size_t>(q - p));
-        m_wordCache.Prefetch(nHash);
-        m_vecTokens.push_back({p, q, nHash});
+        m_vecTokens.push_back({p, q, CEnglishWordCache::Hash(p, static_cast<size_t>(q - p))});
         p = q;
     }
 
-    for (const TokenSpan& token : m_vecTokens) {
+    // A few tokens ahead: more fetches under way at once only stall.
+    const size_t kAhead = 8;
+    for (size_t k = 0; k < kAhead && k < m_vecTokens.size(); ++k) m_wordCache.Prefetch(m_vecTokens[k].nHash);
+    for (size_t k = 0; k < m_vecTokens.size(); ++k) {
+        if (k + kAhead < m_vecTokens.size()) m_wordCache.Prefetch(m_vecTokens[k + kAhead].nHash);
+        const TokenSpan& token = m_vecTokens[k];
         const char* const q = token.pEnd;
         for (const char* a = token.pStart;;) {
             const size_t nLen = static_cast<size_t>(q - a);
