@@ -56,13 +56,16 @@ const Texts& Load()
     return s_texts;
 }
 
+bool Ready(benchmark::State& state, const Texts& t)
+{
+    if (!t.bStarted) state.SkipWithError("no benchmark text (run bench_segmenter_SegmentBench once) or KALPE_Init failed");
+    return t.bStarted;
+}
+
 void BM_EnglishParagraphs(benchmark::State& state)
 {
     const Texts& t = Load();
-    if (!t.bStarted) {
-        state.SkipWithError("no benchmark text (run bench_segmenter_SegmentBench once) or KALPE_Init failed");
-        return;
-    }
+    if (!Ready(state, t)) return;
     CEnglish parser;
     size_t nOut = 0;
     for (auto _ : state) {
@@ -79,10 +82,7 @@ BENCHMARK(BM_EnglishParagraphs)->Unit(benchmark::kMillisecond);
 void BM_EnglishWordPos(benchmark::State& state)
 {
     const Texts& t = Load();
-    if (!t.bStarted) {
-        state.SkipWithError("no benchmark text (run bench_segmenter_SegmentBench once) or KALPE_Init failed");
-        return;
-    }
+    if (!Ready(state, t)) return;
     CEnglish parser;
     long long nSum = 0;
     for (auto _ : state) {
