@@ -174,7 +174,8 @@ private:
     int ItemLength(const word_t* pWords, int nWordCount, int i, int nStep) const;
     int DictionaryMerge(const char* pLine, word_t* pWords, int nWordCount, int i, bool bTagsOn,
                         result_t& r, bool& bBracket, bool& bUserTag);
-    void AddFinerItems(const char* pLine, const result_t& item, int nStart, int nLen, bool bTagsOn);
+    // Pieces of the item at nStart (record start nItemStart) of pLine.
+    void AddFinerItems(const char* pLine, int nItemStart, int nStart, int nLen, bool bTagsOn);
     const char* TagName(unsigned char nPOS) const;
     // Per word, (int)(-1000 x ln p) of its unigram probability, 0 when p is
     // 0, into m_vecWordWeight; remembered per frequency while the unigram

@@ -160,7 +160,7 @@ int CMainSystem::DictionaryMerge(const char* pLine, word_t* pWords, int nWordCou
     return nStep;
 }
 
-void CMainSystem::AddFinerItems(const char* pLine, const result_t& item, int nStart, int nLen, bool bTagsOn)
+void CMainSystem::AddFinerItems(const char* pLine, int nItemStart, int nStart, int nLen, bool bTagsOn)
 {
     if (!g_pCoreDict) return;
     std::string sItem(pLine + nStart, static_cast<size_t>(nLen));
@@ -181,7 +181,7 @@ void CMainSystem::AddFinerItems(const char* pLine, const result_t& item, int nSt
             if (!g_sWordBoundary.empty()) AppendResult(g_sWordBoundary[0]);
             if (ReserveRecords(m_pVecResult, m_nVecResultMemSize, m_nVecResultLen + 1)) {
                 result_t& sub = m_pVecResult[m_nVecResultLen++];
-                sub.start = item.start + nOffset;
+                sub.start = nItemStart + nOffset;
                 sub.length = static_cast<int>(nPiece);
                 sub.word_ID = g_pCoreDict->Find(p, static_cast<unsigned int>(nPiece));
                 sub.iPOS = -1;
@@ -224,7 +224,8 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             break;
         }
         word_t& w = pWords[i];
-        result_t r;
+        // Built in place; counted once the item is complete.
+        result_t& r = m_pVecResult[m_nVecResultLen];
         memset(&r, 0, sizeof r);
         r.iPOS = 255;
         r.word_ID = w.handle;
@@ -385,9 +386,10 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             *pOut = 0;
             m_nResultLen = static_cast<size_t>(pOut - m_sResult);
         }
-        m_pVecResult[m_nVecResultLen++] = r;
+        ++m_nVecResultLen;
 
-        if (g_bFinerSegCombined && nLen >= kFinerMinLength) AddFinerItems(pLine, r, w.start, nLen, bTagsOn);
+        // The pieces may move the records: they get the item's start.
+        if (g_bFinerSegCombined && nLen >= kFinerMinLength) AddFinerItems(pLine, r.start, w.start, nLen, bTagsOn);
         i += nStep;
     }
     if (m_sResult) m_sResult[m_nResultLen] = 0;
