@@ -46,16 +46,6 @@ int CBigram::GetFreq(int handle1, int handle2) const
     return pPairs ? FindFreq(pPairs, nCount, handle2) : 0;
 }
 
-const bigram_info* CBigram::GetPairs(int handle1, int* pnCount) const
-{
-    *pnCount = 0;
-    if (handle1 < 0 || handle1 >= m_nBound || static_cast<size_t>(handle1) >= m_pIndex.size()) return nullptr;
-    const int nStart = m_pIndex[handle1].start, nEnd = m_pIndex[handle1].end;
-    if (nStart == -1 || nEnd < nStart) return nullptr;
-    *pnCount = nEnd - nStart + 1;
-    return &m_pData[nStart];
-}
-
 void CBigram::FilterWithThreshold(int nThreshold)
 {
     if (m_bReadOnly) return;

@@ -45,7 +45,15 @@ public:
     // The pairs of handle1 by increasing handle2, the list GetFreq searches
     // (null and 0 when it has none), for callers that look up many second
     // words of one first word; FindFreq searches such a list.
-    const bigram_info* GetPairs(int handle1, int* pnCount) const;
+    const bigram_info* GetPairs(int handle1, int* pnCount) const
+    {
+        *pnCount = 0;
+        if (handle1 < 0 || handle1 >= m_nBound || static_cast<size_t>(handle1) >= m_pIndex.size()) return nullptr;
+        const int nStart = m_pIndex[handle1].start, nEnd = m_pIndex[handle1].end;
+        if (nStart == -1 || nEnd < nStart) return nullptr;
+        *pnCount = nEnd - nStart + 1;
+        return &m_pData[nStart];
+    }
     // Brings handle1's range towards the cache ahead of a GetPairs.
     void Prefetch(int handle1) const
     {

@@ -40,9 +40,11 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
     // Cells of all rows in one array: row r starts at m_vecRowStart[r].
     m_vecRowStart.resize(static_cast<size_t>(nRows) + 1);
     int nCells = 0;
+    bool bChain = true;
     for (int r = 0; r < nRows; ++r) {
         m_vecRowStart[r] = nCells;
         nCells += pCounter[r];
+        bChain = bChain && pCounter[r] <= 1;
     }
     m_vecRowStart[nRows] = nCells;
     if (m_vecCells.size() < static_cast<size_t>(nCells)) m_vecCells.resize(nCells);
@@ -65,7 +67,7 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             w.value = d;
             pCell[j].dNextTerm = (1 - l) * (d + 0.5) / dNextBase;
             pCell[j].dDenominator = d + dItemTerm;
-            pCell[j].pPairs = m_pBigram ? m_pBigram->GetPairs(w.handle, &pCell[j].nPairs) : nullptr;
+            pCell[j].pPairs = (m_pBigram && !bChain) ? m_pBigram->GetPairs(w.handle, &pCell[j].nPairs) : nullptr;
             if (pCell[j].pPairs) __builtin_prefetch(pCell[j].pPairs + (pCell[j].nPairs - 1) / 2);
         }
     }
@@ -73,6 +75,15 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
     Cell& last = pCells[m_vecRowStart[nRows - 1]];
     last.dBest = 0.0;
     last.nBack = -1;
+    if (bChain) {
+        // One cell a row: nothing to choose, so no scores.
+        for (int r = nRows - 2; r >= 0; --r) {
+            if (pCounter[r] == 0) continue;
+            const int n = rowAfter(pGraph[r][0]);
+            pCells[m_vecRowStart[r]].nBack = (n > r && n < nRows && pCounter[n] > 0) ? 0 : -1;
+        }
+        return TracePath(pGraph, nRows, nAtomCount);
+    }
     const int nBound = m_pBigram ? m_pBigram->GetBound() : 0;
     for (int r = nRows - 2; r >= 0; --r) {
         Cell* pCell = pCells + m_vecRowStart[r];
@@ -91,20 +102,30 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             const int nNext = pCounter[n];
             double dBest = 0.0;
             int nBack = 0;
+            const int h1 = pRow[j].handle;
             for (int k = 0; k < nNext; ++k) {
                 const int h2 = pNext[k].handle;
-                double f = 0.0;
-                if (cell.pPairs && h2 >= 0 && h2 < nBound) {
-                    const uint64_t nKey = static_cast<uint64_t>(pRow[j].handle) << 32 | static_cast<uint32_t>(h2);
+                // ln(l (f + 1e-5) / (d + 1e-5 T) + unigram term of the next
+                // word): a function of the two ids alone.
+                auto term = [&]() {
+                    const double f = (cell.pPairs && h2 >= 0 && h2 < nBound)
+                                         ? CBigram::FindFreq(cell.pPairs, cell.nPairs, h2)
+                                         : 0.0;
+                    return std::log(l * (f + 0.00001) / cell.dDenominator + pNextCell[k].dNextTerm);
+                };
+                double dTerm;
+                if (h1 >= 0) {
+                    const uint64_t nKey = static_cast<uint64_t>(h1) << 32 | static_cast<uint32_t>(h2);
                     PairMemo& memo = m_aPairMemo[(nKey * 0x9E3779B97F4A7C15ull) >> (64 - kPairMemoBits)];
                     if (memo.nKey != nKey) {
                         memo.nKey = nKey;
-                        memo.nFreq = CBigram::FindFreq(cell.pPairs, cell.nPairs, h2);
+                        memo.dTerm = term();
                     }
-                    f = memo.nFreq;
+                    dTerm = memo.dTerm;
+                } else {
+                    dTerm = term();
                 }
-                const double s = std::log(l * (f + 0.00001) / cell.dDenominator + pNextCell[k].dNextTerm) +
-                                 pNextCell[k].dBest;
+                const double s = dTerm + pNextCell[k].dBest;
                 if (k == 0 || s > dBest) {
                     dBest = s;
                     nBack = k;
@@ -114,6 +135,15 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             cell.nBack = nBack;
         }
     }
+
+    return TracePath(pGraph, nRows, nAtomCount);
+}
+
+int CSegment::TracePath(word_graph pGraph, int nRows, int nAtomCount)
+{
+    const Cell* pCells = m_vecCells.data();
+    const int nBase = pGraph[0][0].end;
+    auto rowAfter = [nBase](const word_t& w) { return w.end - nBase + 1; };
 
     // Every word covers at least one atom, so the path has at most
     // nAtomCount words; a malformed graph is cut there.

@@ -42,6 +42,10 @@ public:
     int m_nWordCount = 0;
 
 private:
+    // The path along the cells' successors from the start marker, into
+    // m_pWords.
+    int TracePath(word_graph pGraph, int nRows, int nAtomCount);
+
     CPDAT* m_pCoreDict;
     CUnigram* m_pUnigram;
     CBigram* m_pBigram;
@@ -64,11 +68,13 @@ private:
     };
     std::vector<int> m_vecRowStart;
     std::vector<Cell> m_vecCells;
-    // Recent pair frequencies by (first id, second id): frequent pairs
-    // recur, and a hit costs one probe instead of a search of a long list.
+    // Recent score terms by (first id, second id), the first id not
+    // negative: frequent pairs recur, and a hit costs one probe instead of a
+    // search of a long list and a logarithm. The tables never change while
+    // an engine runs.
     struct PairMemo {
         uint64_t nKey = ~0ull;
-        int nFreq = 0;
+        double dTerm = 0.0;
     };
     static const int kPairMemoBits = 14;
     std::vector<PairMemo> m_aPairMemo = std::vector<PairMemo>(std::size_t(1) << kPairMemoBits);

@@ -508,8 +508,9 @@ const char* CMainSystem::Process(const char* sLineOrig, int bPOStagged, bool bUs
     }
     CCodeTran* pTranslator = g_pCodeTranslator;
     if (pTranslator) {
+        // Both result buffers end in a NUL.
         std::string sOut;
-        pTranslator->GBKToCode(std::string(sResult, nResult).c_str(), sOut);
+        pTranslator->GBKToCode(sResult, sOut);
         return SetResultText(sOut.data(), sOut.size());
     }
     return sResult;
