@@ -10,6 +10,7 @@
 // and a look-up reads one line. Not shared between threads (one per engine).
 
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 class CEnglishWordCache {
@@ -55,6 +56,15 @@ private:
         Slot slot[2];  // [0] met last
     };
     static const size_t kSets = 1u << 13;  // 512 KB
+
+    // A word of at most kMaxWordBytes bytes as three numbers read from its
+    // ends and middle; of two words of one length they are equal exactly
+    // when the words are.
+    struct WordParts {
+        uint64_t x, y, z;
+    };
+    static WordParts Parts(const char* sWord, size_t nLen);
+    static bool Holds(const Slot& slot, const WordParts& w, size_t nLen);
 
     std::vector<Set> m_vecSets;  // allocated at the first Put
 };

@@ -1,4 +1,5 @@
 #include "EnglishParser/English.h"
+#include "EnglishParser/EnglishWordCache.h"
 
 #include <gtest/gtest.h>
 
@@ -294,6 +295,40 @@ TEST_F(EnglishParserTest, KeptLookUpsAnswerAsTheTables)
     EXPECT_EQ(vec[0].iPOS, 5);
     EXPECT_EQ(vec[1].iPOS, 21);
     EXPECT_EQ(vec[1].word_ID, other.Find("world"));
+}
+
+TEST(EnglishWordCache, WordsOfEveryLengthDifferingInOneByteStayApart)
+{
+    CEnglishWordCache cache;
+    CEnglishWordCache::WordInfo info = {};
+    EXPECT_FALSE(cache.Find("a", 1, CEnglishWordCache::Hash("a", 1), info));  // nothing kept yet
+    for (size_t n = 1; n <= CEnglishWordCache::kMaxWordBytes; ++n) {
+        for (size_t i = 0; i < n; ++i) {
+            cache.Clear();
+            std::string a(n, 'k'), b = a;
+            b[i] = 'q';
+            const CEnglishWordCache::WordInfo kept = {static_cast<int>(n), static_cast<int>(i), 7, 3, 18};
+            cache.Put(a.data(), n, CEnglishWordCache::Hash(a.data(), n), kept);
+            // The same bytes at a longer word's start are another word.
+            const std::string c = a + "k";
+            EXPECT_FALSE(cache.Find(b.data(), n, CEnglishWordCache::Hash(b.data(), n), info)) << n << " " << i;
+            EXPECT_FALSE(cache.Find(c.data(), n + 1, CEnglishWordCache::Hash(c.data(), n + 1), info)) << n;
+            ASSERT_TRUE(cache.Find(a.data(), n, CEnglishWordCache::Hash(a.data(), n), info)) << n << " " << i;
+            EXPECT_EQ(info.nId, kept.nId);
+            EXPECT_EQ(info.nHandle, kept.nHandle);
+            EXPECT_EQ(info.nTag, kept.nTag);
+            EXPECT_EQ(info.nWordType, kept.nWordType);
+            EXPECT_EQ(info.nPOS, kept.nPOS);
+        }
+    }
+    // Too long to keep, and answers a slot cannot hold, are passed over.
+    const std::string sLong(CEnglishWordCache::kMaxWordBytes + 1, 'k');
+    const CEnglishWordCache::WordInfo kept = {1, 1, 1, 1, 1};
+    cache.Put(sLong.data(), sLong.size(), CEnglishWordCache::Hash(sLong.data(), sLong.size()), kept);
+    EXPECT_FALSE(cache.Find(sLong.data(), sLong.size(), CEnglishWordCache::Hash(sLong.data(), sLong.size()), info));
+    const CEnglishWordCache::WordInfo wide = {1, 1, 1, 1, 300};
+    cache.Put("wide", 4, CEnglishWordCache::Hash("wide", 4), wide);
+    EXPECT_FALSE(cache.Find("wide", 4, CEnglishWordCache::Hash("wide", 4), info));
 }
 
 TEST_F(EnglishParserTest, TagsBaseFormsAndDictionaryIds)
