@@ -54,7 +54,8 @@ public:
     const POS_info* GetPOS(int handle, int* pnCount) const
     {
         if (pnCount) *pnCount = 0;
-        if (handle < 0 || handle >= m_nBound) return nullptr;
+        // One unsigned test for both ends of the range.
+        if (static_cast<unsigned>(handle) >= static_cast<unsigned>(m_nBound)) return nullptr;
         const Slot& slot = m_vecSlot[handle];
         if (slot.start < 0 || slot.count <= 0) return nullptr;
         if (pnCount) *pnCount = slot.count;
@@ -63,7 +64,7 @@ public:
     // Starts fetching the word's slot (a tagger asks for many words at once).
     void Prefetch(int handle) const
     {
-        if (handle >= 0 && handle < m_nBound) __builtin_prefetch(&m_vecSlot[handle]);
+        if (static_cast<unsigned>(handle) < static_cast<unsigned>(m_nBound)) __builtin_prefetch(&m_vecSlot[handle]);
     }
     // The most frequent entry, the first one on ties; null when none.
     const POS_info* GetMaxPOS(int handle) const;

@@ -69,28 +69,27 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
     RefreshLogTables();
     if (m_vecLogFreq.empty()) m_vecLogFreq.resize(kLogCacheSize);
     m_nItemCount = nCount;
-    m_pCounter.resize(nCount);
-    m_pCandidatePOS.resize(nCount);
-    // Candidates of all words one after the other: word i's from m_vecFirst[i].
+    m_vecWord.resize(nCount);
     // The table reads of later words are started ahead, so their cache
     // misses overlap.
     const int kAhead = 8;
     if (m_pPOSData)
         for (int i = 0; i < nCount && i < kAhead; ++i) m_pPOSData->Prefetch(pWords[i].handle);
-    m_vecFirst.resize(static_cast<size_t>(nCount) + 1);
     int nCells = 0;
     // The last word whose predecessor has a choice: only up to there do the
     // scores decide anything, later words all point back to candidate 0.
     int nLastChoice = 0;
     for (int i = 0; i < nCount; ++i) {
         if (m_pPOSData && i + kAhead < nCount) m_pPOSData->Prefetch(pWords[i + kAhead].handle);
-        m_pCandidatePOS[i] = Candidates(pWords[i], &m_pCounter[i]);
-        if (m_pCounter[i] > 1) __builtin_prefetch(m_pCandidatePOS[i]);
-        m_vecFirst[i] = nCells;
-        nCells += m_pCounter[i];
-        if (i > 0 && m_pCounter[i - 1] > 1) nLastChoice = i;
+        WordCandidates& c = m_vecWord[i];
+        c.pList = Candidates(pWords[i], &c.nCount);
+        c.nFirst = nCells;
+        nCells += c.nCount;
+        if (c.nCount > 1) {
+            __builtin_prefetch(c.pList);
+            if (i + 1 < nCount) nLastChoice = i + 1;
+        }
     }
-    m_vecFirst[nCount] = nCells;
     if (m_pWeight.size() < static_cast<size_t>(nCells)) m_pWeight.resize(nCells);
     if (m_pPrevIdx.size() < static_cast<size_t>(nCells)) m_pPrevIdx.resize(nCells);
 
@@ -100,20 +99,19 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
         return (a < nLen && b < nLen) ? m_vecLogTransition[static_cast<size_t>(a) * nLen + b] : m_dLogTransitionOutside;
     };
 
-    if (nLastChoice > 0) {
-        std::fill_n(m_pWeight.begin(), m_pCounter[0], 0.0);
-        std::fill_n(m_pPrevIdx.begin(), m_pCounter[0], 0);
-    }
+    if (nLastChoice > 0) std::fill_n(m_pWeight.begin(), m_vecWord[0].nCount, 0.0);
     for (int i = 1; i <= nLastChoice; ++i) {
-        const POS_info* pCur = m_pCandidatePOS[i];
-        const POS_info* pPrev = m_pCandidatePOS[i - 1];
-        const double* pPrevWeight = &m_pWeight[m_vecFirst[i - 1]];
-        double* pWeight = &m_pWeight[m_vecFirst[i]];
-        int* pBack = &m_pPrevIdx[m_vecFirst[i]];
-        const int nPrev = m_pCounter[i - 1];
+        const WordCandidates& cur = m_vecWord[i];
+        const WordCandidates& prev = m_vecWord[i - 1];
+        const POS_info* pCur = cur.pList;
+        const POS_info* pPrev = prev.pList;
+        const double* pPrevWeight = &m_pWeight[prev.nFirst];
+        double* pWeight = &m_pWeight[cur.nFirst];
+        int* pBack = &m_pPrevIdx[cur.nFirst];
+        const int nPrev = prev.nCount;
         // At the last choice the back-trace arrives at candidate 0 and no
         // score of this word is read again.
-        const int nCur = i < nLastChoice ? m_pCounter[i] : 1;
+        const int nCur = i < nLastChoice ? cur.nCount : 1;
         for (int j = 0; j < nCur; ++j) {
             const unsigned char t = pCur[j].POS_id;
             double dBest = logTransition(pPrev[0].POS_id, t) + pPrevWeight[0];
@@ -131,17 +129,22 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
         }
     }
 
-    // The last word is the sentence-end marker: its first candidate.
-    int k = 0;
-    for (int i = nCount - 1; i >= 0; --i) {
-        word_t& w = pWords[i];
-        w.POS_id = m_pCandidatePOS[i][k].POS_id;
+    auto setTag = [](word_t& w, unsigned char nTag) {
+        w.POS_id = nTag;
         if (gUnknown_nr_ID >= 0 && w.handle == gUnknown_nr_ID) {
             w.POS_id = w.type;
             w.type = kPersonNameType;
         }
-        k = (i <= nLastChoice && i > 0) ? m_pPrevIdx[m_vecFirst[i] + k] : 0;
+    };
+    // The last word is the sentence-end marker: its first candidate. So are
+    // all words after the last choice.
+    for (int i = nCount - 1; i > nLastChoice; --i) setTag(pWords[i], m_vecWord[i].pList[0].POS_id);
+    int k = 0;
+    for (int i = nLastChoice; i > 0; --i) {
+        setTag(pWords[i], m_vecWord[i].pList[k].POS_id);
+        k = m_pPrevIdx[m_vecWord[i].nFirst + k];
     }
+    setTag(pWords[0], m_vecWord[0].pList[k].POS_id);
     return 0;
 }
 

@@ -43,13 +43,17 @@ private:
     double LogFreq(int32_t nFreq);
 
     int m_nItemCount = 0;
-    std::vector<int> m_pCounter;
-    // Per candidate, the words' lists one after the other (word i's from
-    // m_vecFirst[i]): best predecessor and best score so far.
-    std::vector<int> m_vecFirst;
+    // Per word: its candidates, their count and where its cells start in
+    // m_pPrevIdx and m_pWeight (the words' cells one after the other): best
+    // predecessor and best score so far.
+    struct WordCandidates {
+        const POS_info* pList = nullptr;
+        int nCount = 0;
+        int nFirst = 0;
+    };
+    std::vector<WordCandidates> m_vecWord;
     std::vector<int> m_pPrevIdx;
     std::vector<double> m_pWeight;
-    std::vector<const POS_info*> m_pCandidatePOS;
     // Direct-mapped by frequency; a key of -1 marks an empty entry.
     struct LogEntry {
         int32_t nFreq = -1;
