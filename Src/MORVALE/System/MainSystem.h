@@ -183,9 +183,8 @@ private:
     void WordWeights(const word_t* pWords, int nCount);
     std::vector<int> m_vecWordWeight;
     struct WeightEntry {
-        int32_t nFreq = 0;
+        int32_t nFreq = -1;  // -1: empty
         int32_t nWeight = 0;
-        bool bSet = false;
     };
     static const int kWeightCacheSize = 4096;
     std::vector<WeightEntry> m_vecWeight;

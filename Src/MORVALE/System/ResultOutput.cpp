@@ -68,14 +68,21 @@ void CMainSystem::WordWeights(const word_t* pWords, int nCount)
     m_vecWordWeight.resize(nCount);
     for (int i = 0; i < nCount; ++i)
         m_vecWordWeight[i] = (pWords[i].handle >= 0 && pTable) ? pTable->GetFreq(pWords[i].handle) : 0;
+    auto weight = [&](int handle) {
+        const double p = GetUniProb(handle);
+        return p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
+    };
     for (int i = 0; i < nCount; ++i) {
         const int nFreq = m_vecWordWeight[i];
+        // A damaged table's negative counts are not remembered.
+        if (nFreq < 0) {
+            m_vecWordWeight[i] = weight(pWords[i].handle);
+            continue;
+        }
         WeightEntry& e = m_vecWeight[static_cast<uint32_t>(nFreq) % kWeightCacheSize];
-        if (!e.bSet || e.nFreq != nFreq) {
-            const double p = GetUniProb(pWords[i].handle);
+        if (e.nFreq != nFreq) {
             e.nFreq = nFreq;
-            e.nWeight = p > 0 ? static_cast<int>(-1000.0 * std::log(p)) : 0;
-            e.bSet = true;
+            e.nWeight = weight(pWords[i].handle);
         }
         m_vecWordWeight[i] = e.nWeight;
     }
@@ -216,6 +223,10 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
     // An item's first word has the handle it came with: passes change only
     // their own first word.
     WordWeights(pWords, nWordCount);
+    // Tag names of this call's map, looked up once per tag.
+    const char* aName[256];
+    size_t aNameLen[256];
+    bool bNameKnown[256] = {};
 
     for (int i = 0; i < nWordCount;) {
         if (m_nVecResultLen >= m_nVecResultMemSize &&
@@ -369,12 +380,17 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             if (bUserTag) {
                 nTag = strlen(r.sPOS);
             } else {
-                const char* sName = TagName(w.POS_id);
-                nTag = strnlen(sName, sizeof r.sPOS);
+                const unsigned char nPOS = w.POS_id;
+                if (!bNameKnown[nPOS]) {
+                    aName[nPOS] = TagName(nPOS);
+                    aNameLen[nPOS] = strnlen(aName[nPOS], sizeof r.sPOS);
+                    bNameKnown[nPOS] = true;
+                }
+                nTag = aNameLen[nPOS];
                 if (nTag < sizeof r.sPOS) {
-                    memcpy(r.sPOS, sName, nTag + 1);
+                    memcpy(r.sPOS, aName[nPOS], nTag + 1);
                 } else {
-                    CopyTagText(r.sPOS, sName);
+                    CopyTagText(r.sPOS, aName[nPOS]);
                     nTag = strlen(r.sPOS);
                 }
             }
