@@ -354,13 +354,13 @@ const char* CEnglish::GetResultString(const char* pLine, std::vector<english_ter
             }
         }
 
-        const bool bBracket = r.word.find(' ') != std::string::npos;
+        const bool bBracket = std::memchr(r.word.data(), ' ', r.word.size()) != nullptr;
         if (bBracket) m_sResult += '[';
-        m_sResult += r.word;
+        m_sResult.append(r.word);
         if (bBracket) m_sResult += ']';
         if (bPOStagged) {
             if (!bBracket) m_sResult += '/';
-            m_sResult += r.sPOS;
+            m_sResult.append(r.sPOS, strnlen(r.sPOS, sizeof r.sPOS));
         }
         m_sResult += ' ';
     }
