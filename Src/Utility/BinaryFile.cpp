@@ -1,5 +1,7 @@
 #include "Utility/BinaryFile.h"
 
+#include <sys/mman.h>
+
 #include <cstdio>
 
 bool CBinReader::Open(const char* sPath)
@@ -102,4 +104,17 @@ bool CBinWriter::Commit()
     if (bOk) bOk = std::rename(m_sTemp.c_str(), m_sPath.c_str()) == 0;
     if (!bOk) std::remove(m_sTemp.c_str());
     return bOk;
+}
+
+void AdviseLargePages(const void* pData, size_t nBytes)
+{
+#ifdef MADV_HUGEPAGE
+    const uintptr_t kPage = uintptr_t(2) << 20;
+    const uintptr_t nFirst = (reinterpret_cast<uintptr_t>(pData) + kPage - 1) & ~(kPage - 1);
+    const uintptr_t nEnd = (reinterpret_cast<uintptr_t>(pData) + nBytes) & ~(kPage - 1);
+    if (nEnd > nFirst) madvise(reinterpret_cast<void*>(nFirst), nEnd - nFirst, MADV_HUGEPAGE);
+#else
+    (void)pData;
+    (void)nBytes;
+#endif
 }

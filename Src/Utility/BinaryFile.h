@@ -13,6 +13,12 @@
 #include <type_traits>
 #include <vector>
 
+// Tables of some megabytes are read at random by the look-ups: on 2 MB
+// pages they miss the processor's address cache far less. Asks for them on
+// the whole 2 MB pages inside the block (where the system allows; otherwise
+// nothing changes).
+void AdviseLargePages(const void* pData, size_t nBytes);
+
 class CBinReader {
 public:
     // Reads the whole file; false when it cannot be opened or read.
@@ -42,6 +48,13 @@ public:
     bool ReadArray(std::vector<T>& out, size_t nCount) {
         static_assert(std::is_trivially_copyable<T>::value, "raw record");
         if (nCount > Left() / (sizeof(T) ? sizeof(T) : 1)) return false;
+        if (out.capacity() < nCount) {
+            // Fresh storage is advised before anything touches it, so that
+            // its pages can be large from the first write.
+            std::vector<T>().swap(out);
+            out.reserve(nCount);
+            AdviseLargePages(out.data(), nCount * sizeof(T));
+        }
         out.resize(nCount);
         if (nCount) std::memcpy(out.data(), m_pData + m_nPos, nCount * sizeof(T));
         m_nPos += nCount * sizeof(T);

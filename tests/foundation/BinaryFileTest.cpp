@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "TestSupport.h"
 
 TEST(BinaryFile, RoundTripCountThenArray)
@@ -23,6 +25,25 @@ TEST(BinaryFile, RoundTripCountThenArray)
     ASSERT_TRUE(reader.ReadArray(back, n));
     EXPECT_EQ(back, values);
     EXPECT_TRUE(reader.AtEnd());
+}
+
+// Arrays of several large pages go into storage advised before it is
+// written; a vector that already has the room is read into as it is.
+TEST(BinaryFile, LargeArraysReadIntoFreshAndReusedStorage)
+{
+    std::vector<uint64_t> values(1500000);
+    for (size_t i = 0; i < values.size(); ++i) values[i] = i * 0x9E3779B97F4A7C15ull;
+    CBinReader reader;
+    reader.Attach(values.data(), values.size() * sizeof(uint64_t));
+    std::vector<uint64_t> fresh{1, 2, 3};
+    ASSERT_TRUE(reader.ReadArray(fresh, values.size() / 2));
+    std::vector<uint64_t> reused(values.size());
+    reused.resize(1);
+    ASSERT_TRUE(reader.ReadArray(reused, values.size() / 2));
+    EXPECT_TRUE(reader.AtEnd());
+    EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), values.begin()));
+    EXPECT_TRUE(std::equal(reused.begin(), reused.end(), values.begin() + values.size() / 2));
+    EXPECT_EQ(fresh.size() + reused.size(), values.size());
 }
 
 TEST(BinaryFile, RefusesCountsBeyondTheFile)

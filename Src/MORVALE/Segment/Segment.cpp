@@ -69,6 +69,9 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
             pCell[j].dDenominator = d + dItemTerm;
             pCell[j].pPairs = (m_pBigram && !bChain) ? m_pBigram->GetPairs(w.handle, &pCell[j].nPairs) : nullptr;
             if (pCell[j].pPairs) __builtin_prefetch(pCell[j].pPairs + (pCell[j].nPairs - 1) / 2);
+            const int nNext = rowAfter(w);
+            if (bChain || w.handle < 0 || nNext <= r || nNext >= nRows) continue;
+            for (int k = 0; k < pCounter[nNext]; ++k) __builtin_prefetch(&PairMemoSlot(w.handle, pGraph[nNext][k].handle));
         }
     }
 
@@ -115,8 +118,8 @@ int CSegment::BiSegment(word_graph pGraph, int nRows, const int* pCounter, int n
                 };
                 double dTerm;
                 if (h1 >= 0) {
-                    const uint64_t nKey = static_cast<uint64_t>(h1) << 32 | static_cast<uint32_t>(h2);
-                    PairMemo& memo = m_aPairMemo[(nKey * 0x9E3779B97F4A7C15ull) >> (64 - kPairMemoBits)];
+                    const uint64_t nKey = PairMemoKey(h1, h2);
+                    PairMemo& memo = PairMemoSlot(h1, h2);
                     if (memo.nKey != nKey) {
                         memo.nKey = nKey;
                         memo.dTerm = term();

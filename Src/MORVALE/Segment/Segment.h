@@ -76,6 +76,14 @@ private:
         uint64_t nKey = ~0ull;
         double dTerm = 0.0;
     };
+    static uint64_t PairMemoKey(int h1, int h2)
+    {
+        return static_cast<uint64_t>(static_cast<uint32_t>(h1)) << 32 | static_cast<uint32_t>(h2);
+    }
+    PairMemo& PairMemoSlot(int h1, int h2)
+    {
+        return m_aPairMemo[(PairMemoKey(h1, h2) * 0x9E3779B97F4A7C15ull) >> (64 - kPairMemoBits)];
+    }
     static const int kPairMemoBits = 14;
     std::vector<PairMemo> m_aPairMemo = std::vector<PairMemo>(std::size_t(1) << kPairMemoBits);
 };
