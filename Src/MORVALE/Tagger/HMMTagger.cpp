@@ -150,10 +150,13 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
 
 void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount)
 {
-    // The part-of-speech pass reads the same words' entries of the core tag
-    // table next; fetching them now lets those misses overlap the role pass.
-    if (g_pCorePOS)
-        for (int i = 0; i < nCount; ++i) g_pCorePOS->Prefetch(pWords[i].handle);
+    // Both passes' table reads of every word at once (the part-of-speech
+    // pass follows on the same words): the role pass then waits for the
+    // first ones only, and the part-of-speech pass finds them all.
+    for (int i = 0; i < nCount; ++i) {
+        roleTagger.PrefetchEntries(pWords[i].handle);
+        if (g_pCorePOS) g_pCorePOS->Prefetch(pWords[i].handle);
+    }
     roleTagger.Tagging(pWords, nCount);
     std::vector<int> vecMerged;   // positions of the merged names; unused
     personFSA.MaxPR(pWords, nCount, gUnknown_nr_ID, vecMerged);

@@ -29,6 +29,12 @@ public:
     // 102. Returns 0.
     int Tagging(word_t* pWords, int nCount);
 
+    // Starts fetching the tag table's entries of a word id.
+    void PrefetchEntries(int handle) const
+    {
+        if (m_pPOSData) m_pPOSData->Prefetch(handle);
+    }
+
     // Tag of punctuation-typed words (character types 1 to 4) without entries.
     static const unsigned char kPunctuationPOS = 78;
     static const unsigned char kPersonNameType = 102;
