@@ -118,6 +118,21 @@ TEST(POS, SaveLoadRoundTripAndDamagedFiles)
 
     // Slots at 32 (word 0), 40 (word 1), 48 (word 2).
     auto withInt = [&](size_t nOffset, int32_t v) { return lexfixture::WithInt(sGood, nOffset, v); };
+    // A loaded table saves the ranges it read, also an empty one that is not
+    // (-1, -1), and the word with one entry reads it from its own slot.
+    const std::string sEmptyRange = lexfixture::WithInt(withInt(32, 2), 36, 0);
+    for (const std::string& sFile : {sGood, sEmptyRange}) {
+        qvtest::WriteAll(sPath, sFile);
+        ASSERT_TRUE(back.Load(sPath.c_str()));
+        int nCount = 0;
+        const POS_info* pOne = back.GetPOS(2, &nCount);
+        ASSERT_EQ(nCount, 1);
+        EXPECT_EQ(pOne->POS_id, 7);
+        EXPECT_EQ(pOne->freq, 5);
+        EXPECT_EQ(back.GetPOS(0, &nCount), nullptr);
+        ASSERT_TRUE(back.Save(dir.File("again.pos").c_str()));
+        EXPECT_EQ(qvtest::ReadAll(dir.File("again.pos")), sFile);
+    }
     for (const std::string& sBad : {sGood.substr(0, sGood.size() - 1), sGood.substr(0, 3), withInt(0, 1 << 29),
                                     withInt(4, -1), withInt(44, 4), withInt(40, 3), withInt(48, -7)}) {
         qvtest::WriteAll(sPath, sBad);
