@@ -19,6 +19,17 @@
 // nothing changes).
 void AdviseLargePages(const void* pData, size_t nBytes);
 
+// Room for nCount elements: fresh storage is advised before anything
+// touches it, so that its pages can be large from the first write.
+template <typename T>
+void ReserveLarge(std::vector<T>& vec, size_t nCount)
+{
+    if (vec.capacity() >= nCount) return;
+    std::vector<T>().swap(vec);
+    vec.reserve(nCount);
+    AdviseLargePages(vec.data(), nCount * sizeof(T));
+}
+
 class CBinReader {
 public:
     // Reads the whole file; false when it cannot be opened or read.
@@ -48,13 +59,7 @@ public:
     bool ReadArray(std::vector<T>& out, size_t nCount) {
         static_assert(std::is_trivially_copyable<T>::value, "raw record");
         if (nCount > Left() / (sizeof(T) ? sizeof(T) : 1)) return false;
-        if (out.capacity() < nCount) {
-            // Fresh storage is advised before anything touches it, so that
-            // its pages can be large from the first write.
-            std::vector<T>().swap(out);
-            out.reserve(nCount);
-            AdviseLargePages(out.data(), nCount * sizeof(T));
-        }
+        ReserveLarge(out, nCount);
         out.resize(nCount);
         if (nCount) std::memcpy(out.data(), m_pData + m_nPos, nCount * sizeof(T));
         m_nPos += nCount * sizeof(T);

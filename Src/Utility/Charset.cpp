@@ -67,12 +67,6 @@ bool CCharset::Load(const char* sFilename)
     return true;
 }
 
-int CCharset::GetType(int nChar) const
-{
-    if (nChar < 0 || nChar >= kCodeCount) return -1;
-    return m_pData[nChar];
-}
-
 int CCharset::GetType(const char* sChar) const
 {
     if (!sChar) return -1;

@@ -24,7 +24,7 @@ public:
     bool Load(const char* sFilename);
 
     // -1 for a code outside 0..65535.
-    int GetType(int nChar) const;
+    int GetType(int nChar) const { return (nChar < 0 || nChar >= kCodeCount) ? -1 : m_pData[nChar]; }
     // Type of the first character of the text (-1 for a null text).
     int GetType(const char* sChar) const;
 

@@ -443,14 +443,6 @@ int CPDAT::Find(const char* sWord, unsigned int nLength)
     return m_pData[s].handle;
 }
 
-int CPDAT::Find(int nCharCode)
-{
-    int t = TrieCode(nCharCode);
-    if (t < 0 || t > m_nLowerBound || (size_t)t >= m_pData.size()) return -1;
-    if (m_pData[t].check != -2 || !WordEnd(t)) return -1;
-    return m_pData[t].handle;
-}
-
 int CPDAT::GetMaxWord(const char* sText, int* pHandle, bool* pbBlank)
 {
     if (pbBlank) *pbBlank = false;

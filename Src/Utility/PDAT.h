@@ -100,7 +100,13 @@ public:
     int AddWordComplete();
 
     // Id of the one-character word with that character code, or -1.
-    int Find(int nCharCode);
+    int Find(int nCharCode) const
+    {
+        const int t = TrieCode(nCharCode);
+        if (t < 0 || t > m_nLowerBound || static_cast<size_t>(t) >= m_pData.size()) return -1;
+        if (m_pData[t].check != -2 || !WordEnd(t)) return -1;
+        return m_pData[t].handle;
+    }
     // Character code at byte i of a text of nLen bytes (nLen < 0: read up to
     // the NUL, the bytes before i being none), with its byte length.
     // Byte mode, the translators' mode, and GBK mode, the dictionaries'
