@@ -213,8 +213,8 @@ int CMainSystem::ProcessAtom(const char* sLine, bool bPOStagged, bool bUserDict)
     m_bEnglishText = g_pEnglishDict && m_pEnglishParser && IsEnglishText(sLine);
     if (m_bEnglishText) return ProcessEnglish(sLine, bPOStagged);
 
-    std::vector<word_t> words;
-    words.reserve(1024);
+    std::vector<word_t>& words = m_vecLineWords;
+    words.clear();
     size_t pos = 0;
     while (pos < len) {
         if (IsBlankOrBreak(sLine[pos])) {
@@ -284,7 +284,8 @@ int CMainSystem::ProcessAtomEx(const char* sLine, bool bPOStagged, bool bUserDic
     if (len <= kShortTextBytes) return ProcessAtom(sLine, bPOStagged, bUserDict);
 
     m_bLongText = true;
-    std::string sCopy(sLine, len);
+    std::string& sCopy = m_sLineCopy;
+    sCopy.assign(sLine, len);
     m_nVecOutLen = 0;
     if (len > static_cast<size_t>(INT_MAX / 16) ||
         !ReserveRecords(m_pVecOut, m_nVecOutMemSize, static_cast<int>(len))) {
@@ -492,9 +493,8 @@ const char* CMainSystem::Process(const char* sLineOrig, int bPOStagged, bool bUs
     const size_t n = strlen(sLineOrig);
     if (n < 3 && IsBlankOrBreak(sLineOrig[0])) return SetResultText(sLineOrig, n);
 
-    std::string sGBK;
     bool bConverted = false;
-    const char* sText = ToGBK(sLineOrig, sGBK, bConverted);
+    const char* sText = ToGBK(sLineOrig, m_sTextGBK, bConverted);
     ProcessAtomEx(sText, bPOStagged != 0, bUserDict, true);
 
     const char* sResult = m_bLongText ? m_sOutput.c_str() : m_sResult;
@@ -509,9 +509,8 @@ const char* CMainSystem::Process(const char* sLineOrig, int bPOStagged, bool bUs
     CCodeTran* pTranslator = g_pCodeTranslator;
     if (pTranslator) {
         // Both result buffers end in a NUL.
-        std::string sOut;
-        pTranslator->GBKToCode(sResult, sOut);
-        return SetResultText(sOut.data(), sOut.size());
+        pTranslator->GBKToCode(sResult, m_sTextOut);
+        return SetResultText(m_sTextOut.data(), m_sTextOut.size());
     }
     return sResult;
 }

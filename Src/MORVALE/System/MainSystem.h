@@ -150,6 +150,13 @@ public:
     int m_nPOSmap = 0;
 
 private:
+    // Working storage kept from call to call: the words of a line, the copy
+    // of a long text, a text in GBK and a result in the caller's encoding.
+    std::vector<word_t> m_vecLineWords;
+    std::string m_sLineCopy;
+    std::string m_sTextGBK;
+    std::string m_sTextOut;
+
     void ResetResult();
     // Room for nBytes more text after m_nResultLen (NUL included).
     bool ReserveResult(size_t nBytes);
