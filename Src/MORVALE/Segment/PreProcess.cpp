@@ -382,7 +382,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
 {
     const int nRows = nEnd - nStart + 2;
     m_vecCounter.assign(nRows, 0);
-    m_vecRowPointers.assign(nRows, nullptr);
+    m_vecRowPointers.resize(nRows);
     m_vecCells.clear();
     // Dictionary scans run on the stretch alone: a word reaching past it is
     // never valid, and the scan then costs nothing beyond the stretch.
@@ -397,7 +397,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
 
     // Atoms start one after the other, so the cells of the rows lie in row
     // order in one array; the row pointers are set once it stops growing.
-    m_vecRowFirst.assign(nRows, 0);
+    m_vecRowFirst.resize(nRows);   // read only where a row has cells
     // The path finder reads each cell's unigram and pair entries: fetched
     // now, they arrive while the rest of the graph is built.
     auto add = [&](int nRow, const word_t& cell) {
@@ -434,7 +434,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
     add(nRows - 1, m_pAtom[m_nAtomSize - 1]);
 
     for (int r = 0; r < nRows; ++r)
-        if (m_vecCounter[r] > 0) m_vecRowPointers[r] = m_vecCells.data() + m_vecRowFirst[r];
+        m_vecRowPointers[r] = m_vecCounter[r] > 0 ? m_vecCells.data() + m_vecRowFirst[r] : nullptr;
     m_pWordGraph = m_vecRowPointers.data();
     m_nGraphLength = nRows;
     m_pWordCounter = m_vecCounter.data();
