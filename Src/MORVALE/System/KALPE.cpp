@@ -155,17 +155,23 @@ void EngineCopyResult(CMainSystem* pEngine, int nCount, result_t* result)
     std::memcpy(result, pRecords, sizeof(result_t) * static_cast<size_t>(nCount));
 }
 
+bool CKALPE::TryClaimLocked()
+{
+    if (m_bWriting || !m_bAvailable || m_nThreadCount != 0) return false;
+    m_bAvailable = false;
+    ++m_nThreadCount;
+    return true;
+}
+
 CKALPE* GetActiveInstance()
 {
     if (!g_bActive) return nullptr;
-    for (size_t i = 0;; ++i) {
-        CKALPE* pWorker;
-        {
-            std::lock_guard<std::mutex> lock(g_hWoker);
-            if (i >= g_vecWorker.size()) break;
-            pWorker = g_vecWorker[i];
-        }
-        if (pWorker && pWorker->IsAvailable() && pWorker->SetAvailable(false)) return pWorker;
+    // One lock for the whole scan: with a lock per look at each worker, a
+    // pool as busy as its threads made every claim queue many times.
+    {
+        std::lock_guard<std::mutex> lock(g_hWoker);
+        for (CKALPE* pWorker : g_vecWorker)
+            if (pWorker && pWorker->TryClaimLocked()) return pWorker;
     }
     CKALPE* pWorker = new CKALPE();
     pWorker->SetAvailable(false);

@@ -25,6 +25,8 @@ public:
     // taken or another thread is claiming or releasing it.
     bool SetAvailable(bool bAvailable);
     bool IsAvailable() const;
+    // SetAvailable(false) of a free worker, with g_hWoker already held.
+    bool TryClaimLocked();
     unsigned int GetHandle() const { return m_nHandle; }
     // The worker's engine; null when its slot is empty or the segmenter is
     // not active.
