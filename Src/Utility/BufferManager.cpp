@@ -9,9 +9,15 @@ CBufferManager::~CBufferManager()
 
 char* CBufferManager::AddBuffer(char* pBuffer)
 {
-    ReleaseBuf(false);
-    std::lock_guard<std::mutex> lock(m_hBuffer);
-    m_vecBuffer.push_back(pBuffer);
+    // One lock in the common case: whether the oldest go is decided on the
+    // count before this addition, as if they went first.
+    bool bRelease;
+    {
+        std::lock_guard<std::mutex> lock(m_hBuffer);
+        bRelease = m_nBufferWritingThread == 0 && m_vecBuffer.size() > kMaxHeld;
+        m_vecBuffer.push_back(pBuffer);
+    }
+    if (bRelease) ReleaseBuf(false);
     return pBuffer;
 }
 
