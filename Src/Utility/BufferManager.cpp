@@ -49,12 +49,18 @@ void CBufferManager::ReleaseBuf(bool bAllClear)
         ++m_nBufferWritingThread;
     }
     // One lock per block, so additions from other threads go on meanwhile;
-    // they only append, so the first nFree entries stay where they are.
+    // they only append, so the first nFree entries stay where they are. The
+    // block is freed after the lock is let go: freeing a large one can take
+    // the system's time, which the additions need not wait for.
     for (size_t i = 0; i < nFree; ++i) {
-        std::lock_guard<std::mutex> lock(m_hBuffer);
-        if (i >= m_vecBuffer.size()) break;
-        delete[] m_vecBuffer[i];
-        m_vecBuffer[i] = nullptr;
+        char* pBlock;
+        {
+            std::lock_guard<std::mutex> lock(m_hBuffer);
+            if (i >= m_vecBuffer.size()) break;
+            pBlock = m_vecBuffer[i];
+            m_vecBuffer[i] = nullptr;
+        }
+        delete[] pBlock;
     }
     std::lock_guard<std::mutex> lock(m_hBuffer);
     if (!bAllClear) m_vecBuffer.erase(m_vecBuffer.begin(), m_vecBuffer.begin() + nFree);
