@@ -142,9 +142,7 @@ int CPDAT::GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) co
         nCode = p[i];
         k = 1;
     }
-    if (m_nMode == MODE_GBK) {
-        if (nCode >= 'A' && nCode <= 'Z') nCode += 32;
-    } else if (m_nMode == MODE_NORMALISED) {
+    if (m_nMode == MODE_NORMALISED) {
         if (nCode == 0xA3A8 || nCode == 0xA1BE) {
             nCode = '(';
         } else if (nCode == 0xA3A9 || nCode == 0xA1BF) {

@@ -210,7 +210,7 @@ private:
     template <typename Emit>
     void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
 
-    // GetCharCode of the text modes 0 and 2.
+    // GetCharCode of the normalised mode (the others are read inline).
     int GetTextCharCode(const char* sText, int i, int nLen, int* pCharLen) const;
 
     int BuildTRIE(const char* sWord, int nHandle, bool bCounting, bool bSearch);

@@ -133,6 +133,12 @@ const char* CPreProcess::AtomSegment(const char* sText, int nStart)
 
     m_pAtom = m_vecAtoms.data();
     m_nAtomSize = static_cast<int>(m_vecAtoms.size());
+    // Offsets from the stretch start where an atom ends, for IsValidPosition.
+    m_vecAtomEnds.assign(static_cast<size_t>(pos - nStart) + 1, 0);
+    for (int i = 1; i < m_nAtomSize; ++i) {
+        const int e = m_pAtom[i].end - nStart;
+        if (e >= 0 && e <= pos - nStart) m_vecAtomEnds[e] = 1;
+    }
     return sText ? sText + pos : nullptr;
 }
 
@@ -358,10 +364,11 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
 bool CPreProcess::IsValidPosition(int nAtom, int nLength) const
 {
     if (nAtom < 0 || nAtom >= m_nAtomSize) return false;
+    // Atom ends only grow, so an atom after nAtom ends at the target exactly
+    // when the target lies past nAtom's end and some atom ends there.
     const int nTarget = m_pAtom[nAtom].start + nLength;
-    int j = nAtom + 1;
-    while (j < m_nAtomSize && m_pAtom[j].end < nTarget) ++j;
-    return j < m_nAtomSize && m_pAtom[j].end == nTarget;
+    const int nOffset = nTarget - m_pAtom[0].start;
+    return nTarget > m_pAtom[nAtom].end && nOffset < static_cast<int>(m_vecAtomEnds.size()) && m_vecAtomEnds[nOffset];
 }
 
 const char* CPreProcess::FullSegment(const char* sText, int nStart)
@@ -387,13 +394,6 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
     // Dictionary scans run on the stretch alone: a word reaching past it is
     // never valid, and the scan then costs nothing beyond the stretch.
     m_sStretch.assign(sText + nStart, static_cast<size_t>(nEnd - nStart));
-    // Offsets from the stretch start where an atom ends: a longer word is a
-    // cell only when it ends at one.
-    m_vecAtomEnds.assign(static_cast<size_t>(nEnd - nStart) + 1, 0);
-    for (int i = 1; i < m_nAtomSize; ++i) {
-        const int e = m_pAtom[i].end - nStart;
-        if (e >= 0 && e <= nEnd - nStart) m_vecAtomEnds[e] = 1;
-    }
 
     // Atoms start one after the other, so the cells of the rows lie in row
     // order in one array; the row pointers are set once it stops growing.
@@ -421,8 +421,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
                               &m_pVecCandidatePosition, &m_nCadidateSize, &nFound, atom.end - atom.start);
         for (int j = 0; j < nFound; ++j) {
             const int nLength = static_cast<int>(m_pVecCandidatePosition[j]);
-            const int nEndOffset = atom.start - nStart + nLength;
-            if (nEndOffset > nEnd - nStart || !m_vecAtomEnds[nEndOffset]) continue;
+            if (!IsValidPosition(i, nLength)) continue;
             word_t cell;
             cell.start = atom.start;
             cell.end = atom.start + nLength;

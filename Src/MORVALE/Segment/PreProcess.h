@@ -77,7 +77,7 @@ private:
     std::vector<int> m_vecRowFirst;
     std::vector<word_t*> m_vecRowPointers;
     std::vector<int> m_vecCounter;
-    std::vector<unsigned char> m_vecAtomEnds;   // 1 where an atom ends, from the stretch start
+    std::vector<unsigned char> m_vecAtomEnds;   // 1 where an atom ends, from the first atom's start
     std::string m_sStretch;   // the stretch alone, so scans stop at its end
 };
 
