@@ -5,15 +5,15 @@
 #include <mutex>
 #include <string>
 
-namespace {
-
-void ToStandardOutput(const char* sText, void*)
+void ImportProgressToStandardOutput(const char* sText, void*)
 {
     std::fputs(sText, stdout);
 }
 
+namespace {
+
 std::mutex g_hProgress;  // guards the sink; lines of two threads never interleave
-ImportProgressSink g_pSink = ToStandardOutput;
+ImportProgressSink g_pSink = ImportProgressToStandardOutput;
 void* g_pContext = nullptr;
 
 }  // namespace

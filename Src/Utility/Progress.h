@@ -10,8 +10,10 @@
 // ending in '\n', or in '\r' for a counter that overwrites itself.
 using ImportProgressSink = void (*)(const char* sText, void* pContext);
 
-// Sends import progress to pSink (null: nowhere) with pContext; until the
-// first call it goes to standard output.
+// The sink in place until SetImportProgress: standard output.
+void ImportProgressToStandardOutput(const char* sText, void* pContext);
+
+// Sends import progress to pSink (null: nowhere) with pContext.
 void SetImportProgress(ImportProgressSink pSink, void* pContext = nullptr);
 
 // printf-style progress of an import function.
