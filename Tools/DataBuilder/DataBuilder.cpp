@@ -2,8 +2,9 @@
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
 // Sets: codetrans pinyin location expand segment person english corpus (all
 // when none is named). NAME=PATH gives the sources of DataSources named so;
-// log=PATH the step's log file (default WORK_DIR/databuilder.log). Prints one
-// summary line; the details, the import progress among them, go to the log.
+// log=PATH the step's log file (default WORK_DIR/<sets joined by '-'>.log, so
+// that steps running side by side keep apart). Prints one summary line; the
+// details, the import progress among them, go to the log.
 
 #include <sys/stat.h>
 
@@ -81,7 +82,7 @@ int main(int argc, char** argv)
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
     };
     std::vector<std::string> vecWanted;
-    std::string sLog = sources.sWorkDir + "/databuilder.log";
+    std::string sLog;
     for (int i = 7; i < argc; ++i) {
         const char* pEq = strchr(argv[i], '=');
         if (!pEq) {
@@ -102,6 +103,11 @@ int main(int argc, char** argv)
             fprintf(stderr, "unknown source %s\n", argv[i]);
             return 2;
         }
+    }
+    if (sLog.empty()) {
+        std::string sStem;
+        for (const std::string& s : vecWanted) sStem += (sStem.empty() ? "" : "-") + s;
+        sLog = sources.sWorkDir + "/" + (sStem.empty() ? "all" : sStem) + ".log";
     }
     CStepLog log(sLog);
     g_pStepLog = &log;
