@@ -442,12 +442,9 @@ int CQOB::GetBlockStrVector(const _tBlock& block, std::vector<std::string>& vecE
 
 std::string CQOB::BlockText(const _tBlock& block) const
 {
-    std::string s = block.is_not ? "[-(" : "[";
-    for (int i = block.elems.start; i < block.elems.end; ++i) {
-        if (i > block.elems.start) s += ";";
-        s += EscapeElement(ElementText(m_pIntArray->GetValue(i)), !block.is_not && i == block.elems.start);
-    }
-    return s + (block.is_not ? ")]" : "]");
+    std::vector<std::string> vecElems;
+    for (int i = block.elems.start; i < block.elems.end; ++i) vecElems.push_back(ElementText(m_pIntArray->GetValue(i)));
+    return RenderBlock(vecElems, block.is_not != 0);
 }
 
 std::string CQOB::GridText(const _tGrid& grid) const

@@ -189,22 +189,26 @@ void UnitStandard(char* sUnit)
 {
     char* pOut = sUnit;
     for (const char* p = sUnit; *p; ++p) {
-        if (*p == '^' && p[1] && std::strchr("{}[]()^;-", p[1])) ++p;
+        if (*p == '^' && p[1] && std::strchr("{}[]()^;", p[1])) ++p;
         *pOut++ = *p;
     }
     *pOut = 0;
 }
 
-std::string EscapeElement(const std::string& sElem, bool bFirst)
+std::string RenderBlock(const std::vector<std::string>& vecElems, bool bNot)
 {
-    std::string s;
-    s.reserve(sElem.size() + 2);
-    for (size_t i = 0; i < sElem.size(); ++i) {
-        const char c = sElem[i];
-        if (std::strchr("}]);^", c) || (bFirst && i == 0 && (c == '-' || c == '('))) s += '^';
-        s += c;
+    std::string sList;
+    for (size_t i = 0; i < vecElems.size(); ++i) {
+        if (i) sList += ';';
+        for (char c : vecElems[i]) {
+            if (std::strchr("}]);^", c)) sList += '^';
+            sList += c;
+        }
     }
-    return s;
+    // A last empty element needs its own ";" to be read.
+    if (!vecElems.empty() && vecElems.back().empty()) sList += ';';
+    const bool bParens = bNot || (!sList.empty() && std::strchr("-( ", sList[0]));
+    return std::string(bNot ? "[-" : "[") + (bParens ? "(" + sList + ")" : sList) + "]";
 }
 
 const char* QOBStr2Json(const char* sKnowledge, std::string& sResult)

@@ -58,9 +58,9 @@ void UnitStandard(char* sUnit);
 // The parsed record as indented JSON text, also after a failed parse.
 const char* QOBStr2Json(const char* sKnowledge, std::string& sResult);
 
-// An element written so that ParseBlock reads it back unchanged: the
-// delimiters that end a grid, a block, a list or an element are escaped, and
-// for a block's first element (bFirst) also a leading "-" or "(".
-std::string EscapeElement(const std::string& sElem, bool bFirst);
+// A block written so that ParseBlock reads back the same elements and
+// negation: delimiters inside elements are escaped, and the list is put in
+// parentheses where its first byte would read as a mark or be dropped.
+std::string RenderBlock(const std::vector<std::string>& vecElems, bool bNot);
 
 #endif
