@@ -32,7 +32,7 @@ const char* const kFieldNames[CQOB::FIELD_COUNT] = {"text",   "SingleRow", "RowH
                                                     "RowColHead", "header", "footer", "title",
                                                     "title1", "title2",  "title3"};
 // kgset flag letters and names by flag byte (1..7).
-const char kFlagLetters[] = "\0ASHTREK";
+const char kFlagLetters[] = "\0ASHTRKE";
 const char* const kFlagNames[] = {"", "attribute", "showname", "head", "tail", "relation", "keyword", "entity"};
 // The elements of an item: a value holding one of their tags would read
 // back as another value.

@@ -266,8 +266,8 @@ bool CQOB::IsValidLoad(std::string& sWhy) const
 int CQOB::Export(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
-    FILE* fp = std::fopen(sPath.c_str(), "w");
-    if (!fp) return Fail("Failed open file " + sPath, -1);
+    CBinWriter w;
+    if (!w.Open(sPath.c_str())) return Fail("Failed open file " + sPath, -1);
     std::string sOut, sItem;
     for (size_t i = 0; i < m_pRules.size(); ++i) {
         _tRuleOrg org;
@@ -297,8 +297,7 @@ int CQOB::Export(const char* sFilename)
             sOut += ")\n";
         }
     }
-    const bool bOk = std::fwrite(sOut.data(), 1, sOut.size(), fp) == sOut.size();
-    if (std::fclose(fp) != 0 || !bOk) return Fail("Failed open file " + sPath, -1);
+    if (!w.WriteBytes(sOut.data(), sOut.size()) || !w.Commit()) return Fail("Failed open file " + sPath, -1);
     return 1;
 }
 
