@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include <json/json.h>
 
@@ -167,6 +168,11 @@ int CQOB::ImportRuleFromMem(char* sXML, bool bOverwrite)
         Knowledge2Org();
     }
 
+    // Rule text and field of every rule, for the duplicate test of large imports.
+    std::unordered_map<std::string, size_t> mapRules;
+    auto key = [](const _tRuleOrg& r) { return r.rule.text + '\0' + r.sField; };
+    for (size_t i = m_vecRule.size(); i-- > 0;) mapRules[key(m_vecRule[i])] = i;
+
     size_t nAdded = 0;
     for (char* p = sXML ? std::strstr(sXML, "<item>") : nullptr; p; p = std::strstr(p + 1, "<item>")) {
         _tRuleOrg rule;
@@ -191,11 +197,12 @@ int CQOB::ImportRuleFromMem(char* sXML, bool bOverwrite)
             SetError("QOB-Configure.json must set CountryDetect on before execute country_extract ");
             continue;
         }
-        const int nSame = GetRuleIndex(rule);
-        if (nSame >= 0) {
-            SetError(DuplicateMessage(rule, m_vecRule[static_cast<size_t>(nSame)]));
+        auto it = mapRules.find(key(rule));
+        if (it != mapRules.end()) {
+            SetError(DuplicateMessage(rule, m_vecRule[it->second]));
             continue;
         }
+        mapRules.emplace(key(rule), m_vecRule.size());
         m_vecRule.push_back(std::move(rule));
         m_bIsModified = true;
         ++nAdded;

@@ -12,19 +12,14 @@
 #include <mutex>
 
 #include "CodeTrans/CodeTrans.h"
-#include "Docx/Converter.h"
+#include "MORVALE/API/KALPE_Shared.h"
 #include "Utility/Global.h"
 #include "Utility/IntArray.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/PrivateDir.h"
 #include "Utility/StaticStr.h"
 #include "Utility/WordList.h"
-#if __has_include("MORVALE/API/KALPE_Shared.h")
-#include "MORVALE/API/KALPE_Shared.h"
-#else
-#include "MORVALE/API/KALPE_API.h"
-#define ImportUserDictGBK KALPE_ImportUserDict
-#endif
 
 namespace {
 

@@ -8,17 +8,11 @@
 #include <vector>
 
 #include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_Shared.h"
 #include "QOB/QOB.h"
 #include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
-#if __has_include("MORVALE/API/KALPE_Shared.h")
-#include "MORVALE/API/KALPE_Shared.h"
-#else
-#include "MORVALE/API/KALPE_API.h"
-static int SegmenterUse(const char* sInitDirPath) { return KALPE_Init(sInitDirPath, 0); }
-static void SegmenterRelease() { KALPE_Exit(); }
-#endif
 
 // The instance table only grows; a deleted handle leaves an empty slot.
 // The lock guards the table and the started flag; a caller that holds a set
