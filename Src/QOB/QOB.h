@@ -194,6 +194,7 @@ private:
     std::map<std::string, int> m_mapCustomAction;
     // Each rule's element values while the index is built.
     std::vector<std::vector<int>> m_vecTermCache;
+    std::vector<uint64_t> m_vecTermSignature;  // one bit per value hash
     // Compiles a changed text form; when that fails the text form goes back
     // to vecBefore, so that it never differs from the compiled rules.
     bool CommitEdit(const std::vector<_tRuleOrg>& vecBefore);

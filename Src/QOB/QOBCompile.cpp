@@ -531,23 +531,32 @@ void CQOB::ComputeSkipList(std::vector<_tQOBIndexData>& p)
 {
     auto partOf = [this](int a, int b) {
         if (m_vecTermCache.empty()) return IsPartOfRule(a, b);
-        const _tRule& ra = m_pRules[static_cast<size_t>(a)];
-        const _tRule& rb = m_pRules[static_cast<size_t>(b)];
-        return a != b && ra.knowledge.grid_count <= rb.knowledge.grid_count && ra.action_id == rb.action_id &&
-               IsSubsequence(m_vecTermCache[static_cast<size_t>(a)], m_vecTermCache[static_cast<size_t>(b)]);
+        const size_t i = static_cast<size_t>(a), j = static_cast<size_t>(b);
+        const _tRule& ra = m_pRules[i];
+        const _tRule& rb = m_pRules[j];
+        // The signatures reject most pairs: a value of a missing from b.
+        return a != b && (m_vecTermSignature[i] & ~m_vecTermSignature[j]) == 0 && ra.action_id == rb.action_id &&
+               ra.knowledge.grid_count <= rb.knowledge.grid_count && IsSubsequence(m_vecTermCache[i], m_vecTermCache[j]);
     };
     auto addOnce = [](std::vector<int>& v, int n) {
         if (std::find(v.begin(), v.end(), n) == v.end()) v.push_back(n);
     };
+    // Each posting's rule signature, moved with it (all bits set: unknown).
+    std::vector<uint64_t> sig(p.size(), ~uint64_t(0));
+    if (!m_vecTermSignature.empty())
+        for (size_t k = 0; k < p.size(); ++k) sig[k] = m_vecTermSignature[static_cast<size_t>(p[k].knowledge_index)];
     std::vector<std::vector<int>> work(p.size());
     for (size_t i = 0; i < p.size(); ++i) {
         for (size_t j = i; j < p.size(); ++j) {
+            const bool bMaybeAB = (sig[i] & ~sig[j]) == 0, bMaybeBA = (sig[j] & ~sig[i]) == 0;
+            if (!bMaybeAB && !bMaybeBA) continue;
             const int a = p[i].knowledge_index, b = p[j].knowledge_index;
-            if (partOf(a, b)) {
+            if (bMaybeAB && partOf(a, b)) {
                 addOnce(work[j], a);
                 std::swap(p[i], p[j]);
                 std::swap(work[i], work[j]);
-            } else if (partOf(b, a)) {
+                std::swap(sig[i], sig[j]);
+            } else if (bMaybeBA && partOf(b, a)) {
                 addOnce(work[i], b);
             }
         }
@@ -563,9 +572,11 @@ void CQOB::Indexing()
     std::vector<std::vector<_tQOBIndexData>> lists(m_nIndexItemCount);
 
     m_vecTermCache.assign(m_pRules.size(), std::vector<int>());
+    m_vecTermSignature.assign(m_pRules.size(), 0);
     for (size_t r = 0; r < m_pRules.size(); ++r) {
         const _tRule& rule = m_pRules[r];
         GetRuleTermIDVector(static_cast<int>(r), m_vecTermCache[r]);
+        for (int v : m_vecTermCache[r]) m_vecTermSignature[r] |= uint64_t(1) << (static_cast<unsigned int>(v) * 2654435761u >> 26);
         const bool bSelectedOnly = !ElementsAreWords(static_cast<int>(rule.action_id));
         long long nUnits = 0;  // repeat counts and steps are whatever the rule text says
         for (size_t j = 0; j < rule.knowledge.grids.size(); ++j) {
@@ -606,4 +617,5 @@ void CQOB::Indexing()
         m_pIndex[s].pData = std::move(lists[s]);
     }
     m_vecTermCache.clear();
+    m_vecTermSignature.clear();
 }

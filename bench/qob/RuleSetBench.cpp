@@ -58,6 +58,12 @@ std::string MakeRules(size_t nRules)
     std::string sXML;
     for (size_t i = 0; i < nRules; ++i) {
         std::string sItem = vecItems[i % vecItems.size()];
+        if (sItem.find("<action>generate_singlekey") != std::string::npos) {
+            // One key only: the rule's own key.
+            sItem.insert(sItem.find("]}</rule>"), "_" + std::to_string(i));
+            sXML += sItem + "\n";
+            continue;
+        }
         const size_t nEnd = sItem.find("</rule>");
         const bool bKeys = sItem.find("<action>generate_") != std::string::npos;
         // Words for text rules, keys for the generating ones.
