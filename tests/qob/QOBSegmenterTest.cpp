@@ -1,6 +1,7 @@
 // Compilation feeds the rule words to the segmenter's field dictionary:
 // through a private file (never one in the working folder), as GBK whatever
-// code the segmenter was started with, one compilation at a time.
+// code the segmenter was started with, one compilation at a time (the
+// concurrent compilations run under ThreadSanitizer in CI).
 
 #include <gtest/gtest.h>
 
@@ -70,7 +71,7 @@ TEST(RuleWords, StayOneTokenWhateverTheStartCode)
     }
 }
 
-TEST(RuleWords, TwoSetsCompiledAtOnce)
+TEST(RuleWords, TwoSetsCompiledConcurrently)
 {
     qobtest::RealDataRoot root;
     ASSERT_EQ(1, QOB_Init(root.Path().c_str()));
