@@ -333,6 +333,7 @@ void CQOB::Rule2Org(const _tRule& rule, _tRuleOrg& org, bool bFull)
                      : AttributeText(static_cast<int>(rule.field) - FIELD_COUNT, bFull);
 
     org.arguments.clear();
+    org.arguments.reserve(static_cast<size_t>(rule.arguments_id.end - rule.arguments_id.start));
     for (int i = rule.arguments_id.start; i < rule.arguments_id.end; ++i) {
         std::string sArg = ArgumentText(m_pIntArray->GetValue(i), bFull);
         const int nRegexAt = rule.RegExs_id.start + (i - rule.arguments_id.start);
@@ -361,19 +362,22 @@ void CQOB::Rule2Org(const _tRule& rule, _tRuleOrg& org, bool bFull)
     org.rule.text = m_pStaticStr->GetStr(static_cast<int>(rule.knowledge.text_id));
     if (!bFull) return;
     m_pIntArray->GetVector(rule.knowledge.steps, org.rule.vecSteps);
-    for (const _tGrid& grid : rule.knowledge.grids) {
-        _tGridOrg gridOrg;
+    org.rule.vecGrids.resize(rule.knowledge.grids.size());
+    for (size_t g = 0; g < rule.knowledge.grids.size(); ++g) {
+        const _tGrid& grid = rule.knowledge.grids[g];
+        _tGridOrg& gridOrg = org.rule.vecGrids[g];
         m_pIntArray->GetVector(grid.steps, gridOrg.vecSteps);
         m_pIntArray->GetVector(grid.repeats, gridOrg.vecRepeats);
         gridOrg.is_selected = grid.is_selected;
-        for (const _tBlock& block : grid.blocks) {
-            _tBlockOrg blockOrg;
+        gridOrg.vecBlocks.resize(grid.blocks.size());
+        for (size_t k = 0; k < grid.blocks.size(); ++k) {
+            const _tBlock& block = grid.blocks[k];
+            _tBlockOrg& blockOrg = gridOrg.vecBlocks[k];
             blockOrg.is_not = block.is_not;
+            blockOrg.vecElems.reserve(static_cast<size_t>(block.elems.end - block.elems.start));
             for (int i = block.elems.start; i < block.elems.end; ++i)
                 blockOrg.vecElems.push_back(ElementText(m_pIntArray->GetValue(i)));
-            gridOrg.vecBlocks.push_back(std::move(blockOrg));
         }
-        org.rule.vecGrids.push_back(std::move(gridOrg));
     }
 }
 
