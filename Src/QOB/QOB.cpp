@@ -25,19 +25,20 @@
 namespace {
 
 const char* const kActionNames[CQOB::ACTION_COUNT] = {
-    "insert",         "update",          "delete",       "extract",        "convert",
-    "tableextract",   "sectionextract",  "paragraphextract", "title_extract", "between_extract",
-    "unit_extract",   "email_extract",   "country_extract",  "format_extract", "generate_tuple",
-    "generate_singlekey", "generate_date"};
-const char* const kFieldNames[CQOB::FIELD_COUNT] = {"text",   "SingleRow", "RowHead", "ColHead",
-                                                    "RowColHead", "header", "footer", "title",
-                                                    "title1", "title2",  "title3"};
+    "insert",          "update",          "delete",         "extract",
+    "convert",         "tableextract",    "sectionextract", "paragraphextract",
+    "title_extract",   "between_extract", "unit_extract",   "email_extract",
+    "country_extract", "format_extract",  "generate_tuple", "generate_singlekey",
+    "generate_date"};
+const char* const kFieldNames[CQOB::FIELD_COUNT] = {
+    "text",   "SingleRow", "RowHead", "ColHead", "RowColHead", "header",
+    "footer", "title",     "title1",  "title2",  "title3"};
 // kgset flag letters and names by flag byte (1..7).
 const char kFlagLetters[] = "\0ASHTRKE";
 const char* const kFlagNames[] = {"", "attribute", "showname", "head", "tail", "relation", "keyword", "entity"};
 // The elements of an item: a value holding one of their tags would read
 // back as another value.
-const char* const kItemTags[] = {"item", "no",     "name",      "rule",  "credit", "action",
+const char* const kItemTags[] = {"item",  "no",       "name",      "rule",  "credit", "action",
                                  "field", "argument", "knowledge", "kgset", "keyname"};
 
 std::string Gbk(const std::string& sUtf8)
