@@ -6,6 +6,7 @@
 
 #include <json/json.h>
 
+#include <cstdlib>
 #include <random>
 
 #include "QOBFixture.h"
@@ -233,6 +234,26 @@ TEST_F(RuleSet, AnImportThatAddsNothingLeavesTheSetAsItWas)
     EXPECT_EQ(1, set.DeleteItem(21));
     EXPECT_EQ(21u, set.m_nRuleCount);
     EXPECT_EQ(nPool, set.m_pStaticStr->m_nDataIndex);
+}
+
+TEST_F(RuleSet, AChangeThatCannotCompileIsUndone)
+{
+    ASSERT_EQ(1, Import(set, "<item><no>1</no><rule>{[a]}</rule></item>", true));
+    const std::vector<std::string> vecBefore = qobtest::Items(set);
+    const char* sOld = std::getenv("TMPDIR");
+    const std::string sSaved = sOld ? sOld : "";
+    setenv("TMPDIR", (dir.Path() + "/missing").c_str(), 1);
+    EXPECT_EQ(-1, set.AddItem(R"({"no":"2","rule":"{[b]}"})"));
+    EXPECT_EQ("Failed while opening file qob_userdict.txt", g_sLastErrorMessage.str());
+    EXPECT_EQ(-1, set.DeleteItem(0));
+    EXPECT_EQ(-1, Import(set, "<item><no>3</no><rule>{[c]}</rule></item>"));
+    if (sOld)
+        setenv("TMPDIR", sSaved.c_str(), 1);
+    else
+        unsetenv("TMPDIR");
+    EXPECT_EQ(vecBefore, qobtest::Items(set));
+    EXPECT_EQ(1u, set.m_nRuleCount);
+    EXPECT_FALSE(set.m_bIsModified);
 }
 
 TEST_F(RuleSet, ValuesThatWouldReadBackAsTagsAreRefused)
