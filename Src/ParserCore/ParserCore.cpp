@@ -142,7 +142,8 @@ bool CParserCore::fn_bAddContent(const char* sText, const char* sSignature, bool
             try {
                 // The storage itself grows geometrically, so a long stream of
                 // small texts is not copied over and over.
-                m_vecTokens.reserve(std::max<size_t>(static_cast<size_t>(nWanted), m_vecTokens.capacity() * 2));
+                if (static_cast<size_t>(nWanted) > m_vecTokens.capacity())
+                    m_vecTokens.reserve(std::max<size_t>(static_cast<size_t>(nWanted), m_vecTokens.capacity() * 2));
             } catch (const std::bad_alloc&) {
                 bGrown = false;
             }

@@ -143,6 +143,19 @@ TEST_F(ParserCoreTest, TenThousandTokensMakeALargeBatch)
     EXPECT_GT(core.m_nTokenCapacity, 10000);
 }
 
+TEST_F(ParserCoreTest, TokenBufferGrowsByTheTextPlusFiftyThousand)
+{
+    std::string sText;
+    for (int i = 0; i < 5000; ++i) sText += "中国";
+    int32_t nCapacity = CParserCore::kFirstTokenCapacity;
+    for (int i = 0; i < 300; ++i) {
+        ASSERT_TRUE(core.fn_bAddContent(sText.c_str(), std::to_string(i).c_str(), true)) << i;
+        if (core.m_nTokenCount >= nCapacity) nCapacity += 5000 + 50000;
+        EXPECT_EQ(core.m_nTokenCapacity, nCapacity) << i;
+    }
+    EXPECT_EQ(core.m_nTokenCount, 1500000);
+}
+
 TEST_F(ParserCoreTest, FindDocument)
 {
     // Documents own 0-1, 2-4, nothing (empty), 5-5.
