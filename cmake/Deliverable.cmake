@@ -3,6 +3,8 @@
 # sources mark with QV_EXPORT. Each deliverable gets its own copy of every
 # global of the core: symbols bind inside the library and none leak out.
 # HEADERS are its public C headers, kept on the target for installation.
+# A deliverable that names headers is installed with them by cmake --install.
+include(GNUInstallDirs)
 function(qv_add_deliverable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -11,4 +13,8 @@ function(qv_add_deliverable name)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
   set_property(TARGET ${name} PROPERTY QV_PUBLIC_HEADERS ${ARG_HEADERS})
   set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${name})
+  if(ARG_HEADERS)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    install(FILES ${ARG_HEADERS} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+  endif()
 endfunction()
