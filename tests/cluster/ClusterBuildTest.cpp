@@ -227,6 +227,8 @@ TEST(ClusterEncodings, DeclarationFollowsTheCode)
         };
         for (int k = 0; k < 3; ++k)
             ASSERT_TRUE(CLUS_AddContent(host(Occurrences(2)).c_str(), host("文件" + std::to_string(k)).c_str()));
+        // Bytes that are no text of the host's encoding, in texts and signatures.
+        ASSERT_TRUE(CLUS_AddContent(("\xff\xc3(" + host(Occurrences(2)) + "\xed\xa0\x80").c_str(), "bad\xff\xc3"));
         ::testing::internal::CaptureStdout();
         const std::string s = CLUS_GetLatestResultE(nullptr);
         ::testing::internal::GetCapturedStdout();
@@ -238,7 +240,7 @@ TEST(ClusterEncodings, DeclarationFollowsTheCode)
         // fixture's dictionary lacks; its phrase is then shorter.
         const Cluster* p = FindCluster(vec, host(c.nCode == 2 ? "利率 " : "银行利率 "));
         ASSERT_NE(p, nullptr) << c.nCode << s;
-        EXPECT_EQ(p->vecDocs.size(), 3u);
+        EXPECT_EQ(p->vecDocs.size(), 4u);
         EXPECT_NE(std::find(p->vecDocs.begin(), p->vecDocs.end(), host("文件1")), p->vecDocs.end());
     }
 }
