@@ -276,6 +276,14 @@ TEST(ClusterDeliverable, HeaderCompilesAsC)
 TEST(ClusterDeliverable, LoadedLibraryClusters)
 {
     clustertest::DataFolder folder;
+    // The library's own error lines go to its working folder: the test's.
+    char sOld[1000];
+    ASSERT_TRUE(getcwd(sOld, sizeof(sOld)));
+    ASSERT_EQ(chdir(folder.Root().c_str()), 0);
+    struct Back {
+        const char* s;
+        ~Back() { (void)chdir(s); }
+    } back{sOld};
     void* h = dlopen(QV_CLUSTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     auto init = reinterpret_cast<int (*)(const char*, int)>(dlsym(h, "CLUS_Init"));
