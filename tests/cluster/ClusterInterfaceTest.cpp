@@ -252,7 +252,7 @@ TEST(ClusterDeliverable, ExportsExactlyTheInterface)
         const std::string sName = sLine.substr(sLine.rfind(' ') + 1);
         if (sName.empty() || sName == "_init" || sName == "_fini" || sName == "_edata" || sName == "_end" ||
             sName == "__bss_start" || sName.rfind("__asan", 0) == 0 || sName.rfind("__ubsan", 0) == 0 ||
-            sName.rfind("__tsan", 0) == 0 || sName.rfind("__sanitizer", 0) == 0)
+            sName.rfind("__tsan", 0) == 0 || sName.rfind("__sanitizer", 0) == 0 || sName.rfind("__odr_asan", 0) == 0)
             continue;
         got.insert(sName);
     }
