@@ -72,7 +72,7 @@ bool CLUS_AddFile(const char* sFilename);
 /*
  * Clusters every document added since CLUS_Init or CLUS_CleanData and
  * returns the result XML (root "QVCluster-Result"; its declaration names
- * the encoding of the text). With sFolder not null, one folder per cluster
+ * the encoding of the text). With sFolder neither null nor empty, one folder per cluster
  * ("DocCount-<n>-<label>") is made under sFolder and the documents' files
  * are copied into it; copies that fail leave lines in the error file only.
  * The text stays valid until the next CLUS_GetLatestResultE,

@@ -174,8 +174,10 @@ TEST_F(ClusterInterfaceTest, ResultFileAndCleanData)
     EXPECT_EQ(qvtest::ReadAll(dir.File("r.xml")), sOutputResult);
     EXPECT_EQ(clustertest::ClusNum(qvtest::ReadAll(dir.File("r.xml"))), 1);
 
-    // Kept results are clustered again until the data is cleaned.
-    EXPECT_EQ(clustertest::ClusNum(Result()), 1);
+    // Kept results are clustered again until the data is cleaned; an empty
+    // folder name makes no folders (least of all under the root).
+    EXPECT_EQ(clustertest::ClusNum(Result("")), 1);
+    EXPECT_NE(stat("/DocCount-2-银行利率", &st), 0);
     CLUS_CleanData();
     EXPECT_EQ(clustertest::ClusNum(Result()), 0);
     EXPECT_TRUE(CLUS_SetParameter(2000, 2000));

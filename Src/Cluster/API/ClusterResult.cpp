@@ -207,6 +207,8 @@ std::string SafeFolderName(const std::string& sName, int nEncoding, size_t nMaxB
 
 void BuildClusterResult(const char* sFolder)
 {
+    // An empty name is no folder: joined with "/" it would name the root.
+    if (sFolder && !*sFolder) sFolder = nullptr;
     theParserCore.fn_bDoParser();
     const std::vector<_st_remain_item>& vecSeeds = theParserCore.m_vecRemainItem;
     const size_t n = std::min(vecSeeds.size(), static_cast<size_t>(std::max(nClusParameter, 0)));
