@@ -72,9 +72,10 @@ bool CLUS_AddFile(const char* sFilename);
 /*
  * Clusters every document added since CLUS_Init or CLUS_CleanData and
  * returns the result XML (root "QVCluster-Result"; its declaration names
- * the encoding of the text). With sFolder neither null nor empty, one folder per cluster
- * ("DocCount-<n>-<label>") is made under sFolder and the documents' files
- * are copied into it; copies that fail leave lines in the error file only.
+ * the encoding of the text). With sFolder neither null nor empty, one
+ * folder per cluster ("DocCount-<n>-<label>") is made under sFolder and the
+ * documents' files are copied into it; copies that fail leave lines in the
+ * error file only.
  * The text stays valid until the next CLUS_GetLatestResultE,
  * CLUS_GetLatestResult or CLUS_Exit. Never null.
  */
