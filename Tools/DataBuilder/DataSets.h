@@ -58,4 +58,8 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
 // table of the segmenter).
 bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
 
+// The clustering library's Dict.pdat, Dict.wordlist, stop.ung and
+// userfilterword.txt (jieba's words and the lists of cluster/).
+bool BuildClusterData(const std::string& sDataDir, const DataSources& sources);
+
 #endif
