@@ -1,6 +1,6 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
-// Sets: codetrans pinyin location expand segment person english corpus (all
+// Sets: codetrans pinyin location expand segment person english corpus checker (all
 // when none is named). NAME=PATH gives the sources of DataSources named so.
 
 #include <sys/stat.h>
@@ -47,6 +47,7 @@ int main(int argc, char** argv)
         {"person", BuildPersonRoles},
         {"english", BuildEnglish},
         {"corpus", BuildCorpusPairs},
+        {"checker", BuildCheckerData},
     };
     const struct {
         const char* sName;

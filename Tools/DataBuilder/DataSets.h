@@ -52,4 +52,8 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
 // table of the segmenter).
 bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
 
+// Error/ErrorMessage.dat from checker/ErrorMessage.txt and Font/FontSize.dat
+// (copied) of the source tree.
+bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
+
 #endif
