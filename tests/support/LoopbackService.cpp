@@ -157,14 +157,15 @@ void LoopbackService::Serve(int sock, size_t nIndex)
     }
     if (!bScripted) reply = handler ? handler(sRequest) : ServiceReply::Close();
 
-    if (reply.action == ServiceReply::kAnswer) {
+    if (reply.action == ServiceReply::kAnswer || reply.action == ServiceReply::kSendThenHang) {
         size_t nSent = 0;
         while (nSent < reply.sBytes.size()) {
             ssize_t n = send(sock, reply.sBytes.data() + nSent, reply.sBytes.size() - nSent, MSG_NOSIGNAL);
             if (n <= 0) break;
             nSent += n;
         }
-    } else if (reply.action == ServiceReply::kHang) {
+    }
+    if (reply.action == ServiceReply::kHang || reply.action == ServiceReply::kSendThenHang) {
         std::unique_lock<std::mutex> lock(m_hLock);
         m_stopped.wait_until(lock, m_deadline, [this] { return m_bStop; });
     }

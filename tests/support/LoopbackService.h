@@ -21,6 +21,7 @@ struct ServiceReply {
         kAnswer,      // send sBytes, then close
         kCloseAtOnce, // close without sending
         kHang,        // keep the connection open, send nothing
+        kSendThenHang,  // send sBytes, then keep the connection open
     };
     Action action = kAnswer;
     bool bReadRequest = true;  // read the whole request before acting
@@ -29,6 +30,7 @@ struct ServiceReply {
     static ServiceReply Answer(std::string sBytes) { return {kAnswer, true, std::move(sBytes)}; }
     static ServiceReply Close() { return {kCloseAtOnce, true, {}}; }
     static ServiceReply Hang() { return {kHang, true, {}}; }
+    static ServiceReply SendThenHang(std::string sBytes) { return {kSendThenHang, true, std::move(sBytes)}; }
 };
 
 // How a request is cut from the stream.
