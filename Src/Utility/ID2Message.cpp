@@ -83,27 +83,36 @@ int CID2Message::Load(const char* sFilename)
     std::map<std::string, std::string> mapMessage;
     std::map<std::string, _tScore> mapScore;
     std::string sReason;
+    // A count is checked against the bytes left: each entry takes at least
+    // its two 8-byte fields.
+    auto count = [&](uint64_t& nCount, const char* sWhat) {
+        if (!reader.Read(nCount)) sReason = std::string("truncated before the ") + sWhat;
+        else if (nCount > reader.Left() / 16) sReason = std::string(sWhat) + " " + std::to_string(nCount) + " runs past the end";
+        else return true;
+        return false;
+    };
     uint64_t nCount = 0;
-    bool bOk = reader.Read(nCount);
-    if (!bOk) sReason = "truncated before the message count";
-    // Each entry takes at least its two lengths.
-    else if (nCount > reader.Left() / 16) bOk = false, sReason = "message count " + std::to_string(nCount) + " runs past the end";
+    bool bOk = count(nCount, "message count");
     for (uint64_t i = 0; bOk && i < nCount; ++i) {
         std::string sId, sMessage;
         bOk = ReadText(reader, sId, "an id", sReason) && ReadText(reader, sMessage, "a message", sReason);
         if (bOk) mapMessage[sId] = sMessage;
     }
-    if (bOk && !reader.Read(nCount)) bOk = false, sReason = "truncated before the score count";
-    else if (bOk && nCount > reader.Left() / 16) bOk = false, sReason = "score count " + std::to_string(nCount) + " runs past the end";
+    bOk = bOk && count(nCount, "score count");
     for (uint64_t i = 0; bOk && i < nCount; ++i) {
         std::string sId;
         _tScore score;
         bOk = ReadText(reader, sId, "a score id", sReason);
-        if (bOk && !(reader.Read(score.each_score) && reader.Read(score.max_score)))
-            bOk = false, sReason = "truncated inside the scores of " + sId;
+        if (bOk && !(reader.Read(score.each_score) && reader.Read(score.max_score))) {
+            sReason = "truncated inside the scores of " + sId;
+            bOk = false;
+        }
         if (bOk) mapScore[sId] = score;
     }
-    if (bOk && !reader.AtEnd()) bOk = false, sReason = std::to_string(reader.Left()) + " bytes after the scores";
+    if (bOk && !reader.AtEnd()) {
+        sReason = std::to_string(reader.Left()) + " bytes after the scores";
+        bOk = false;
+    }
     if (!bOk) {
         Fail("Fail read file " + sPath + ": " + sReason);
         return -1;

@@ -8,7 +8,7 @@
 #include "Utility/Global.h"
 #include "Utility/Num2FontSize.h"
 
-TEST(Num2FontSize, NamesAndNumbers)
+TEST(Num2FontSize, NamesAndDigitsAcrossThreads)
 {
     qvtest::TempDir dir;
     qvtest::WriteAll(dir.File("sizes.dat"), u8"Name Size\n\n五号 21\n小五 18\n10.5pt 21\n二号\nbad x\n");
