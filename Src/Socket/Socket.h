@@ -5,7 +5,6 @@
 // bounded by the socket time-out: the waits of one call share one budget,
 // the time left carrying over from wait to wait.
 
-#include <atomic>
 
 // The time-out in seconds (default 10) of connecting and of each
 // SendCycle or RecvCycle call. Values below 1 count as 1.
