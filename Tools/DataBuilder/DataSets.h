@@ -61,5 +61,8 @@ bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
 // The clustering library's Dict.pdat, Dict.wordlist, stop.ung and
 // userfilterword.txt (jieba's words and the lists of cluster/).
 bool BuildClusterData(const std::string& sDataDir, const DataSources& sources);
+// Error/ErrorMessage.dat from checker/ErrorMessage.txt and Font/FontSize.dat
+// (copied) of the source tree.
+bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
 
 #endif
