@@ -71,8 +71,13 @@ int CDocxParser::ReadDocx(const char* sFilenameO, const char* sDocName) {
         return -2;
     }
     std::string sReason;
-    int nResult = gfn_nUnzipToFolder(sFile.c_str(), sUnzip.c_str(), sReason, m_unzipLimits);
-    if (nResult == UNZIP_OK) return 1;
+    std::vector<std::string> vecFiles;
+    int nResult = gfn_nUnzipToFolder(sFile.c_str(), sUnzip.c_str(), sReason, m_unzipLimits, &vecFiles);
+    if (nResult == UNZIP_OK) {
+        m_setPackageFiles.insert(vecFiles.begin(), vecFiles.end());
+        m_bPackageKnown = true;
+        return 1;
+    }
     // Refusals say why; a file that is no archive keeps the plain message.
     if (nResult != UNZIP_CANNOT_OPEN && nResult != UNZIP_NO_ENTRIES) sMsg += ": " + sReason;
     SetError(sMsg);

@@ -2,6 +2,7 @@
 // ids, cut into pages and written with a navigation bar.
 
 #include <algorithm>
+#include <cctype>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,6 +14,7 @@
 #include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/ItemValue.h"
+#include "Utility/PathUtility.h"
 #include "Utility/StrUtility.h"
 #include "Utility/TextMatch.h"
 
@@ -97,9 +99,12 @@ size_t CDocxParser::GetParaStart(const std::string& sText, size_t nLoc, int& nTy
         nLimit = nTable;
     }
     for (size_t h = FindBefore(sText, "<h", nLoc, nLimit); h != npos; h = FindBefore(sText, "<h", h + 2, nLimit)) {
-        if (h + 2 < sText.size() && sText[h + 2] >= '1' && sText[h + 2] <= '9') {
+        // One digit 1 to 9: a longer number is no heading level.
+        const bool bLevel = h + 2 < sText.size() && sText[h + 2] >= '1' && sText[h + 2] <= '9' &&
+                            !(h + 3 < sText.size() && isdigit(static_cast<unsigned char>(sText[h + 3])));
+        if (bLevel) {
             nPos = h;
-            nType = atoi(sText.c_str() + h + 2) + 1;
+            nType = sText[h + 2] - '0' + 1;
             break;
         }
     }
@@ -505,9 +510,7 @@ const char* CDocxParser::OutputHtmlOnePage(int page_num) {
     std::string sPath = docx::DocFile(m_sPath, m_sFilename, "_" + std::to_string(k) + ".htm");
     std::string sPage = kUtf8Bom + m_sHtmlPrefix + m_vecHtmlText[k];
     if (n >= 2) {
-        std::string sName;
-        ANSIToUTF8(m_sFilename.c_str(), sName);
-        sName = LinkName(sName);
+        const std::string sName = LinkName(FileNameToUtf8(m_sFilename));
         auto link = [&sName](size_t i) { return sName + "_" + std::to_string(i) + ".htm"; };
         sPage += "<div class=\"page_normal\">";
         if (k > 0) sPage += "<a href=\"" + link(k - 1) + "\" class=\"page_prev\">&lt;</a>";

@@ -7,6 +7,7 @@
 #include "Docx/DocxParser.h"
 #include "Docx/DocxText.h"
 #include "Utility/JsonWriter.h"
+#include "Utility/PathUtility.h"
 
 namespace {
 
@@ -117,11 +118,8 @@ const char* CDocxParser::GetContentJson() {
 
 const char* CDocxParser::GetJsonData(bool bTableFigureInculded) {
     Json::Value root(Json::objectValue);
-    std::string sText;
-    ANSIToUTF8(m_sPath.c_str(), sText);
-    root["docxPath"] = sText;
-    ANSIToUTF8(m_sFilename.c_str(), sText);
-    root["docxFile"] = sText;
+    root["docxPath"] = FileNameToUtf8(m_sPath);
+    root["docxFile"] = FileNameToUtf8(m_sFilename);
     root["format"] = m_sDocFormatExt;
     root["url_prefix"] = m_sURLPrefix;
     root["pages_count"] = static_cast<Json::UInt64>(m_vecPageParaID.size());

@@ -49,6 +49,8 @@ CDocxParser::CDocxParser()
 CDocxParser::~CDocxParser() { ReleasePart(); }
 
 void CDocxParser::Reset() {
+    m_setPackageFiles.clear();
+    m_bPackageKnown = false;
     m_mapId2Res.clear();
     m_vecContentStruct.clear();
     m_vecDocStruct.clear();
@@ -60,6 +62,9 @@ void CDocxParser::Reset() {
 
 bool CDocxParser::LoadPart(const std::string& sPath) {
     ReleasePart();
+    if (m_bPackageKnown && sPath.compare(0, m_sPath.size() + 1, m_sPath + "/") == 0 &&
+        m_setPackageFiles.count(sPath.substr(m_sPath.size() + 1)) == 0)
+        return false;
     char* pBuffer = nullptr;
     size_t nRead = ReadFile(sPath.c_str(), &pBuffer);
     if (nRead == 0) {

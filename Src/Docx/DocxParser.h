@@ -11,6 +11,7 @@
 
 #include <cstdint>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -198,6 +199,10 @@ private:
 
     size_t m_nTextLen;
     _tUnzipLimits m_unzipLimits;
+    // The files of the package ReadDocx unpacked into m_sPath: a folder used
+    // before may hold another package's parts, which are never read.
+    std::set<std::string> m_setPackageFiles;
+    bool m_bPackageKnown = false;
     CPrivateDir m_convertDir;  // the last conversion's outputs
     uint32_t m_nPageIdRead = 0;  // page id last read while paging
     // While a whole page is marked, marks are collected here (positions in

@@ -152,9 +152,7 @@ const char* CDocxParser::GetContentXML() {
 }
 
 const char* CDocxParser::GetXMLData() {
-    std::string sPath, sFile;
-    ANSIToUTF8(m_sPath.c_str(), sPath);
-    ANSIToUTF8(m_sFilename.c_str(), sFile);
+    const std::string sPath = FileNameToUtf8(m_sPath), sFile = FileNameToUtf8(m_sFilename);
     m_sResult = kXmlDeclaration;
     m_sResult += "<Docx>\r\n<docxPath>" + docx::MarkupEscape(sPath) + "</docxPath>\r\n<docxFile>" +
                  docx::MarkupEscape(sFile) + "</docxFile>\r\n<format>" + docx::MarkupEscape(m_sDocFormatExt) +
@@ -315,10 +313,9 @@ const char* CDocxParser::figureInput(const char* pText) {
 const char* CDocxParser::InputXMLData(const char* pText) {
     if (!pText) return nullptr;
     std::string sValue;
-    GetXMLItemValue(pText, "docxPath", sValue);
-    UTF8ToANSI(sValue.c_str(), m_sPath);
-    GetXMLItemValue(pText, "docxFile", sValue);
-    UTF8ToANSI(sValue.c_str(), m_sFilename);
+    // Names are written in UTF-8, which on this system is what they are.
+    GetXMLItemValue(pText, "docxPath", m_sPath);
+    GetXMLItemValue(pText, "docxFile", m_sFilename);
     GetXMLItemValue(pText, "format", m_sDocFormatExt);
     GetXMLItemValue(pText, "url_prefix", m_sURLPrefix);
 

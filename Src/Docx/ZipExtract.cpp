@@ -65,8 +65,9 @@ struct UnzipHandle {
 }  // namespace
 
 int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReason,
-                       const _tUnzipLimits& limits) {
+                       const _tUnzipLimits& limits, std::vector<std::string>* pFiles) {
     sReason.clear();
+    if (pFiles) pFiles->clear();
     UnzipHandle zip;
     zip.h = sZip ? unzOpen64(sZip) : nullptr;
     if (!zip.h) {
@@ -191,6 +192,11 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
             if (nCrc != UNZ_OK) {
                 sReason = std::string("damaged entry ") + sName;
                 return UNZIP_DAMAGED;
+            }
+            if (pFiles) {
+                std::string sRelative;
+                for (const std::string& sPart : parts) sRelative += (sRelative.empty() ? "" : "/") + sPart;
+                pFiles->push_back(sRelative);
             }
         }
         rc = unzGoToNextFile(zip.h);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct _tUnzipLimits {
     uint32_t max_entries = 20000;
@@ -35,7 +36,9 @@ enum {
 // Extracts every entry of sZip under sFolder (which must exist), in entry
 // order, under its stored name. Returns UNZIP_OK or a negative code with a
 // short reason in sReason; entries extracted before a failure stay.
+// pFiles, when given, receives the relative name ("word/document.xml") of
+// every file written.
 int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReason,
-                       const _tUnzipLimits& limits = _tUnzipLimits());
+                       const _tUnzipLimits& limits = _tUnzipLimits(), std::vector<std::string>* pFiles = nullptr);
 
 #endif

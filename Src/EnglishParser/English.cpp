@@ -248,6 +248,8 @@ void CEnglish::TagRecord(english_term_result& term, const CEnglishWordCache::Wor
     if (pMap && g_bPOSTagger) CopyTagText(term.sPOS, pMap->GetPOS(static_cast<unsigned char>(term.iPOS & 0xFF)));
 
     const std::string& w = term.word;
+    // An import replaces the field dictionary under the writer role.
+    std::shared_lock<std::shared_mutex> fieldReader(g_hUserDictLock);
     if (g_pFieldDict && term.sPOS[0] != 'w') {
         const int nField = g_pFieldDict->Find(w.data(), static_cast<unsigned int>(w.size()));
         if (nField >= 0 && g_pFieldPOS) {

@@ -38,12 +38,6 @@ enum {
 
 using docx::SetError;
 
-std::string ToUtf8(const std::string& sGBK) {
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
-
 std::string ToGBK(const std::string& sUtf8) {
     std::string s;
     UTF8ToANSI(sUtf8.c_str(), s);
@@ -117,8 +111,8 @@ std::string CFileParser::DocxText(const std::string& sFile) { return m_pDocxPars
 int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sOrgFile, int nDepth) {
     std::string sFile;
     GetAnsiFilename(sFilename ? sFilename : "", sFile);
-    info.filename = ToUtf8(sFile);
-    info.org_file = sOrgFile ? ToUtf8(sOrgFile) : info.filename;
+    info.filename = FileNameToUtf8(sFile);
+    info.org_file = sOrgFile ? FileNameToUtf8(sOrgFile) : info.filename;
 
     struct stat st;
     if (sFile.empty() || stat(sFile.c_str(), &st) != 0) {
@@ -131,7 +125,8 @@ int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sO
 
     std::string sFolder, sName, sExt;
     GetPathFile(sFile.c_str(), sFolder, sName, sExt);
-    info.name = ToUtf8(sName);
+    info.name = FileNameToUtf8(sName);
+    m_sDiskName = sName;
     std::string sBase = sName + (sExt.empty() ? "" : "." + sExt);
     info.format = GetFormat(sExt);
     std::string sAbs = AbsolutePath(sFile);
@@ -207,10 +202,9 @@ int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sO
 void CFileParser::ParseChildren(const std::string& sFolder, _tFileInfo& info, const std::string& sOuter, int nDepth) {
     std::vector<std::string> vecFiles;
     gfn_vScanFiles(sFolder.c_str(), vecFiles, m_sFilter.c_str());
-    std::string sOuterGBK = ToGBK(info.org_file);
     for (const std::string& sMember : vecFiles) {
         _tFileInfo child;
-        ParseAt(sMember.c_str(), child, sOuterGBK.c_str(), nDepth + 1);
+        ParseAt(sMember.c_str(), child, info.org_file.c_str(), nDepth + 1);
         info.vecChild.push_back(child);
         printf("%s[%s] finished!\n", sMember.c_str(), sOuter.c_str());
     }
@@ -219,6 +213,7 @@ void CFileParser::ParseChildren(const std::string& sFolder, _tFileInfo& info, co
 
 int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char* sFolder) {
     int nDepth = m_nDepth;
+    const std::string sDiskName = m_sDiskName;
     Json::Value root;
     if (!ParseJsonStr(sJson.data(), sJson.data() + sJson.size(), root) || !root.isObject()) {
         SetError("Cannot read the extracted mail data of " + ToGBK(info.filename) + ": " + sJson);
@@ -230,7 +225,7 @@ int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char
         for (const Json::Value& part : root["text"])
             if (part.isString()) info.text += part.asString() + "\r\n";
     info.text = docx::Utf8Prefix(info.text, m_nMaxSize);
-    std::string sAttach = std::string(sFolder ? sFolder : ".") + "/" + ToGBK(info.name) + ".eml.attach/";
+    std::string sAttach = std::string(sFolder ? sFolder : ".") + "/" + sDiskName + ".eml.attach/";
     if (nDepth < kMaxDepth) ParseChildren(sAttach, info, ToGBK(info.filename), nDepth);
     if (m_bTempFileRemoved) gfn_bCleanDirectory(sAttach.c_str(), "*.*");
     return 1;
@@ -239,7 +234,7 @@ int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char
 int CFileParser::ParseZip(const char* sFilename, _tFileInfo& info, const char* sFolder) {
     int nDepth = m_nDepth;
     std::string sFile = sFilename ? sFilename : "";
-    std::string sUnpack = std::string(sFolder ? sFolder : ".") + "/" + ToGBK(info.name) + "_unzip";
+    std::string sUnpack = std::string(sFolder ? sFolder : ".") + "/" + m_sDiskName + "_unzip";
     mkdir(sUnpack.c_str(), 0777);
     if (nDepth >= kMaxDepth) {
         // An archive may hold a copy of itself.

@@ -84,6 +84,9 @@ private:
 
     std::string m_sArchivePassword = "947";
     int m_nDepth = 0;
+    // The name on disk (no folder, no extension) of the file ParseAt reads,
+    // for the folders that tools name after it.
+    std::string m_sDiskName;
 };
 
 #endif

@@ -89,14 +89,20 @@ void CLastErrorText::clear()
     m_sText.clear();
 }
 
-const char* GetLastErrorMsg()
+std::string GetLastErrorText(bool bUTF8)
 {
     std::string sText = g_sLastErrorMessage.str();
-    if (g_nEncodeType == 1) {
+    if (bUTF8) {
         std::string sUtf8;
         ANSIToUTF8(sText.c_str(), sUtf8);
         sText.swap(sUtf8);
     }
+    return sText;
+}
+
+const char* GetLastErrorMsg()
+{
+    const std::string sText = GetLastErrorText(g_nEncodeType == 1);
     char* pCopy = new char[sText.size() + 1];
     std::memcpy(pCopy, sText.c_str(), sText.size() + 1);
     if (g_pBufManager) g_pBufManager->AddBuffer(pCopy);

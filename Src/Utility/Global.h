@@ -82,5 +82,7 @@ extern std::mutex g_mutex;
 // 1. Owned by g_pBufManager when it exists, else by the caller (delete[]).
 // Never null.
 const char* GetLastErrorMsg();
+// The same text as a string, in UTF-8 when bUTF8, touching no store.
+std::string GetLastErrorText(bool bUTF8);
 
 #endif

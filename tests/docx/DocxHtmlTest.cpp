@@ -69,6 +69,25 @@ TEST(DocxHtml, ElementKinds) {
     EXPECT_EQ(std::string::npos, parser.GetParaStart(s, s.find("</table>"), nType));
 }
 
+TEST(DocxHtml, HeadingLevelsOutsideOneToNineAreNoHeadings) {
+    CDocxParser parser;
+    struct Case {
+        const char* sPage;
+        int nType;  // 0: the paragraph after wins
+    } cases[] = {{"<h2147483647>x</h2147483647><p a>y</p>", 0},
+                 {"<h10>x</h10><p a>y</p>", 0},
+                 {"<h0>x</h0><p a>y</p>", 0},
+                 {"<h9>x</h9><p a>y</p>", 10},
+                 {"<h1", 2}};
+    for (const Case& c : cases) {
+        const std::string s = c.sPage;
+        int nType = -1;
+        const size_t nPos = parser.GetParaStart(s, 0, nType);
+        EXPECT_EQ(c.nType, nType) << s;
+        EXPECT_EQ(c.nType == 0 ? s.find("<p ") : 0u, nPos) << s;
+    }
+}
+
 TEST(DocxHtml, ParagraphsAreMarkedInOrder) {
     qvtest::TempDir dir;
     CDocxParser parser;

@@ -178,3 +178,63 @@ TEST(DocxPackage, ZipBombIsRefused) {
         EXPECT_EQ(-2, p.ReadDocx(sZip.c_str())) << c.name;
     }
 }
+
+// A folder that an earlier package was unpacked into holds its parts; a
+// later package of the same name reads only its own.
+TEST(DocxPackage, AnEarlierUnpackLeaksNothingIntoTheNextDocument) {
+    qvtest::TempDir dir;
+    const std::string sFile = dir.File("doc.docx");
+    auto part = [](const std::string& sText) {
+        return "<w:hdr xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\">" + Para(sText) +
+               "</w:hdr>";
+    };
+    ASSERT_TRUE(WriteZip(sFile, {{"word/document.xml", DocumentXml(Para("first"))},
+                                 {"word/header1.xml", part("Header of the first")},
+                                 {"word/footer1.xml", part("Footer of the first")},
+                                 {"word/styles.xml", "<w:styles/>"}}));
+    CDocxParser first;
+    ASSERT_EQ(1, first.ReadDocx(sFile.c_str()));
+    ASSERT_EQ(1, first.ParseStruct(0, nullptr, true));
+    ASSERT_EQ(1u, first.m_vecHeadFooter[0].size());
+
+    ASSERT_TRUE(WriteZip(sFile, {{"word/document.xml", DocumentXml(Para("second"))}}));
+    for (int nRun = 0; nRun < 2; ++nRun) {  // a new parser and the same one
+        CDocxParser fresh;
+        CDocxParser& parser = nRun == 0 ? fresh : first;
+        ASSERT_EQ(1, parser.ReadDocx(sFile.c_str()));
+        ASSERT_EQ(1, parser.ParseStruct(0, nullptr, true));
+        EXPECT_STREQ("second\r\n", parser.GetText());
+        EXPECT_TRUE(parser.m_vecHeadFooter[0].empty()) << parser.m_vecHeadFooter[0][0].text;
+        EXPECT_TRUE(parser.m_vecHeadFooter[1].empty());
+    }
+    // What the folder held is left alone: it need not be the parser's.
+    EXPECT_TRUE(Exists(dir.File("doc_unzip/word/header1.xml")));
+}
+
+// File names on this system are UTF-8: they are written as they are and a
+// written result finds its package again.
+TEST(DocxPackage, Utf8FileNamesRoundTripThroughTheWrittenResults) {
+    qvtest::TempDir dir;
+    const std::string sFolder = dir.File(u8"中文目录");
+    ASSERT_EQ(0, mkdir(sFolder.c_str(), 0700));
+    const std::string sFile = sFolder + u8"/报告.docx";
+    ASSERT_TRUE(WriteZip(sFile, kGood));
+    CDocxParser parser;
+    ASSERT_EQ(1, parser.ReadDocx(sFile.c_str()));
+    ASSERT_EQ(1, parser.ParseStruct(0, nullptr, true));
+    const std::string sUnzip = sFolder + u8"/报告_unzip";
+    EXPECT_EQ(sUnzip, parser.m_sPath);
+    const std::string sXml = parser.GetXMLData();
+    EXPECT_NE(std::string::npos, sXml.find("<docxPath>" + sUnzip + "</docxPath>")) << sXml.substr(0, 300);
+    EXPECT_NE(std::string::npos, sXml.find(u8"<docxFile>报告</docxFile>"));
+    const std::string sJson = parser.GetJsonData(false);
+    EXPECT_NE(std::string::npos, sJson.find("\"" + sUnzip + "\"")) << sJson.substr(0, 300);
+
+    const char* pXmlFile = parser.GetXMLFile(0);
+    ASSERT_NE(nullptr, pXmlFile);
+    const std::string sXmlFile = pXmlFile;
+    CDocxParser loaded;
+    EXPECT_GT(loaded.LoadDocResult(sXmlFile.c_str()), 0u);
+    EXPECT_EQ(sUnzip, loaded.m_sPath);
+    EXPECT_EQ(u8"报告", loaded.m_sFilename);
+}

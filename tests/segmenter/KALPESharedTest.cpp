@@ -191,3 +191,36 @@ TEST_F(KALPESharedTest, FieldImportReadsGBKLinesUnderAUtf8StartUp)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(KALPESharedTest, ConcurrentFieldImportsWhileOthersSegment)
+{
+    DataFolder data;
+    ASSERT_EQ(SegmenterUse(data.Root().c_str()), 1);
+    std::atomic<bool> bDone{false};
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 3; ++t) {
+        threads.emplace_back([&] {
+            const std::string sText = "我们爱中国人民很好";
+            std::vector<result_t> vecRecords;
+            while (!bDone) {
+                SegmentGBK(sText.c_str(), vecRecords);
+                size_t nBytes = 0;
+                for (const result_t& r : vecRecords) nBytes += static_cast<size_t>(r.length);
+                if (nBytes != sText.size()) ++nWrong;
+                if (KALPE_IsUserWord("中国人民", true) < 0) ++nWrong;
+            }
+        });
+    }
+    for (int i = 0; i < 30; ++i) {
+        qvtest::WriteAll(data.dir.File("field.txt"), i % 2 ? "中国人民 nt\n" : "人民很好 a\n我们爱 v\n");
+        EXPECT_GT(ImportUserDictGBK(data.dir.File("field.txt").c_str(), true), 0u);
+    }
+    bDone = true;
+    for (auto& t : threads) t.join();
+    EXPECT_EQ(nWrong.load(), 0);
+}
+
+}  // namespace

@@ -13,6 +13,7 @@
 #include "MORVALE/API/KALPE_Shared.h"
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/UserDictLock.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
@@ -187,13 +188,15 @@ void DropStaged(const std::vector<StagedFile>& vecFiles)
 
 int AddUserWordGBK(const char* sEntry)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     return AddEntry(sEntry ? sEntry : "", !HasToken(sEntry));
 }
 
 int KALPE_AddUserWord(const char* sWord)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     return AddEntry(KALPEToGBK(sWord), !HasToken(sWord));
 }
 
@@ -218,19 +221,22 @@ int DelEntry(const std::string& sGBK)
 
 int DelUserWordGBK(const char* sWord)
 {
-    if (!g_bActive || !sWord) return -1;
+    CSegmenterCall call;
+    if (!call || !sWord) return -1;
     return DelEntry(TrimmedEnd(sWord));
 }
 
 int KALPE_DelUsrWord(const char* sWord)
 {
-    if (!g_bActive || !sWord) return -1;
+    CSegmenterCall call;
+    if (!call || !sWord) return -1;
     return DelEntry(KALPEToGBK(TrimmedEnd(sWord).c_str()));
 }
 
 int KALPE_CleanUserWord()
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
     std::lock_guard<std::mutex> lock(g_mutex);
     if (!g_pUserDict) return 0;
@@ -242,7 +248,8 @@ int KALPE_CleanUserWord()
 
 int KALPE_SaveTheUsrDic()
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
     if (!g_pUserDict) return 0;
     const std::string sPath = DataFile("UserDict.pdat");
@@ -259,8 +266,12 @@ int KALPE_SaveTheUsrDic()
 namespace {
 
 // bGBK: the name and the lines are GBK whatever the start-up code.
+// One import at a time: each reads the saved files and replaces them.
+std::mutex s_hImportLock;
+
 unsigned int ImportFieldDict(const char* sFilenameO, bool bOverwite, bool bGBK)
 {
+    std::lock_guard<std::mutex> importing(s_hImportLock);
     FILE* fp = OpenImport(bGBK ? std::string(sFilenameO) : KALPEToGBK(sFilenameO));
     if (!fp) return 0;
     std::vector<WORD_INFO> vecEntries;
@@ -304,6 +315,8 @@ unsigned int ImportFieldDict(const char* sFilenameO, bool bOverwite, bool bGBK)
         SaveFailed(sFailed);
         return 0;
     }
+    // Segmentations read the field dictionary under the reader role.
+    std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
     delete g_pFieldDict;
     g_pFieldDict = pDict.release();
     delete g_pFieldPOS;
@@ -315,19 +328,22 @@ unsigned int ImportFieldDict(const char* sFilenameO, bool bOverwite, bool bGBK)
 
 unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
 {
-    if (!g_bActive || !sFilenameO) return 0;
+    CSegmenterCall call;
+    if (!call || !sFilenameO) return 0;
     return ImportFieldDict(sFilenameO, bOverwite, false);
 }
 
 unsigned int ImportUserDictGBK(const char* sFilename, bool bOverwrite)
 {
-    if (!g_bActive || !sFilename) return 0;
+    CSegmenterCall call;
+    if (!call || !sFilename) return 0;
     return ImportFieldDict(sFilename, bOverwrite, true);
 }
 
 unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBlacklist)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     if (sPOSBlacklist) {
         std::lock_guard<std::mutex> lock(g_mutex);
         g_pKeyPOSBlacklist = sPOSBlacklist;
@@ -360,16 +376,18 @@ unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBl
 
 int KALPE_IsUserWord(const char* sWordO, bool bAnsiCode)
 {
-    if (!g_bActive || !sWordO) return 0;
+    CSegmenterCall call;
+    if (!call || !sWordO) return 0;
     const std::string sWord = bAnsiCode ? std::string(sWordO) : KALPEToGBK(sWordO);
-    if (g_pFieldDict && g_pFieldDict->Find(sWord.c_str()) >= 0) return 1;
     std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
+    if (g_pFieldDict && g_pFieldDict->Find(sWord.c_str()) >= 0) return 1;
     return g_pUserDict && g_pUserDict->Find(sWord.c_str()) >= 0 ? 1 : 0;
 }
 
 int KALPE_IsWord(const char* sWordO)
 {
-    if (!g_bActive || !sWordO) return 0;
+    CSegmenterCall call;
+    if (!call || !sWordO) return 0;
     const std::string sWord = KALPEToGBK(sWordO);
     if (g_pCoreDict && g_pCoreDict->Find(sWord.c_str()) >= 0) return 1;
     return g_pEnglishDict && g_pEnglishDict->Find(sWord.c_str()) >= 0 ? 1 : 0;
@@ -377,7 +395,8 @@ int KALPE_IsWord(const char* sWordO)
 
 const char* KALPE_GetWordPOS(const char* sWordO)
 {
-    if (!g_bActive) return nullptr;
+    CSegmenterCall call;
+    if (!call) return nullptr;
     if (!sWordO || !g_bPOSTagger || !g_pCoreDict) return KALPEStore("");
     const std::string sWord = KALPEToGBK(sWordO);
     // A core id of 0 has no list; a word the core lacks is looked up in the

@@ -1,6 +1,7 @@
 #include "MORVALE/API/KALPE_API.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -13,31 +14,45 @@
 #include "MORVALE/System/KALPE.h"
 #include "MORVALE/System/KALPEStartup.h"
 #include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "Utility/GBKChar.h"
 #include "Utility/IDMaps.h"
 #include "Utility/JsonWriter.h"
 #include "Utility/PDAT.h"
 #include "Utility/WordList.h"
 
-int KALPE_Init(const char* sInitDirPath, int encode) { return SegmenterStart(sInitDirPath, encode); }
+namespace {
+
+// The code of the latest start-up, for error texts read outside a call
+// (g_nEncodeType itself is start-up's to write).
+std::atomic<int> s_nInitCode{0};
+
+}  // namespace
+
+int KALPE_Init(const char* sInitDirPath, int encode)
+{
+    s_nInitCode = encode;
+    return SegmenterStart(sInitDirPath, encode);
+}
 
 int KALPE_Exit() { return SegmenterStop(); }
 
 const char* KALPE_GetLastErrorMsg()
 {
-    const char* sCopy = GetLastErrorMsg();
-    if (g_pBufManager) return sCopy;  // the store owns it
-    // Without a store (not started) the copy would be the host's to free,
-    // which hosts never do: keep the text per thread instead.
+    CSegmenterCall call;
+    if (call && g_pBufManager) return GetLastErrorMsg();  // the store owns it
+    // Outside a call the store is not to be touched (a stop may be freeing
+    // it), and a copy would be the host's to free, which hosts never do:
+    // the text is kept per thread instead.
     static thread_local std::string s_sLastError;
-    s_sLastError = sCopy;
-    delete[] sCopy;
+    s_sLastError = GetLastErrorText(s_nInitCode == 1);
     return s_sLastError.c_str();
 }
 
 const char* KALPE_ParagraphProcess(const char* sParagraph, int bPOStagged)
 {
-    if (!g_bActive) return "";
+    CSegmenterCall call;
+    if (!call) return "";
     CClaimedWorker worker;
     if (!worker) return "";
     return KALPEStore(worker->ParagraphProcess(sParagraph, bPOStagged));
@@ -46,7 +61,8 @@ const char* KALPE_ParagraphProcess(const char* sParagraph, int bPOStagged)
 result_t* KALPE_ParagraphProcessA(const char* sParagraph, int* pResultCount, bool bUserDict)
 {
     if (pResultCount) *pResultCount = 0;
-    if (!g_bActive || !g_pBufManager) return nullptr;
+    CSegmenterCall call;
+    if (!call || !g_pBufManager) return nullptr;
     CClaimedWorker worker;
     if (!worker) return nullptr;
     int nCount = 0;
@@ -59,19 +75,22 @@ result_t* KALPE_ParagraphProcessA(const char* sParagraph, int* pResultCount, boo
 
 int KALPE_GetParagraphProcessAWordCount(const char* sParagraph)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     return EngineWordCount(g_pKALPE, sParagraph);
 }
 
 void KALPE_ParagraphProcessAW(int nCount, result_t* result)
 {
-    if (!g_bActive) return;
+    CSegmenterCall call;
+    if (!call) return;
     EngineCopyResult(g_pKALPE, nCount, result);
 }
 
 double KALPE_FileProcess(const char* sSourceFilename, const char* sResultFilename, int bPOStagged)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     CClaimedWorker worker;
     if (!worker) return 0;
     return worker->FileProcess(sSourceFilename, sResultFilename, bPOStagged);
@@ -79,7 +98,8 @@ double KALPE_FileProcess(const char* sSourceFilename, const char* sResultFilenam
 
 int KALPE_SetPOSmap(int nPOSmap)
 {
-    if (!g_bActive || nPOSmap < 0 || nPOSmap > 3) return 0;
+    CSegmenterCall call;
+    if (!call || nPOSmap < 0 || nPOSmap > 3) return 0;
     std::lock_guard<std::mutex> lock(g_mutex);
     g_nPosMap = nPOSmap;
     if (!g_bPOSTagger) return 0;
@@ -91,7 +111,8 @@ int KALPE_SetPOSmap(int nPOSmap)
 
 double KALPE_GetUniProb(const char* sWord)
 {
-    if (!g_bActive || !g_pKALPE || !sWord) return 0;
+    CSegmenterCall call;
+    if (!call || !g_pKALPE || !sWord) return 0;
     return g_pKALPE->GetUniProb(KALPEToGBK(sWord).c_str());
 }
 
@@ -117,7 +138,8 @@ std::string FinerPartsGBK(const std::string& sLine)
 
 const char* KALPE_FinerSegment(const char* sLineO)
 {
-    if (!g_bActive) return nullptr;
+    CSegmenterCall call;
+    if (!call) return nullptr;
     if (!sLineO) return KALPEStore("");
     std::string sParts = FinerPartsGBK(KALPEToGBK(sLineO));
     std::replace(sParts.begin(), sParts.end(), '#', ' ');
@@ -126,7 +148,8 @@ const char* KALPE_FinerSegment(const char* sLineO)
 
 const char* KALPE_GetEngWordOrign(const char* sWord)
 {
-    if (!g_bActive) return nullptr;
+    CSegmenterCall call;
+    if (!call) return nullptr;
     if (!sWord) sWord = "";
     std::string sBase = sWord;
     int nId = g_pEnglishDict ? g_pEnglishDict->Find(sWord) : -1;
@@ -140,12 +163,21 @@ const char* KALPE_GetEngWordOrign(const char* sWord)
 
 namespace {
 
-// Byte length of the character at p (at least 1).
+// Byte length of the character at p (at least 1, p not at the NUL): a
+// well-formed UTF-8 sequence, or a GBK pair (a high-bit byte and any byte
+// after it); every other byte is a character of its own.
 size_t CharAt(const char* p, bool bUTF8)
 {
-    char* sNone = nullptr;
-    const int n = bUTF8 ? GetUTF8Char(p, sNone) : Getchar(p, sNone);
-    return n > 0 ? static_cast<size_t>(n) : 1;
+    const unsigned char c = static_cast<unsigned char>(*p);
+    if (!bUTF8) return (c & 0x80) && p[1] ? 2 : 1;
+    const size_t n = c < 0xC2 ? 1 : c < 0xE0 ? 2 : c < 0xF0 ? 3 : c < 0xF5 ? 4 : 1;
+    for (size_t k = 1; k < n; ++k)
+        if ((static_cast<unsigned char>(p[k]) & 0xC0) != 0x80) return 1;
+    const unsigned char d = static_cast<unsigned char>(p[1]);
+    // Overlong forms, surrogates and code points past U+10FFFF.
+    if ((c == 0xE0 && d < 0xA0) || (c == 0xED && d >= 0xA0) || (c == 0xF0 && d < 0x90) || (c == 0xF4 && d >= 0x90))
+        return 1;
+    return n;
 }
 
 // Characters of the first nLen bytes of s, blanks included, so that counts
@@ -158,14 +190,21 @@ int CharCount(const char* s, size_t nLen, bool bUTF8)
     return nChars;
 }
 
-int CharCount(const std::string& sText, bool bUTF8) { return CharCount(sText.data(), sText.size(), bUTF8); }
-
 // Bytes of the nChars characters of s that start at byte nFrom.
 size_t CharBytes(const std::string& s, size_t nFrom, int nChars, bool bUTF8)
 {
     size_t i = nFrom;
     for (; nChars > 0 && i < s.size(); --nChars) i += CharAt(s.c_str() + i, bUTF8);
     return std::min(i, s.size()) - nFrom;
+}
+
+// The byte where each character of s starts, and s.size() last.
+std::vector<size_t> CharStarts(const std::string& s, bool bUTF8)
+{
+    std::vector<size_t> vecStarts;
+    for (size_t i = 0; i < s.size(); i += CharAt(s.c_str() + i, bUTF8)) vecStarts.push_back(i);
+    vecStarts.push_back(s.size());
+    return vecStarts;
 }
 
 Json::Value Token(const std::string& sText, int nBegin, int nEnd, const char* sPOS)
@@ -210,10 +249,13 @@ void AppendFinerTokens(Json::Value& tokens, const std::string& sWord, int nBegin
         const int nChars = CharCount(sParts.data() + a, b - a, false);
         const size_t nBytes = CharBytes(sWord, nByte, nChars, bUTF8);
         const std::string sPart = sWord.substr(nByte, nBytes);
+        // Counted again in the caller's text: a conversion may have read
+        // several unreadable bytes as one character.
+        const int nPartChars = CharCount(sPart.data(), sPart.size(), bUTF8);
         // Blank parts take their place in the text but give no element.
         if (!sPart.empty() && sPart.find_first_not_of(" \t\r\n") != std::string::npos)
-            tokens.append(Token(sPart, nSub, nSub + nChars, ""));
-        nSub += nChars;
+            tokens.append(Token(sPart, nSub, nSub + nPartChars, ""));
+        nSub += nPartChars;
         nByte += nBytes;
         a = b + 1;
     }
@@ -223,7 +265,8 @@ void AppendFinerTokens(Json::Value& tokens, const std::string& sWord, int nBegin
 
 const char* KALPE_Tokenizer4IR(const char* sLine, bool bFineSegment)
 {
-    if (!g_bActive) return "";
+    CSegmenterCall call;
+    if (!call) return "";
     if (!sLine) sLine = "";
     if (std::strncmp(sLine, "\xEF\xBB\xBF", 3) == 0) sLine += 3;
     const std::string sText = sLine;
@@ -247,22 +290,34 @@ const char* KALPE_Tokenizer4IR(const char* sLine, bool bFineSegment)
         if (pRecords && nCount > 0) vecRecords.assign(pRecords, pRecords + nCount);
     }
 
+    // Offsets come from each record's own place in the text, so text that no
+    // record covers still counts. A record is widened to whole characters
+    // and cut where an earlier token ended, so tokens never overlap.
+    const std::vector<size_t> vecStarts = CharStarts(sText, bUTF8);
+    auto charOf = [&](size_t nByte, bool bUp) {
+        auto it = std::upper_bound(vecStarts.begin(), vecStarts.end(), nByte);
+        int n = static_cast<int>(it - vecStarts.begin()) - 1;
+        if (bUp && vecStarts[static_cast<size_t>(n)] < nByte) ++n;
+        return n;
+    };
     Json::Value tokens;
-    int nBegin = 0;
+    int nDone = 0;  // characters given out so far
     for (const result_t& r : vecRecords) {
-        if (r.start < 0 || static_cast<size_t>(r.start) >= sText.size()) continue;
-        const std::string sWord = sText.substr(static_cast<size_t>(r.start), static_cast<size_t>(std::max(r.length, 0)));
-        if (sWord.empty()) continue;
-        const int nEnd = nBegin + CharCount(sWord, bUTF8);
-        if (std::strchr("\t\r\n ", sWord[0])) {
-            nBegin = nEnd;
-            continue;
-        }
+        const size_t nStart = static_cast<size_t>(std::clamp<long long>(r.start, 0, static_cast<long long>(sText.size())));
+        const size_t nEndByte = static_cast<size_t>(
+            std::clamp<long long>(static_cast<long long>(r.start) + std::max(r.length, 0), static_cast<long long>(nStart),
+                                  static_cast<long long>(sText.size())));
+        const int nBegin = std::max(charOf(nStart, false), nDone);
+        const int nEnd = charOf(nEndByte, true);
+        if (nEnd <= nBegin) continue;
+        const size_t nFrom = vecStarts[static_cast<size_t>(nBegin)];
+        const std::string sWord = sText.substr(nFrom, vecStarts[static_cast<size_t>(nEnd)] - nFrom);
+        nDone = nEnd;
+        if (std::strchr("\t\r\n ", sWord[0])) continue;
         char sPOS[sizeof r.sPOS + 1] = {0};
         std::memcpy(sPOS, r.sPOS, sizeof r.sPOS);
         tokens.append(Token(sWord, nBegin, nEnd, sPOS));
         if (bFineSegment) AppendFinerTokens(tokens, sWord, nBegin, bUTF8, pTranslator, nDetected);
-        nBegin = nEnd;
     }
     return KALPEStore(WriteJson2Str(tokens));
 }

@@ -18,7 +18,11 @@ extern "C" {
 // folder). 1 when active on return, also when already active (only the
 // encoding code is then taken); 0 on failure (see the last error).
 int KALPE_Init(const char* sInitDirPath, int encode);
-// 1 when the segmenter was active and has been stopped; 0 otherwise.
+// 1 when the segmenter was active and has been stopped; 0 otherwise. Safe
+// while other threads are inside calls: a call that has started finishes on
+// live tables, a call that starts after the stop began answers as before
+// KALPE_Init, and KALPE_Exit returns after the last call in flight. Strings
+// and arrays returned before it are freed with the store.
 int KALPE_Exit();
 
 // ---- segmentation (each call on a worker of the pool) ----

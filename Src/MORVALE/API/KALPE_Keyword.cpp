@@ -6,6 +6,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/System/KALPE.h"
 #include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "Utility/FileUtility.h"
 
 namespace {
@@ -19,53 +20,73 @@ const char* EmptyLine()
 
 // One call on a claimed worker's engine; the result is copied into the
 // store before the worker is released.
-template <typename Call>
-const char* OnWorker(Call call)
+// A call with no input (bEmpty) answers "" from the store.
+template <typename Work>
+const char* OnWorker(bool bEmpty, Work work)
 {
-    if (!g_bActive) return KALPEStore("");
+    CSegmenterCall call;
+    if (!call) return "";
+    if (bEmpty) return KALPEStore("");
     CClaimedWorker worker;
     CMainSystem* pEngine = worker ? worker->Engine() : nullptr;
-    return KALPEStore(pEngine ? call(pEngine) : "");
+    return KALPEStore(pEngine ? work(pEngine) : "");
 }
 
 }  // namespace
 
 unsigned long KALPE_FingerPrint(const char* sLine)
 {
-    if (!g_bActive) return 0;
+    CSegmenterCall call;
+    if (!call) return 0;
     CClaimedWorker worker;
     CMainSystem* pEngine = worker ? worker->Engine() : nullptr;
     return pEngine ? static_cast<unsigned long>(pEngine->GetFinger(sLine)) : 0;
 }
 
-int KALPE_NWI_Start() { return g_bActive && g_pKALPE && g_pKALPE->NWI_Start() ? 1 : 0; }
+int KALPE_NWI_Start()
+{
+    CSegmenterCall call;
+    return call && g_pKALPE && g_pKALPE->NWI_Start() ? 1 : 0;
+}
 
 long long KALPE_NWI_AddFile(const char* sFilename)
 {
-    return g_bActive && g_pKALPE ? g_pKALPE->NWI_AddFile(sFilename) : 0;
+    CSegmenterCall call;
+    return call && g_pKALPE ? g_pKALPE->NWI_AddFile(sFilename) : 0;
 }
 
-int KALPE_NWI_AddMem(const char* sText) { return g_bActive && g_pKALPE ? g_pKALPE->NWI_AddMem(sText) : 0; }
+int KALPE_NWI_AddMem(const char* sText)
+{
+    CSegmenterCall call;
+    return call && g_pKALPE ? g_pKALPE->NWI_AddMem(sText) : 0;
+}
 
-int KALPE_NWI_Complete() { return g_bActive && g_pKALPE && g_pKALPE->NWI_Complete() ? 1 : 0; }
+int KALPE_NWI_Complete()
+{
+    CSegmenterCall call;
+    return call && g_pKALPE && g_pKALPE->NWI_Complete() ? 1 : 0;
+}
 
 const char* KALPE_NWI_GetResult(int nFormat)
 {
-    if (!g_bActive || !g_pKALPE) return EmptyLine();
+    CSegmenterCall call;
+    if (!call || !g_pKALPE) return EmptyLine();
     const char* sResult = g_pKALPE->NWI_GetResult(nFormat);
     return sResult ? KALPEStore(sResult) : EmptyLine();
 }
 
 const char* KALPE_NWI_GetKeyWordResult(int nMaxKeyLimit, int nFormat)
 {
-    if (!g_bActive || !g_pKALPE) return EmptyLine();
+    CSegmenterCall call;
+    if (!call || !g_pKALPE) return EmptyLine();
     const char* sResult = g_pKALPE->NWI_GetKeyWordResult(nMaxKeyLimit, nFormat);
     return sResult ? KALPEStore(sResult) : EmptyLine();
 }
 
 int KALPE_NWI_Result2UserDict()
 {
-    if (!g_bActive || !g_pKALPE) return 0;
+    CSegmenterCall call;
+    if (!call || !g_pKALPE) return 0;
     // Copied: adding user words may run other engine calls.
     const std::vector<_tWordAV> vecWords = g_pKALPE->NWI_Result2UserDict();
     for (const _tWordAV& w : vecWords) {
@@ -80,12 +101,13 @@ int KALPE_NWI_Result2UserDict()
 
 const char* KALPE_WordFreqStat(const char* sText, bool bStopRemove)
 {
-    return OnWorker([&](CMainSystem* p) { return p->WordFreqStat(sText, bStopRemove); });
+    return OnWorker(false, [&](CMainSystem* p) { return p->WordFreqStat(sText, bStopRemove); });
 }
 
 const char* KALPE_FileWordFreqStat(const char* sFilenameO, bool bStopRemov)
 {
-    if (!g_bActive) return KALPEStore("");
+    CSegmenterCall call;
+    if (!call) return "";
     std::string sContent;
     const std::string sName = KALPEToGBK(sFilenameO);
     if (sName.empty() || ReadFile(sName.c_str(), sContent) == 0 || sContent.empty()) return KALPEStore("");
@@ -94,24 +116,20 @@ const char* KALPE_FileWordFreqStat(const char* sFilenameO, bool bStopRemov)
 
 const char* KALPE_GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat)
 {
-    if (!sLine || !*sLine) return KALPEStore("");
-    return OnWorker([&](CMainSystem* p) { return p->GetKeyWords(sLine, nMaxKeyLimit, nFormat); });
+    return OnWorker(!sLine || !*sLine, [&](CMainSystem* p) { return p->GetKeyWords(sLine, nMaxKeyLimit, nFormat); });
 }
 
 const char* KALPE_GetFileKeyWords(const char* sFilename, int nMaxKeyLimit, int nFormat)
 {
-    if (!sFilename) return KALPEStore("");
-    return OnWorker([&](CMainSystem* p) { return p->GetFileKeyWords(sFilename, nMaxKeyLimit, nFormat); });
+    return OnWorker(!sFilename, [&](CMainSystem* p) { return p->GetFileKeyWords(sFilename, nMaxKeyLimit, nFormat); });
 }
 
 const char* KALPE_GetNewWords(const char* sLine, int nMaxKeyLimit, int nFormat)
 {
-    if (!sLine || !*sLine) return KALPEStore("");
-    return OnWorker([&](CMainSystem* p) { return p->GetNewWords(sLine, nMaxKeyLimit, nFormat); });
+    return OnWorker(!sLine || !*sLine, [&](CMainSystem* p) { return p->GetNewWords(sLine, nMaxKeyLimit, nFormat); });
 }
 
 const char* KALPE_GetFileNewWords(const char* sFilename, int nMaxKeyLimit, int nFormat)
 {
-    if (!sFilename) return KALPEStore("");
-    return OnWorker([&](CMainSystem* p) { return p->GetFileNewWords(sFilename, nMaxKeyLimit, nFormat); });
+    return OnWorker(!sFilename, [&](CMainSystem* p) { return p->GetFileNewWords(sFilename, nMaxKeyLimit, nFormat); });
 }

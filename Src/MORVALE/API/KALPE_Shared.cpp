@@ -7,6 +7,7 @@
 #include "MORVALE/System/KALPEStartup.h"
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/UserDictLock.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "Utility/Trie.h"
 
 namespace {
@@ -61,7 +62,8 @@ bool SegmentGBK(const char* sText, std::vector<result_t>& vecResult, bool bPOSta
                 const std::vector<std::string>* pCallWords)
 {
     vecResult.clear();
-    if (!g_bActive) return false;
+    CSegmenterCall call;
+    if (!call) return false;
     CCallWordsScope callWords(pCallWords);
     CClaimedWorker worker;
     CMainSystem* pEngine = worker ? worker->Engine() : nullptr;
@@ -74,7 +76,8 @@ bool SegmentGBK(const char* sText, std::vector<result_t>& vecResult, bool bPOSta
 
 std::string SegmentTextGBK(const char* sText, int bPOStagged)
 {
-    if (!g_bActive) return std::string();
+    CSegmenterCall call;
+    if (!call) return std::string();
     CClaimedWorker worker;
     CMainSystem* pEngine = worker ? worker->Engine() : nullptr;
     if (!pEngine) return std::string();

@@ -18,8 +18,8 @@
 // code 0; a later use joins and changes nothing (folders, g_sDefaultDir,
 // code, translator), also when KALPE_Init started it.
 int SegmenterUse(const char* sInitDirPath);
-// Drops one use; the last use stops the segmenter and frees the buffer store.
-// No use held: nothing.
+// Drops one use; the last use stops the segmenter and frees the buffer store,
+// as KALPE_Exit does (after the calls in flight). No use held: nothing.
 void SegmenterRelease();
 
 // Tags a GBK text whatever the start-up code; offsets and lengths are bytes

@@ -76,10 +76,12 @@ int CPreProcess::CharType(int nCode) const
 
 int CPreProcess::UserWordLength(const char* sText, int nPos) const
 {
+    // The reader role covers the field dictionary too, which an import replaces.
+    std::shared_lock<std::shared_mutex> reader(g_hUserDictLock);
     int n = 0;
     if (g_pFieldDict) n = std::max(n, g_pFieldDict->GetMaxWord(sText + nPos));
     int nHandle = -1;
-    return std::max(n, UserDictMaxWord(sText + nPos, &nHandle, nullptr, 0));
+    return std::max(n, UserDictMaxWordHeld(sText + nPos, &nHandle, nullptr, 0));
 }
 
 const char* CPreProcess::AtomSegment(const char* sText, int nStart)

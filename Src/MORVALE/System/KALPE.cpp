@@ -8,6 +8,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "MORVALE/System/UserDictLock.h"
 
 namespace {
@@ -40,7 +41,7 @@ unsigned int TakeSlot(CMainSystem* pEngine)
 
 CKALPE::CKALPE()
 {
-    if (!g_bActive) return;
+    if (!SegmenterTablesLive()) return;
     // Engines take the current user dictionary when built; a writer that
     // binds a new one walks the table, so the build and the slot are one
     // step towards writers.
@@ -66,7 +67,7 @@ CKALPE::~CKALPE()
 
 CMainSystem* CKALPE::Engine() const
 {
-    return g_bActive ? m_pEngine : nullptr;
+    return SegmenterTablesLive() ? m_pEngine : nullptr;
 }
 
 bool CKALPE::SetAvailable(bool bAvailable)
@@ -165,7 +166,7 @@ bool CKALPE::TryClaimLocked()
 
 CKALPE* GetActiveInstance()
 {
-    if (!g_bActive) return nullptr;
+    if (!SegmenterTablesLive()) return nullptr;
     // One lock for the whole scan: with a lock per look at each worker, a
     // pool as busy as its threads made every claim queue many times.
     {

@@ -12,6 +12,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/System/KALPE.h"
 #include "MORVALE/System/MainSystem.h"
+#include "MORVALE/System/SegmenterCall.h"
 #include "MORVALE/System/UserDictLock.h"
 #include "Utility/Bigram.h"
 #include "Utility/BufferManager.h"
@@ -374,6 +375,8 @@ int SegmenterStop()
         if (!g_bActive) return 0;
         g_bActive = false;
     }
+    // Calls that got in before the flag went down finish on live tables.
+    WaitForCallsInFlight();
     ReleaseTables();
     ReleaseEnginesAndTranslators();
     Release(g_pBufManager);

@@ -250,7 +250,10 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
         int nLen = ItemLength(pWords, nWordCount, i, nStep);
 
         // Special items; the first that applies sets step and length again.
-        if (!bDictItem && gOneID >= 0 && w.handle == gOneID && i + 2 < nWordCount &&
+        if (bDictItem) {
+            // Whole already: its words are counted to its end, which may be
+            // the end of the text.
+        } else if (gOneID >= 0 && w.handle == gOneID && i + 2 < nWordCount &&
             pWords[i + 1].end - pWords[i + 1].start == 2 && pWords[i + 2].handle == pWords[i + 1].handle) {
             nStep = 3;
             nLen = pWords[i + 2].end - w.start;

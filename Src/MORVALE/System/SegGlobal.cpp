@@ -1,6 +1,6 @@
 #include "MORVALE/System/SegGlobal.h"
 
-bool g_bActive = false;
+std::atomic<bool> g_bActive{false};
 bool g_bInitStart = false;
 std::mutex g_hWoker;
 std::vector<CKALPE*> g_vecWorker;

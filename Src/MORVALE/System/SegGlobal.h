@@ -8,6 +8,7 @@
 // Utility/LexGlobal.h. Every pointer is null and every flag false until
 // start-up fills them.
 
+#include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <string>
@@ -41,8 +42,9 @@ struct result_t {
     int32_t weight;     // (int)(-1000 x ln p) of the first word
 };
 
-// Start flags, locks, pool and engine table.
-extern bool g_bActive;
+// Start flags, locks, pool and engine table. g_bActive is read by calls on
+// any thread while a stop or start-up writes it.
+extern std::atomic<bool> g_bActive;
 extern bool g_bInitStart;
 extern std::mutex g_hWoker;
 extern std::vector<CKALPE*> g_vecWorker;
