@@ -66,7 +66,7 @@ public:
     int FeatureCount() const { return m_nFeatureCount; }
     int ClassCount() const { return m_nClassNum; }
     const svm_model* Model() const { return m_pModel.get(); }
-    const CVSM* VSM() const { return m_pVSM.get(); }
+    CVSM* VSM() { return m_pVSM.get(); }
 
 private:
     struct CLoaded;
