@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <string>
+#include <vector>
 
+#include "Corpus.h"
 #include "TestSupport.h"
 
 namespace layersorttest {
@@ -42,6 +44,17 @@ public:
 private:
     qvtest::TempDir dir;
 };
+
+// Real labelled text: training and held-out pages of manual sections 1, 3
+// and 7 (at most nPerSection training pages each), in UTF-8.
+inline std::vector<corpus::Document> ManPages(corpus::Split split, size_t nPerSection)
+{
+    corpus::Query query;
+    query.vecGroups = {"man1", "man3", "man7"};
+    query.split = split;
+    query.nPerGroup = split == corpus::Split::Train ? nPerSection : 0;
+    return corpus::ReadManPages(query);
+}
 
 }  // namespace layersorttest
 
