@@ -3,6 +3,9 @@
 # sources mark with QV_EXPORT. Each deliverable gets its own copy of every
 # global of the core: symbols bind inside the library and none leak out.
 # HEADERS are its public C headers, kept on the target for installation.
+# A deliverable with headers is installed with them (cmake --install), and
+# the generated data folder once beside them.
+include(GNUInstallDirs)
 function(qv_add_deliverable name)
   cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
@@ -11,4 +14,16 @@ function(qv_add_deliverable name)
   target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
   set_property(TARGET ${name} PROPERTY QV_PUBLIC_HEADERS ${ARG_HEADERS})
   set_property(GLOBAL APPEND PROPERTY QV_DELIVERABLES ${name})
+  if(ARG_HEADERS)
+    install(TARGETS ${name} LIBRARY DESTINATION ${CMAKE_INSTALL_LIBDIR})
+    foreach(header ${ARG_HEADERS})
+      install(FILES ${PROJECT_SOURCE_DIR}/${header} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR})
+    endforeach()
+    get_property(data_installed GLOBAL PROPERTY QV_DATA_INSTALLED)
+    if(NOT data_installed)
+      set_property(GLOBAL PROPERTY QV_DATA_INSTALLED TRUE)
+      install(DIRECTORY ${PROJECT_BINARY_DIR}/Data DESTINATION ${CMAKE_INSTALL_DATADIR}/qvtext
+        PATTERN "LayerSort" EXCLUDE)
+    endif()
+  endif()
 endfunction()

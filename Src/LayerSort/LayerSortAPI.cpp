@@ -109,6 +109,7 @@ void StopAll()
     delete g_pYRCodeTranslator;
     g_pYRCodeTranslator = nullptr;
     if (g_nEncoding == -1) CodeTrans_Destroy();
+    g_nEncoding = 0;
     KALPE_Exit();
 }
 
@@ -143,6 +144,7 @@ QV_EXPORT int LayerSort_Init(const char* sDataFolder, int nEncoding)
     const std::string sFolder = GetDefaultPath(sDataFolder);
     if (!KALPE_Init(sFolder.c_str(), 0)) {
         Fail(std::string("Error Init MORVALE from ") + (sDataFolder ? sDataFolder : ""));
+        g_nEncodeType = nEncoding;
         return 0;
     }
     // The segmenter works on GBK whatever the host's code; detection (-1)
@@ -186,7 +188,6 @@ QV_EXPORT void LayerSort_Exit(void)
         g_bSVMClassifierInit = 0;
     }
     StopAll();
-    g_nEncoding = 0;
 }
 
 QV_EXPORT int LayerSort_NewInstance(int nFeatureCount)

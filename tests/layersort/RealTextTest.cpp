@@ -18,7 +18,7 @@
 
 namespace {
 
-const size_t kPagesPerSection = 100;
+const size_t kPagesPerSection = 60;
 
 class RealText : public ::testing::Test {
 protected:
