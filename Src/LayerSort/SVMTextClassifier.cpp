@@ -24,26 +24,25 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
-// Dense nodes 1..nDim and the terminator.
-void FillNodes(const float* pValues, int nDim, svm_node* pNodes)
+// The nodes of the non-zero values (indexes 1..nDim) and the terminator.
+void AppendNodes(const float* pValues, int nDim, std::vector<svm_node>& vecNodes)
 {
-    for (int j = 0; j < nDim; ++j) {
-        pNodes[j].index = j + 1;
-        pNodes[j].value = pValues[j];
-    }
-    pNodes[nDim].index = -1;
-    pNodes[nDim].value = 0;
+    for (int j = 0; j < nDim; ++j)
+        if (pValues[j] != 0) vecNodes.push_back({j + 1, pValues[j]});
+    vecNodes.push_back({-1, 0});
 }
 
 // The training problem, its node arrays in one block.
 struct CProblem {
     std::vector<double> vecLabels;
     std::vector<svm_node> vecNodes;
+    std::vector<size_t> vecStarts;
     std::vector<svm_node*> vecRows;
     int nDim = 0;
     svm_problem Problem()
     {
-        for (size_t i = 0; i < vecLabels.size(); ++i) vecRows[i] = vecNodes.data() + i * (nDim + 1);
+        vecRows.resize(vecLabels.size());
+        for (size_t i = 0; i < vecLabels.size(); ++i) vecRows[i] = vecNodes.data() + vecStarts[i];
         svm_problem prob;
         prob.l = static_cast<int>(vecLabels.size());
         prob.y = vecLabels.data();
@@ -52,11 +51,9 @@ struct CProblem {
     }
     void Add(const float* pValues, double dLabel)
     {
-        const size_t nOld = vecNodes.size();
-        vecNodes.resize(nOld + nDim + 1);
-        FillNodes(pValues, nDim, vecNodes.data() + nOld);
+        vecStarts.push_back(vecNodes.size());
+        AppendNodes(pValues, nDim, vecNodes);
         vecLabels.push_back(dLabel);
-        vecRows.push_back(nullptr);
     }
 };
 
@@ -453,8 +450,8 @@ const char* CSVMTextClassifier::classification(const char* sText, std::vector<_t
     const int n = static_cast<int>(m_pVSM->GetFeatureSize());
     std::vector<float> vecValues(n);
     m_pVSM->txt2VecFloat(sText, vecValues.data(), true);
-    std::vector<svm_node> vecNodes(n + 1);
-    FillNodes(vecValues.data(), n, vecNodes.data());
+    std::vector<svm_node> vecNodes;
+    AppendNodes(vecValues.data(), n, vecNodes);
     const double dLabel = PredictWithVotes(m_pModel.get(), vecNodes.data(), vecVotes);
     m_sName = int_to_classname(static_cast<int>(dLabel));
     return m_sName.c_str();

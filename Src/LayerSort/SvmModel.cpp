@@ -124,10 +124,13 @@ int svm_save_model_ex(const char* sPath, const svm_model* pModel, int nDim)
             out.Write<float>(static_cast<float>(pNode[0].value));
             continue;
         }
-        for (int j = 0; j < nDim; ++j) {
-            out.Write<int32_t>(pNode[j].index);
+        // Held without their zero values; the file has every one of 1..nDim.
+        for (int j = 1; j <= nDim; ++j) {
+            const bool bHeld = pNode->index == j;
+            out.Write<int32_t>(j);
             out.Write<int32_t>(0);
-            out.Write<double>(pNode[j].value);
+            out.Write<double>(bHeld ? pNode->value : 0.0);
+            if (bHeld) ++pNode;
         }
     }
     return out.Commit() ? 0 : -1;
@@ -198,11 +201,11 @@ svm_model* svm_load_model_ex(const char* sPath, int& nDim)
             in.Read(nPad);
             in.Read(dValue);
             if (nIndex != j + 1) return nullptr;
-            pNode[j].index = nIndex;
-            pNode[j].value = dValue;
+            // Zero values add nothing to a kernel value: they are not kept.
+            if (dValue != 0) *pNode++ = {nIndex, dValue};
         }
-        pNode[nDimRead].index = -1;
-        pNode[nDimRead].value = 0;
+        pNode->index = -1;
+        pNode->value = 0;
     }
     nDim = nDimRead;
     return pModel.release();

@@ -26,6 +26,10 @@ struct SvmModelDeleter {
 // LIBSVM's console lines go to the ordinary log.
 void RouteSvmOutputToLog();
 
+// Vectors are held sparse (zero values left out, indexes ascending within
+// 1..nDim), which gives LIBSVM the same kernel values as the dense vectors
+// in a fraction of the time; the model file holds them dense.
+
 // svm_train, then the support vectors copied into one block of l x (nDim + 1)
 // nodes owned by the model (free_sv set), so the problem's node arrays may be
 // released right after. Null when LIBSVM gives no model.

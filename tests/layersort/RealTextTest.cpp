@@ -90,6 +90,7 @@ TEST_F(RealText, LibsvmProgramsAgreeOnHeldOutVectors)
         out << nLabel;
         char sNode[64];
         for (int j = 0; j < nDim; ++j) {
+            if (pValues[j] == 0) continue;  // LIBSVM's sparse input
             std::snprintf(sNode, sizeof sNode, " %d:%.9g", j + 1, pValues[j]);
             out << sNode;
         }

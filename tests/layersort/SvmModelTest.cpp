@@ -146,7 +146,9 @@ TEST(SvmModel, TrainedModelOwnsItsVectorsInOneBlock)
     EXPECT_EQ(pModel->free_sv, 1);
     for (int i = 0; i < pModel->l; ++i) {
         EXPECT_EQ(pModel->SV[i], pModel->SV[0] + i * (CTrained::kDim + 1));
-        EXPECT_EQ(pModel->SV[i][CTrained::kDim].index, -1);
+        int j = 0;
+        while (j < CTrained::kDim && pModel->SV[i][j].index != -1) ++j;
+        EXPECT_EQ(pModel->SV[i][j].index, -1);
     }
     const svm_node centre[] = {{1, 4}, {2, 0}, {-1, 0}};
     std::vector<_tClassValue> votes;
