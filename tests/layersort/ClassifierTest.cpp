@@ -126,6 +126,24 @@ TEST_F(ClassifierTest, TrainLoadClassify)
     EXPECT_STREQ(again.classificationEx("apple"), "A/1.00##");
 }
 
+TEST_F(ClassifierTest, RankedVotesOfThreeClasses)
+{
+    CSVMTextClassifier c(m_sFolder, 1000, 0);
+    for (int i = 0; i < 18; ++i) {
+        static const char* const kTexts[] = {"apple fig", "pear plum", "kiwi lime"};
+        ASSERT_TRUE(c.add_train_data(std::string(1, static_cast<char>('A' + i % 3)), kTexts[i % 3]));
+    }
+    ASSERT_TRUE(c.Train());
+    ASSERT_TRUE(c.load_data());
+    // A beats B and C; B beats C on its one word.
+    EXPECT_STREQ(c.classificationEx("apple fig apple fig pear"), "A/2.00##B/1.00##");
+    EXPECT_STREQ(c.classification("apple fig apple fig pear"), "A");
+    // C beats both; the A-B contest has no word of either to go by.
+    const std::string sRanked = c.classificationEx("lime kiwi");
+    EXPECT_EQ(sRanked.compare(0, 8, "C/2.00##"), 0) << sRanked;
+    EXPECT_EQ(sRanked.size(), 16u) << sRanked;
+}
+
 TEST_F(ClassifierTest, FailedTrainingLeavesEarlierFiles)
 {
     {
