@@ -5,7 +5,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "MORVALE/API/KALPE_API.h"
+#include "MORVALE/API/KALPE_Shared.h"
 #include "Utility/BinaryFile.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
@@ -34,12 +34,11 @@ CVSM::~CVSM() = default;
 int CVSM::txt2Vec(const char* sText, std::map<int, int>& mapTermFreq, bool bClassify)
 {
     if (!sText || !*sText) return static_cast<int>(mapTermFreq.size());
-    int nCount = 0;
-    const result_t* pRecords = KALPE_ParagraphProcessA(sText, &nCount, true);
+    std::vector<result_t> vecRecords;
+    SegmentGBK(sText, vecRecords, true);
     const size_t nText = std::strlen(sText);
     char sWord[kMaxWordBytes];
-    for (int i = 0; pRecords && i < nCount; ++i) {
-        const result_t& r = pRecords[i];
+    for (const result_t& r : vecRecords) {
         if (!IsTermTag(r.sPOS) || r.length <= 0 || static_cast<size_t>(r.length) >= kMaxWordBytes) continue;
         if (r.start < 0 || static_cast<size_t>(r.start) + r.length > nText) continue;
         std::memcpy(sWord, sText + r.start, r.length);
