@@ -5,6 +5,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <mutex>
 
 #include "Utility/BinaryFile.h"
 #include "Utility/Log.h"
@@ -67,7 +68,12 @@ void WriteOptional(CBinWriter& out, const T* pData, size_t n)
 
 }  // namespace
 
-void RouteSvmOutputToLog() { svm_set_print_string_function(PrintToLog); }
+void RouteSvmOutputToLog()
+{
+    // LIBSVM keeps the function in a plain global: set it once, never while another thread trains.
+    static std::once_flag s_once;
+    std::call_once(s_once, [] { svm_set_print_string_function(PrintToLog); });
+}
 
 svm_model* TrainOwningModel(const svm_problem* pProblem, const svm_parameter* pParam, int nDim)
 {

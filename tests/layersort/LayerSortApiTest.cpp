@@ -55,7 +55,12 @@ TEST(LayerSortLibrary, ExportsExactlyItsInterface)
         if (nEnd == std::string::npos) nEnd = sOut.size();
         const std::string sLine = sOut.substr(i, nEnd - i);
         const size_t nSpace = sLine.rfind(' ');
-        if (nSpace != std::string::npos) setSymbols.insert(sLine.substr(nSpace + 1));
+        const std::string sName = nSpace == std::string::npos ? sLine : sLine.substr(nSpace + 1);
+        // Sanitizer builds add hooks and indicators of their own.
+        bool bSanitizer = false;
+        for (const char* sPrefix : {"__asan", "__odr_asan", "__ubsan", "__tsan", "__sanitizer"})
+            bSanitizer = bSanitizer || sName.rfind(sPrefix, 0) == 0;
+        if (!sName.empty() && !bSanitizer) setSymbols.insert(sName);
         i = nEnd + 1;
     }
     const std::set<std::string> setExpected = {
