@@ -4,9 +4,10 @@
 include(CMakePackageConfigHelpers)
 
 function(qv_install_project)
-  # The data folder without the test fixtures made into it.
+  # The data folder without the test fixtures made into it, nor classifier
+  # files an example run trained there.
   install(DIRECTORY ${PROJECT_BINARY_DIR}/Data/ DESTINATION ${QV_DATA_SUBDIR}/Data USE_SOURCE_PERMISSIONS
-    REGEX "/Data/(docx|extract)$" EXCLUDE)
+    REGEX "/Data/(docx|extract|LayerSort)$" EXCLUDE)
 
   configure_package_config_file(${PROJECT_SOURCE_DIR}/cmake/QVTextConfig.cmake.in
     ${PROJECT_BINARY_DIR}/cmake/QVTextConfig.cmake
