@@ -63,6 +63,14 @@ bool CXMLParamReader::getParamString(const char* sKey, std::string& sValue)
             SetError("The key segment is too long: %s", sOpen);
             return false;
         }
+        const bool bFirst = pKey == sKey;
+        if (bFirst && !m_sFirstSegment.empty() && sSegment == m_sFirstSegment) {
+            pBegin = m_sParamBuf + m_nFirstBegin;
+            pEnd = m_sParamBuf + m_nFirstEnd;
+            if (!pDot) break;
+            pKey = pDot + 1;
+            continue;
+        }
         const std::string sClose = "</" + sSegment.substr(0, sSegment.find(' ')) + ">";
         const char* pOpen = FindBytes(pBegin, static_cast<size_t>(pEnd - pBegin), sOpen);
         if (!pOpen) {
@@ -77,6 +85,11 @@ bool CXMLParamReader::getParamString(const char* sKey, std::string& sValue)
         }
         pBegin = pInside;
         pEnd = pClose;
+        if (bFirst) {
+            m_sFirstSegment = sSegment;
+            m_nFirstBegin = static_cast<size_t>(pBegin - m_sParamBuf);
+            m_nFirstEnd = static_cast<size_t>(pEnd - m_sParamBuf);
+        }
         if (!pDot) break;
         pKey = pDot + 1;
     }

@@ -49,6 +49,10 @@ private:
     char* m_sParamBuf = nullptr;  // NUL-terminated; may hold NUL bytes before m_nParamLen
     char m_sErrMsg[1024];
     size_t m_nParamLen = 0;
+    // The element of the last first segment found: keys of one rule share
+    // it, so a file of n rules is not searched n times from its start.
+    std::string m_sFirstSegment;
+    size_t m_nFirstBegin = 0, m_nFirstEnd = 0;
 };
 
 #endif

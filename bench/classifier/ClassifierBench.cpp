@@ -3,10 +3,14 @@
 // `grep -F -o -f` listing the same rule words in the same text, run in the
 // same process through system_run.
 //
-// Throughput counts the bytes of the pages; "per_doc" is the time of one
+// Throughput counts the bytes of the pages, over processor time: the
+// classifier's in this process, grep's as its own user and system time (the
+// machine is shared, so wall time says little). "per_doc" is the time of one
 // page's classification.
 
 #include <benchmark/benchmark.h>
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -65,8 +69,9 @@ std::vector<std::string> FrequentWords(const std::vector<std::string>& vecText)
 
 Pages& ThePages()
 {
-    static Pages pages = [] {
-        Pages p;
+    static Pages p;
+    if (!p.vecText.empty()) return p;
+    {
         for (const corpus::Document& doc : corpus::ReadManPages()) {
             std::string sGBK;
             IconvConvert("GBK", "UTF-8", doc.sText.data(), doc.sText.size(), sGBK);
@@ -80,9 +85,8 @@ Pages& ThePages()
         std::string sAll;
         for (const std::string& s : p.vecText) sAll += s + "\n";
         gfn_bWriteFile(p.dir.File("pages.txt").c_str(), sAll.c_str());
-        return p;
-    }();
-    return pages;
+    }
+    return p;
 }
 
 // nRules rules of four words each, spread over the frequency ranks so that
@@ -137,6 +141,16 @@ void BM_Classify(benchmark::State& state)
     state.counters["classed"] = static_cast<double>(nClassed) / static_cast<double>(state.iterations());
 }
 
+// User and system time of the ended children: grep's own work, without
+// this process's waiting.
+double ChildCpuSeconds()
+{
+    struct rusage usage;
+    getrusage(RUSAGE_CHILDREN, &usage);
+    return static_cast<double>(usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) +
+           static_cast<double>(usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e6;
+}
+
 void BM_GrepFixedWords(benchmark::State& state)
 {
     Pages& p = ThePages();
@@ -147,10 +161,12 @@ void BM_GrepFixedWords(benchmark::State& state)
     size_t nOut = 0;
     for (auto _ : state) {
         std::string sOut;
+        const double dBefore = ChildCpuSeconds();
         if (system_run({"grep", "-F", "-o", "-f", sWords, p.dir.File("pages.txt")}, nullptr, &sOut) != 1) {
             state.SkipWithError("grep failed");
             return;
         }
+        state.SetIterationTime(ChildCpuSeconds() - dBefore);
         nOut = sOut.size();
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * p.nBytes));
@@ -160,6 +176,6 @@ void BM_GrepFixedWords(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Classify)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2);
-BENCHMARK(BM_GrepFixedWords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_GrepFixedWords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -29,13 +29,113 @@ long long NearDistance(std::string sTop)
 
 }  // namespace
 
+void CTextParser::BuildEvalTables(const std::vector<int>& vecKeyId)
+{
+    // Pairs per dictionary id, one per (word, sub-rule) with the number of
+    // listings as its weight.
+    std::vector<std::map<int, int>> vecListings(static_cast<size_t>(m_nRuleWords));
+    std::map<std::string, int> mapWordId;
+    size_t nKey = 0;
+    for (const auto& entry : m_mapWord2SubRule) {
+        const int nId = vecKeyId[nKey++];
+        if (nId < 0 || nId >= m_nRuleWords) continue;
+        mapWordId[entry.first] = nId;
+        for (int nSub : entry.second) vecListings[static_cast<size_t>(nId)][nSub]++;
+    }
+    m_vecPairStart.assign(1, 0);
+    m_vecPair.clear();
+    for (const auto& listing : vecListings) {
+        for (const auto& sub : listing) {
+            const std::string& sField = m_vecSubRule[static_cast<size_t>(sub.first)].sField;
+            m_vecPair.push_back({sub.first, sub.second, sField != "CONTENT", sField != "TITLE"});
+        }
+        m_vecPairStart.push_back(static_cast<int>(m_vecPair.size()));
+    }
+    m_vecPairHit.assign(m_vecPair.size(), 0);
+
+    const size_t nSubs = m_vecSubRule.size();
+    m_vecSubRuleWordId.assign(nSubs, {});
+    m_vecSubRuleSlot.assign(nSubs, {});
+    m_vecSubKind.clear();
+    for (size_t i = 0; i < nSubs; ++i) {
+        const _stSubRule& sub = m_vecSubRule[i];
+        SubRuleKind kind{Op::And, Field::Title};
+        kind.op = sub.sOperator == "AND" ? Op::And : sub.sOperator == "OR" ? Op::Or : Op::Not;
+        for (int f = 0; f < 6; ++f)
+            if (sub.sField == FieldStr[f]) kind.field = static_cast<Field>(f);
+        m_vecSubKind.push_back(kind);
+        if (kind.field >= Field::Author) {
+            m_vecFieldSubRules.push_back(static_cast<int>(i));
+            continue;
+        }
+        for (const std::string& w : sub.vecWord) {
+            auto it = mapWordId.find(w);
+            int nId = -1, nSlot = -1;
+            if (it != mapWordId.end()) {
+                nId = it->second;
+                for (int k = m_vecPairStart[nId]; k < m_vecPairStart[nId + 1]; ++k)
+                    if (m_vecPair[static_cast<size_t>(k)].nSubRule == static_cast<int>(i)) nSlot = k;
+            }
+            m_vecSubRuleWordId[i].push_back(nId);
+            m_vecSubRuleSlot[i].push_back(nSlot);
+        }
+    }
+
+    m_vecSubRuleOwner.assign(nSubs, -1);
+    m_vecTop.clear();
+    m_vecNearDistance.clear();
+    for (size_t r = 0; r < m_vecRule.size(); ++r) {
+        const std::string& sTop = m_vecRule[r].sTopRule;
+        for (int i : m_vecRule[r].vecSubRuleID) m_vecSubRuleOwner[static_cast<size_t>(i)] = static_cast<int>(r);
+        Top top = sTop == "AND" ? Top::And : sTop == "OR" ? Top::Or : sTop == "NOT" ? Top::Not
+                : sTop == "YES" ? Top::Yes : sTop.find("NEAR") != std::string::npos ? Top::Near : Top::Never;
+        m_vecTop.push_back(top);
+        m_vecNearDistance.push_back(top == Top::Near ? NearDistance(sTop) : 0);
+    }
+
+    // The results of a document in which no rule word and no field matches.
+    m_vecSubRuleResult = m_vecSubRuleResultInit;
+    for (size_t i = 0; i < nSubs; ++i)
+        if (m_vecSubKind[i].field < Field::Author) m_vecSubRuleResult[i].bHit = fn_bDoSubRule(static_cast<int>(i));
+    m_vecSubRuleResultDefault = m_vecSubRuleResult;
+    m_vecRuleResultDefault = m_vecRuleResultInit;
+    for (size_t r = 0; r < m_vecRule.size(); ++r) {
+        const bool h = fn_bDoRule(static_cast<int>(r));
+        m_vecRuleResultDefault[r].bHit = h;
+        if (h) m_vecDefaultHitRules.push_back(static_cast<int>(r));
+    }
+    m_vecSubRuleResult = m_vecSubRuleResultInit;
+    m_vecSubTouched.assign(nSubs, 0);
+    m_vecRuleTouched.assign(m_vecRule.size(), 0);
+    m_bResultsAtDefault = false;
+}
+
+void CTextParser::Touch(std::vector<char>& vecFlag, std::vector<int>& vecList, int index)
+{
+    if (vecFlag[static_cast<size_t>(index)]) return;
+    vecFlag[static_cast<size_t>(index)] = 1;
+    vecList.push_back(index);
+}
+
 bool CTextParser::fn_bResetResult()
 {
     m_sResult.clear();
     m_sDetail.clear();
-    std::fill(m_vecPairHit.begin(), m_vecPairHit.end(), 0);
-    m_vecSubRuleResult = m_vecSubRuleResultInit;
-    m_vecRuleResult = m_vecRuleResultInit;
+    if (m_bResultsAtDefault) {
+        for (int k : m_vecTouchedPair) m_vecPairHit[static_cast<size_t>(k)] = 0;
+        for (int i : m_vecTouchedSub) m_vecSubRuleResult[static_cast<size_t>(i)] = m_vecSubRuleResultDefault[static_cast<size_t>(i)];
+        for (int r : m_vecTouchedRule) m_vecRuleResult[static_cast<size_t>(r)] = m_vecRuleResultDefault[static_cast<size_t>(r)];
+    } else {
+        std::fill(m_vecPairHit.begin(), m_vecPairHit.end(), 0);
+        m_vecSubRuleResult = m_vecSubRuleResultDefault;
+        m_vecRuleResult = m_vecRuleResultDefault;
+        m_bResultsAtDefault = true;
+    }
+    for (int i : m_vecTouchedSub) m_vecSubTouched[static_cast<size_t>(i)] = 0;
+    for (int r : m_vecTouchedRule) m_vecRuleTouched[static_cast<size_t>(r)] = 0;
+    m_vecTouchedPair.clear();
+    m_vecTouchedSub.clear();
+    m_vecTouchedRule.clear();
     return true;
 }
 
@@ -70,7 +170,13 @@ void CTextParser::ScanPiece(size_t nFrom, size_t nTo, size_t nTitleLen)
             if (nLast + 1 == nEnd && nEnd < nTo && p[nEnd] < 0x80 && joined(p[nLast], p[nEnd])) continue;
             for (int k = m_vecPairStart[h]; k < m_vecPairStart[h + 1]; ++k) {
                 const WordPair& pair = m_vecPair[static_cast<size_t>(k)];
-                if (bTitle ? pair.bTitle : pair.bContent) m_vecPairHit[static_cast<size_t>(k)] += pair.nWeight;
+                if (!(bTitle ? pair.bTitle : pair.bContent)) continue;
+                int64_t& nCount = m_vecPairHit[static_cast<size_t>(k)];
+                if (nCount == 0) {
+                    m_vecTouchedPair.push_back(k);
+                    Touch(m_vecSubTouched, m_vecTouchedSub, pair.nSubRule);
+                }
+                nCount += pair.nWeight;
             }
             if (m_bHasNear) m_vecHit.push_back({h, static_cast<int>(i), static_cast<int>(nEnd - i)});
         }
@@ -96,7 +202,8 @@ bool CTextParser::fn_bDoSubRule(int index)
     };
     auto report = [&](size_t k, int64_t c) { sDetail += sub.vecWord[k] + " " + std::to_string(c) + "\t"; };
 
-    if (sub.sOperator == "AND") {
+    const Op op = m_vecSubKind[static_cast<size_t>(index)].op;
+    if (op == Op::And) {
         int64_t nMin = INT64_MAX;
         for (size_t k = 0; k < sub.vecWord.size(); ++k) {
             const int64_t c = count(k);
@@ -106,8 +213,7 @@ bool CTextParser::fn_bDoSubRule(int index)
         }
         return nMin >= sub.nFreq;
     }
-    const bool bOr = sub.sOperator == "OR";
-    if (!bOr && sub.sOperator != "NOT") return false;
+    const bool bOr = op == Op::Or;
     int64_t nSum = 0;
     for (size_t k = 0; k < sub.vecWord.size(); ++k) {
         const int64_t c = count(k);
@@ -173,19 +279,19 @@ bool CTextParser::PairNear(int nSubA, int nSubB, long long nDistance)
     return false;
 }
 
-bool CTextParser::DoNearRule(const _stRule& rule)
+bool CTextParser::DoNearRule(int index)
 {
-    const std::vector<int>& vecSub = rule.vecSubRuleID;
+    const std::vector<int>& vecSub = m_vecRule[static_cast<size_t>(index)].vecSubRuleID;
     if (vecSub.size() < 2) return false;
     for (int i : vecSub)
         if (!m_vecSubRuleResult[static_cast<size_t>(i)].bHit) return false;
     std::vector<int> vecPositional;
     for (int i : vecSub) {
-        const _stSubRule& sub = m_vecSubRule[static_cast<size_t>(i)];
-        if (sub.sOperator != "NOT" && !m_vecSubRuleSlot[static_cast<size_t>(i)].empty()) vecPositional.push_back(i);
+        const SubRuleKind& kind = m_vecSubKind[static_cast<size_t>(i)];
+        if (kind.op != Op::Not && kind.field < Field::Author) vecPositional.push_back(i);
     }
     if (!m_bOccurrencesBuilt) BuildOccurrences();
-    const long long nDistance = NearDistance(rule.sTopRule);
+    const long long nDistance = m_vecNearDistance[static_cast<size_t>(index)];
     for (size_t a = 0; a < vecPositional.size(); ++a)
         for (size_t b = a + 1; b < vecPositional.size(); ++b)
             if (!PairNear(vecPositional[a], vecPositional[b], nDistance)) return false;
@@ -194,24 +300,64 @@ bool CTextParser::DoNearRule(const _stRule& rule)
 
 bool CTextParser::fn_bDoRule(int index)
 {
-    const _stRule& rule = m_vecRule[static_cast<size_t>(index)];
-    const std::vector<int>& vecSub = rule.vecSubRuleID;
+    const std::vector<int>& vecSub = m_vecRule[static_cast<size_t>(index)].vecSubRuleID;
     auto hit = [&](size_t k) { return m_vecSubRuleResult[static_cast<size_t>(vecSub[k])].bHit; };
-    const std::string& sTop = rule.sTopRule;
-    if (sTop == "AND") {
+    switch (m_vecTop[static_cast<size_t>(index)]) {
+    case Top::And:
         for (size_t k = 0; k < vecSub.size(); ++k)
             if (!hit(k)) return false;
         return true;
-    }
-    if (sTop == "OR") {
+    case Top::Or:
         for (size_t k = 0; k < vecSub.size(); ++k)
             if (hit(k)) return true;
         return false;
+    case Top::Not:
+        return (vecSub.size() == 1 && !hit(0)) || (vecSub.size() == 2 && hit(0) && !hit(1));
+    case Top::Yes:
+        return vecSub.size() == 1 && hit(0);
+    case Top::Near:
+        return DoNearRule(index);
+    case Top::Never:
+        break;
     }
-    if (sTop == "NOT") return (vecSub.size() == 1 && !hit(0)) || (vecSub.size() == 2 && hit(0) && !hit(1));
-    if (sTop == "YES") return vecSub.size() == 1 && hit(0);
-    if (sTop.find("NEAR") != std::string::npos) return DoNearRule(rule);
     return false;
+}
+
+void CTextParser::DoFieldSubRule(int index, const _stDoc& doc)
+{
+    static const char* const kLabel[] = {"作者:", "频道:", "通道:"};
+    const Field field = m_vecSubKind[static_cast<size_t>(index)].field;
+    const std::string& sValue = field == Field::Author ? doc.sAuthor : field == Field::Board ? doc.sBoard : doc.sDataType;
+    _stSubRuleResult& result = m_vecSubRuleResult[static_cast<size_t>(index)];
+    result.bHit = false;
+    for (const std::string& w : m_vecSubRule[static_cast<size_t>(index)].vecWord) {
+        if (w != sValue) continue;
+        result.bHit = true;
+        result.sDetail = kLabel[static_cast<int>(field) - static_cast<int>(Field::Author)] + sValue;
+        break;
+    }
+}
+
+void CTextParser::ScoreRule(int index, std::map<std::string, float>& mapClassScore)
+{
+    const _stRule& rule = m_vecRule[static_cast<size_t>(index)];
+    _stRuleResult& result = m_vecRuleResult[static_cast<size_t>(index)];
+    const bool h = result.bHit;
+    if (!h && m_fCertainty > 0) return;
+    // No similarity model: the similarity is 0 and its term adds nothing
+    // (it is not computed, so a divisor of 0 gives no NaN).
+    const float s = 0.0f;
+    result.fSim = s;
+    float fScore = h ? rule.fEffectValue : 0.0f;
+    if (s != 0.0f) fScore += s / (rule.fPerfectVSMSim + 0.000005f) * (1 - rule.fEffectValue);
+    if (!(fScore >= m_fCertainty)) return;
+    if (fScore > 1.0f) fScore = 1.0f;
+    auto it = mapClassScore.find(rule.sClassID);
+    if (it == mapClassScore.end())
+        mapClassScore.emplace(rule.sClassID, fScore);
+    else
+        it->second = std::max(it->second, fScore);
+    result.bHit = true;
 }
 
 bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
@@ -226,57 +372,37 @@ bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
     m_sText.reserve(doc.sTitle.size() + kSeparatorLen + doc.sContent.size());
     m_sText.append(doc.sTitle).append(g_sSeparatorWord).append(doc.sContent);
     ScanText(doc.sTitle.size());
+    for (int i : m_vecFieldSubRules) Touch(m_vecSubTouched, m_vecTouchedSub, i);
 
-    for (size_t i = 0; i < m_vecSubRule.size(); ++i) {
-        const _stSubRule& sub = m_vecSubRule[i];
-        _stSubRuleResult& result = m_vecSubRuleResult[i];
-        const std::string* pValue = nullptr;
-        const char* sLabel = nullptr;
-        if (sub.sField == "AUTHOR") {
-            pValue = &doc.sAuthor;
-            sLabel = "作者:";
-        } else if (sub.sField == "BOARD") {
-            pValue = &doc.sBoard;
-            sLabel = "频道:";
-        } else if (sub.sField == "DATATYPE") {
-            pValue = &doc.sDataType;
-            sLabel = "通道:";
-        }
-        if (!pValue) {
-            result.bHit = fn_bDoSubRule(static_cast<int>(i));
-            continue;
-        }
-        result.bHit = false;
-        for (const std::string& w : sub.vecWord) {
-            if (w != *pValue) continue;
-            result.bHit = true;
-            result.sDetail = sLabel + *pValue;
-            break;
-        }
+    // With a certainty of 0 or below every rule is scored, so all are decided.
+    const bool bAll = m_fCertainty <= 0;
+    if (bAll) {
+        m_bResultsAtDefault = false;
+        for (size_t i = 0; i < m_vecSubRule.size(); ++i) Touch(m_vecSubTouched, m_vecTouchedSub, static_cast<int>(i));
     }
+    std::sort(m_vecTouchedSub.begin(), m_vecTouchedSub.end());
+    for (int i : m_vecTouchedSub) {
+        if (m_vecSubKind[static_cast<size_t>(i)].field >= Field::Author)
+            DoFieldSubRule(i, doc);
+        else
+            m_vecSubRuleResult[static_cast<size_t>(i)].bHit = fn_bDoSubRule(i);
+        Touch(m_vecRuleTouched, m_vecTouchedRule, m_vecSubRuleOwner[static_cast<size_t>(i)]);
+    }
+    if (bAll)
+        for (size_t r = 0; r < m_vecRule.size(); ++r) Touch(m_vecRuleTouched, m_vecTouchedRule, static_cast<int>(r));
+    std::sort(m_vecTouchedRule.begin(), m_vecTouchedRule.end());
 
     std::map<std::string, float> mapClassScore;
-    for (size_t r = 0; r < m_vecRule.size(); ++r) {
-        const _stRule& rule = m_vecRule[r];
-        _stRuleResult& result = m_vecRuleResult[r];
-        const bool h = fn_bDoRule(static_cast<int>(r));
-        result.bHit = h;
-        if (!h && m_fCertainty > 0) continue;
-        // No similarity model: the similarity is 0 and its term adds
-        // nothing (it is not computed, so a divisor of 0 gives no NaN).
-        const float s = 0.0f;
-        result.fSim = s;
-        float fScore = h ? rule.fEffectValue : 0.0f;
-        if (s != 0.0f) fScore += s / (rule.fPerfectVSMSim + 0.000005f) * (1 - rule.fEffectValue);
-        if (!(fScore >= m_fCertainty)) continue;
-        if (fScore > 1.0f) fScore = 1.0f;
-        auto it = mapClassScore.find(rule.sClassID);
-        if (it == mapClassScore.end())
-            mapClassScore.emplace(rule.sClassID, fScore);
-        else
-            it->second = std::max(it->second, fScore);
-        result.bHit = true;
+    for (int r : m_vecTouchedRule) {
+        m_vecRuleResult[static_cast<size_t>(r)].bHit = fn_bDoRule(r);
+        ScoreRule(r, mapClassScore);
     }
+    // Rules that hold without any rule word and were not decided above.
+    for (int r : m_vecDefaultHitRules)
+        if (!m_vecRuleTouched[static_cast<size_t>(r)]) {
+            Touch(m_vecRuleTouched, m_vecTouchedRule, r);
+            ScoreRule(r, mapClassScore);
+        }
     fn_vGetClassification(mapClassScore, nResultType);
     return true;
 }

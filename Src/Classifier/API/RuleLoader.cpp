@@ -217,45 +217,7 @@ bool CTextParser::fn_bInit(const char* sDataPath, const char* sRuleFile)
     m_pWordDict->AddWordComplete();
     m_bDictComplete = true;
     m_nRuleWords = static_cast<int>(m_pWordDict->GetItemCount());
-
-    // Pairs per dictionary id, one per (word, sub-rule) with the number of
-    // listings as its weight.
-    std::vector<std::map<int, int>> vecListings(static_cast<size_t>(m_nRuleWords));
-    std::map<std::string, int> mapWordId;
-    size_t nKey = 0;
-    for (const auto& entry : m_mapWord2SubRule) {
-        const int nId = vecKeyId[nKey++];
-        if (nId < 0 || nId >= m_nRuleWords) continue;
-        mapWordId[entry.first] = nId;
-        for (int nSub : entry.second) vecListings[static_cast<size_t>(nId)][nSub]++;
-    }
-    m_vecPairStart.assign(1, 0);
-    m_vecPair.clear();
-    for (const auto& listing : vecListings) {
-        for (const auto& sub : listing) {
-            const std::string& sField = m_vecSubRule[static_cast<size_t>(sub.first)].sField;
-            m_vecPair.push_back({sub.first, sub.second, sField != "CONTENT", sField != "TITLE"});
-        }
-        m_vecPairStart.push_back(static_cast<int>(m_vecPair.size()));
-    }
-    m_vecPairHit.assign(m_vecPair.size(), 0);
-
-    m_vecSubRuleWordId.assign(m_vecSubRule.size(), {});
-    m_vecSubRuleSlot.assign(m_vecSubRule.size(), {});
-    for (size_t i = 0; i < m_vecSubRule.size(); ++i) {
-        if (!IsPositionalField(m_vecSubRule[i].sField)) continue;
-        for (const std::string& w : m_vecSubRule[i].vecWord) {
-            auto it = mapWordId.find(w);
-            int nId = -1, nSlot = -1;
-            if (it != mapWordId.end()) {
-                nId = it->second;
-                for (int p = m_vecPairStart[nId]; p < m_vecPairStart[nId + 1]; ++p)
-                    if (m_vecPair[static_cast<size_t>(p)].nSubRule == static_cast<int>(i)) nSlot = p;
-            }
-            m_vecSubRuleWordId[i].push_back(nId);
-            m_vecSubRuleSlot[i].push_back(nSlot);
-        }
-    }
+    BuildEvalTables(vecKeyId);
     return true;
 }
 
@@ -278,7 +240,21 @@ void CTextParser::fn_vClear()
     m_vecPairHit.clear();
     m_vecSubRuleWordId.clear();
     m_vecSubRuleSlot.clear();
+    m_vecSubKind.clear();
+    m_vecSubRuleOwner.clear();
+    m_vecTop.clear();
+    m_vecNearDistance.clear();
     m_bHasNear = false;
+    m_vecSubRuleResultDefault.clear();
+    m_vecRuleResultDefault.clear();
+    m_vecFieldSubRules.clear();
+    m_vecDefaultHitRules.clear();
+    m_bResultsAtDefault = false;
+    m_vecTouchedPair.clear();
+    m_vecTouchedSub.clear();
+    m_vecTouchedRule.clear();
+    m_vecSubTouched.clear();
+    m_vecRuleTouched.clear();
     m_vecHit.clear();
     m_sText.clear();
 }

@@ -116,18 +116,28 @@ private:
         int nStart;
         int nLen;
     };
+    enum class Op { And, Or, Not };
+    enum class Field { Title, Content, Text, Author, Board, DataType };
+    enum class Top { And, Or, Not, Yes, Near, Never };
+    struct SubRuleKind {
+        Op op;
+        Field field;
+    };
 
     void LoadTrainedClasses();
     bool RuleError(const std::string& sMessage);
-    void BuildPairTables();
+    void BuildEvalTables(const std::vector<int>& vecKeyId);
     void ScanText(size_t nTitleLen);
     void ScanPiece(size_t nFrom, size_t nTo, size_t nTitleLen);
-    bool DoNearRule(const _stRule& rule);
+    void DoFieldSubRule(int index, const _stDoc& doc);
+    bool DoNearRule(int index);
     void BuildOccurrences();
     bool PairNear(int nSubA, int nSubB, long long nDistance);
+    void ScoreRule(int index, std::map<std::string, float>& mapClassScore);
+    void Touch(std::vector<char>& vecFlag, std::vector<int>& vecList, int index);
 
     bool m_bDictComplete = false;
-    int m_nRuleWords = 0;  // ids 0 .. m_nRuleWords - 1 are the keys of m_mapWord2SubRule
+    int m_nRuleWords = 0;  // dictionary ids of rule words lie below this
     // Pairs of word id w: m_vecPair[m_vecPairStart[w] .. m_vecPairStart[w + 1]).
     std::vector<WordPair> m_vecPair;
     std::vector<int> m_vecPairStart;
@@ -136,7 +146,23 @@ private:
     // word's id and its pair with the sub-rule.
     std::vector<std::vector<int>> m_vecSubRuleWordId;
     std::vector<std::vector<int>> m_vecSubRuleSlot;
+    std::vector<SubRuleKind> m_vecSubKind;
+    std::vector<int> m_vecSubRuleOwner;         // rule of each sub-rule
+    std::vector<Top> m_vecTop;
+    std::vector<long long> m_vecNearDistance;
     bool m_bHasNear = false;
+
+    // A document touches only the sub-rules its words count for; the others
+    // keep the result of a document without rule words, and so do the rules
+    // none of whose sub-rules was touched. Sub-rules on the fields and their
+    // rules are decided for every document.
+    std::vector<_stSubRuleResult> m_vecSubRuleResultDefault;
+    std::vector<_stRuleResult> m_vecRuleResultDefault;
+    std::vector<int> m_vecFieldSubRules;
+    std::vector<int> m_vecDefaultHitRules;      // rules that hold without any rule word
+    bool m_bResultsAtDefault = false;           // else the next reset copies all defaults
+    std::vector<int> m_vecTouchedPair, m_vecTouchedSub, m_vecTouchedRule;
+    std::vector<char> m_vecSubTouched, m_vecRuleTouched;
 
     // Per document: the counted occurrences, and for NEAR their positions
     // with title and content 20 bytes apart and a line break counting 10.
