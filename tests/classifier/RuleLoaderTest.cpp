@@ -216,6 +216,48 @@ TEST(RuleLoader, ElementsAreReadInsideTheirOwnRule)
     EXPECT_EQ(g_sLastErrorMessage.str(), "rule id=\"0\".subrules.subrule id=\"1\".value的词个数为0.");
 }
 
+TEST(RuleLoader, DamagedFilesGiveAClearResult)
+{
+    const std::string sOk = RuleXml({Sports()});
+    struct Damaged {
+        const char* sName;
+        std::string sXml;
+        bool bLoads;
+        std::string sError;  // the last error after a failure; "" when only the log tells
+    };
+    const std::vector<Damaged> cases = {
+        {"empty file", "", false, ""},
+        {"truncated: the rules element has no end", sOk.substr(0, sOk.size() / 2), false, ""},
+        {"truncated inside the rule", Replace(sOk, "</rule>", ""), false,
+         "Rule[rule id=\"0\".classid]不存在或其ClassID值不能为空.\n"},
+        {"unclosed certainty", Replace(sOk, "</certainty>", ""), false, ""},
+        {"mismatched close tag", Replace(sOk, "</rulenum>", "</rulenumber>"), false, ""},
+        {"binary bytes and NULs before the rules", std::string("\0\x01\xff\xfe\0", 5) + sOk, true, ""},
+        {"a NUL inside a value ends its word", Replace(sOk, "football match", std::string("foot\0ball match", 16)), true, ""},
+        {"a rule nested in a rule of the same name", Replace(sOk, "<classid>", "<rule id=\"0\"><classid>"), true, ""},
+    };
+    for (const Damaged& c : cases) {
+        Engine e;
+        g_sLastErrorMessage = "";
+        EXPECT_EQ(e.Load(c.sXml), c.bLoads) << c.sName;
+        if (!c.bLoads) {
+            EXPECT_EQ(g_sLastErrorMessage.str(), c.sError) << c.sName;
+        }
+    }
+
+    // A value of 20 MB with two words in it: the reader drops its line
+    // breaks and tabs.
+    std::string sFill;
+    while (sFill.size() < 20u << 20) sFill += "\r\n\t";
+    const std::string sHuge = "足球" + sFill + " 篮球";
+    Engine e;
+    ASSERT_TRUE(e.Load({{"c", "OR", {{"NOT/CONTENT/1", sHuge}, {"AND/TITLE/1", "比赛"}}}}));
+    EXPECT_EQ(e.parser.m_vecSubRule[0].vecWord, (std::vector<std::string>{"足球", "篮球"}));
+    EXPECT_EQ(e.Classify("", "排球"), "c 1.0000\t");
+    EXPECT_EQ(e.Classify("比赛", "篮球"), "c 1.0000\t");
+    EXPECT_EQ(e.Classify("", "篮球"), "");
+}
+
 TEST(RuleLoader, TrainedClassListAdmitsRulesBelowOne)
 {
     const std::string sXml = Replace(RuleXml({Sports()}), "<effectvalue>1</effectvalue>",
