@@ -139,6 +139,22 @@ void BM_Classify(benchmark::State& state)
     state.counters["per_doc"] = benchmark::Counter(static_cast<double>(state.iterations() * p.vecText.size()),
                                                    benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["classed"] = static_cast<double>(nClassed) / static_cast<double>(state.iterations());
+    state.counters["pages"] = static_cast<double>(p.vecText.size());
+}
+
+// Loading a rule set: the file's lookups and the dictionary.
+void BM_LoadRules(benchmark::State& state)
+{
+    Pages& p = ThePages();
+    const std::string sRules = WriteRuleSet(p, static_cast<int>(state.range(0)));
+    g_bLog = false;
+    for (auto _ : state) {
+        if (!classifier_init(sRules.c_str(), p.dir.Path().c_str(), 0)) {
+            state.SkipWithError(classifier_GetLastErrorMsg());
+            return;
+        }
+        classifier_exit();
+    }
 }
 
 // User and system time of the ended children: grep's own work, without
@@ -176,6 +192,7 @@ void BM_GrepFixedWords(benchmark::State& state)
 }  // namespace
 
 BENCHMARK(BM_Classify)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2);
+BENCHMARK(BM_LoadRules)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_GrepFixedWords)->Arg(100)->Arg(1000)->Unit(benchmark::kMillisecond)->MinTime(2)->UseManualTime();
 
 BENCHMARK_MAIN();

@@ -9,6 +9,7 @@
 void CTextParser::fn_vGetDetail(std::string sClassName)
 {
     m_sDetail.clear();
+    WriteSubRuleWords();
     char sNumber[16];
     for (size_t r = 0; r < m_vecRule.size() && r < m_vecRuleResult.size(); ++r) {
         const _stRule& rule = m_vecRule[r];

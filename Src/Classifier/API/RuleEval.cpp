@@ -53,6 +53,12 @@ void CTextParser::BuildEvalTables(const std::vector<int>& vecKeyId)
     }
     m_vecPairHit.assign(m_vecPair.size(), 0);
 
+    // The words as the dictionary holds them: a leading byte-order mark is not kept.
+    std::vector<std::string> vecStored = {g_sSeparatorWord};
+    for (const auto& entry : m_mapWord2SubRule)
+        vecStored.push_back(entry.first.compare(0, 3, "\xEF\xBB\xBF") == 0 ? entry.first.substr(3) : entry.first);
+    m_filter.Build(vecStored);
+
     const size_t nSubs = m_vecSubRule.size();
     m_vecSubRuleWordId.assign(nSubs, {});
     m_vecSubRuleSlot.assign(nSubs, {});
@@ -121,6 +127,7 @@ bool CTextParser::fn_bResetResult()
 {
     m_sResult.clear();
     m_sDetail.clear();
+    m_bDetailsPending = false;
     if (m_bResultsAtDefault) {
         for (int k : m_vecTouchedPair) m_vecPairHit[static_cast<size_t>(k)] = 0;
         for (int i : m_vecTouchedSub) m_vecSubRuleResult[static_cast<size_t>(i)] = m_vecSubRuleResultDefault[static_cast<size_t>(i)];
@@ -150,8 +157,10 @@ void CTextParser::ScanPiece(size_t nFrom, size_t nTo, size_t nTitleLen)
         auto digit = [](unsigned char c) { return c >= '0' && c <= '9'; };
         return (letter(x) && letter(y)) || (digit(x) && digit(y));
     };
+    const size_t n = m_sText.size();
     size_t nPrev = nTo;  // start of the character before i, nTo at the piece's start
     for (size_t i = nFrom; i < nTo; nPrev = i, i += charLen(i)) {
+        if (!m_filter.MayStart(p + i, n - i)) continue;
         int nCount = 0;
         m_pWordDict->GetWords(m_sText.c_str() + i, &m_pHandles, &m_pEnds, &m_nScanCap, &nCount, 0);
         if (nCount == 0) continue;
@@ -200,7 +209,9 @@ bool CTextParser::fn_bDoSubRule(int index)
     auto count = [&](size_t k) -> int64_t {
         return k < vecSlot.size() && vecSlot[k] >= 0 ? m_vecPairHit[static_cast<size_t>(vecSlot[k])] : 0;
     };
-    auto report = [&](size_t k, int64_t c) { sDetail += sub.vecWord[k] + " " + std::to_string(c) + "\t"; };
+    auto report = [&](size_t k, int64_t c) {
+        if (m_bReportWords) sDetail.append(sub.vecWord[k]).append(" ").append(std::to_string(c)).append("\t");
+    };
 
     const Op op = m_vecSubKind[static_cast<size_t>(index)].op;
     if (op == Op::And) {
@@ -226,13 +237,10 @@ bool CTextParser::fn_bDoSubRule(int index)
 void CTextParser::BuildOccurrences()
 {
     m_bOccurrencesBuilt = true;
-    m_vecOccStart.assign(static_cast<size_t>(m_nRuleWords) + 1, 0);
-    for (const Hit& hit : m_vecHit) m_vecOccStart[static_cast<size_t>(hit.nWord) + 1]++;
-    for (size_t w = 1; w < m_vecOccStart.size(); ++w) m_vecOccStart[w] += m_vecOccStart[w - 1];
-    m_vecOccPos.assign(m_vecHit.size(), 0);
-    std::vector<int> vecFill(m_vecOccStart.begin(), m_vecOccStart.end() - 1);
     // Hits come in text order, so one sweep counts the line breaks before
-    // each and every word's list comes out sorted.
+    // each; a stable sort by word keeps every word's positions in order.
+    std::vector<std::pair<int, long long>> vecOcc;
+    vecOcc.reserve(m_vecHit.size());
     const char* p = m_sText.data();
     long long nBreaks = 0;
     size_t nSwept = 0;
@@ -241,8 +249,23 @@ void CTextParser::BuildOccurrences()
         long long nPos = hit.nStart + nBreaks * (kLineBreakSpan - 1);
         if (static_cast<size_t>(hit.nStart) >= m_nTitleLen + kSeparatorLen)
             nPos += kSeparatorSpan - static_cast<long long>(kSeparatorLen);
-        m_vecOccPos[static_cast<size_t>(vecFill[static_cast<size_t>(hit.nWord)]++)] = nPos;
+        vecOcc.emplace_back(hit.nWord, nPos);
     }
+    std::stable_sort(vecOcc.begin(), vecOcc.end(),
+                     [](const std::pair<int, long long>& a, const std::pair<int, long long>& b) { return a.first < b.first; });
+    m_vecOccWord.clear();
+    m_vecOccPos.clear();
+    for (const auto& occ : vecOcc) {
+        m_vecOccWord.push_back(occ.first);
+        m_vecOccPos.push_back(occ.second);
+    }
+}
+
+void CTextParser::Occurrences(int nWord, const long long*& pBegin, const long long*& pEnd) const
+{
+    const auto range = std::equal_range(m_vecOccWord.begin(), m_vecOccWord.end(), nWord);
+    pBegin = m_vecOccPos.data() + (range.first - m_vecOccWord.begin());
+    pEnd = m_vecOccPos.data() + (range.second - m_vecOccWord.begin());
 }
 
 bool CTextParser::PairNear(int nSubA, int nSubB, long long nDistance)
@@ -258,15 +281,15 @@ bool CTextParser::PairNear(int nSubA, int nSubB, long long nDistance)
         if (!found(vecSlotB, kb)) continue;
         const int wb = vecIdB[kb];
         const long long nLenB = static_cast<long long>(m_vecSubRule[static_cast<size_t>(nSubB)].vecWord[kb].size());
-        const long long* pB = m_vecOccPos.data() + m_vecOccStart[static_cast<size_t>(wb)];
-        const long long* pBEnd = m_vecOccPos.data() + m_vecOccStart[static_cast<size_t>(wb) + 1];
+        const long long *pB, *pBEnd;
+        Occurrences(wb, pB, pBEnd);
         for (size_t ka = 0; ka < vecIdA.size(); ++ka) {
             if (!found(vecSlotA, ka)) continue;
             const int wa = vecIdA[ka];
             const long long nLenA =
                 static_cast<long long>(m_vecSubRule[static_cast<size_t>(nSubA)].vecWord[ka].size());
-            const long long* pA = m_vecOccPos.data() + m_vecOccStart[static_cast<size_t>(wa)];
-            const long long* pAEnd = m_vecOccPos.data() + m_vecOccStart[static_cast<size_t>(wa) + 1];
+            const long long *pA, *pAEnd;
+            Occurrences(wa, pA, pAEnd);
             for (const long long* q = pB; q != pBEnd; ++q) {
                 const long long nAfter = *q + nLenB;
                 const long long* pNext = std::lower_bound(pA, pAEnd, nAfter);
@@ -381,6 +404,8 @@ bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
         for (size_t i = 0; i < m_vecSubRule.size(); ++i) Touch(m_vecSubTouched, m_vecTouchedSub, static_cast<int>(i));
     }
     std::sort(m_vecTouchedSub.begin(), m_vecTouchedSub.end());
+    m_bReportWords = false;
+    m_bDetailsPending = true;
     for (int i : m_vecTouchedSub) {
         if (m_vecSubKind[static_cast<size_t>(i)].field >= Field::Author)
             DoFieldSubRule(i, doc);
@@ -403,8 +428,17 @@ bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
             Touch(m_vecRuleTouched, m_vecTouchedRule, r);
             ScoreRule(r, mapClassScore);
         }
+    m_bReportWords = true;
     fn_vGetClassification(mapClassScore, nResultType);
     return true;
+}
+
+void CTextParser::WriteSubRuleWords()
+{
+    if (!m_bDetailsPending) return;
+    m_bDetailsPending = false;
+    for (int i : m_vecTouchedSub)
+        if (m_vecSubKind[static_cast<size_t>(i)].field < Field::Author) fn_bDoSubRule(i);
 }
 
 void CTextParser::fn_vGetClassification(std::map<std::string, float> mapClassScore, int nResultType)

@@ -250,6 +250,7 @@ void CTextParser::fn_vClear()
     m_vecFieldSubRules.clear();
     m_vecDefaultHitRules.clear();
     m_bResultsAtDefault = false;
+    m_bDetailsPending = false;
     m_vecTouchedPair.clear();
     m_vecTouchedSub.clear();
     m_vecTouchedRule.clear();

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "Classifier/API/WordStartFilter.h"
 #include "QVClassifier.h"
 #include "Utility/PDAT.h"
 
@@ -132,9 +133,11 @@ private:
     void DoFieldSubRule(int index, const _stDoc& doc);
     bool DoNearRule(int index);
     void BuildOccurrences();
+    void Occurrences(int nWord, const long long*& pBegin, const long long*& pEnd) const;
     bool PairNear(int nSubA, int nSubB, long long nDistance);
     void ScoreRule(int index, std::map<std::string, float>& mapClassScore);
     void Touch(std::vector<char>& vecFlag, std::vector<int>& vecList, int index);
+    void WriteSubRuleWords();
 
     bool m_bDictComplete = false;
     int m_nRuleWords = 0;  // dictionary ids of rule words lie below this
@@ -169,9 +172,14 @@ private:
     std::vector<Hit> m_vecHit;
     size_t m_nTitleLen = 0;
     bool m_bOccurrencesBuilt = false;
-    std::vector<int> m_vecOccStart;    // per word id: offset into m_vecOccPos
-    std::vector<long long> m_vecOccPos;
+    std::vector<int> m_vecOccWord;     // word ids of the hits, ascending
+    std::vector<long long> m_vecOccPos;  // their positions, ascending per word
 
+    CWordStartFilter m_filter;
+    // The word lists of the touched sub-rules are written only when details
+    // are asked for.
+    bool m_bReportWords = true;
+    bool m_bDetailsPending = false;
     // Scan buffers of CPDAT::GetWords, kept between documents.
     int* m_pHandles = nullptr;
     unsigned int* m_pEnds = nullptr;
