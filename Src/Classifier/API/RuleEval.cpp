@@ -90,12 +90,20 @@ void CTextParser::BuildEvalTables(const std::vector<int>& vecKeyId)
     m_vecSubRuleOwner.assign(nSubs, -1);
     m_vecTop.clear();
     m_vecNearDistance.clear();
+    m_vecRulePositional.clear();
     for (size_t r = 0; r < m_vecRule.size(); ++r) {
         const std::string& sTop = m_vecRule[r].sTopRule;
         for (int i : m_vecRule[r].vecSubRuleID) m_vecSubRuleOwner[static_cast<size_t>(i)] = static_cast<int>(r);
         Top top = sTop == "AND" ? Top::And : sTop == "OR" ? Top::Or : sTop == "NOT" ? Top::Not
                 : sTop == "YES" ? Top::Yes : sTop.find("NEAR") != std::string::npos ? Top::Near : Top::Never;
         m_vecTop.push_back(top);
+        // The sub-rules that take part in the distance test.
+        std::vector<int> vecPositional;
+        for (int i : m_vecRule[r].vecSubRuleID) {
+            const SubRuleKind& kind = m_vecSubKind[static_cast<size_t>(i)];
+            if (kind.op != Op::Not && kind.field < Field::Author) vecPositional.push_back(i);
+        }
+        m_vecRulePositional.push_back(std::move(vecPositional));
         m_vecNearDistance.push_back(top == Top::Near ? NearDistance(sTop) : 0);
     }
 
@@ -237,10 +245,9 @@ bool CTextParser::fn_bDoSubRule(int index)
 void CTextParser::BuildOccurrences()
 {
     m_bOccurrencesBuilt = true;
-    // Hits come in text order, so one sweep counts the line breaks before
-    // each; a stable sort by word keeps every word's positions in order.
-    std::vector<std::pair<int, long long>> vecOcc;
-    vecOcc.reserve(m_vecHit.size());
+    // Hits come in text order, so one sweep counts the line breaks before each.
+    std::vector<std::pair<int, long long>>& vecOcc = m_vecOccSort;
+    vecOcc.clear();
     const char* p = m_sText.data();
     long long nBreaks = 0;
     size_t nSwept = 0;
@@ -251,8 +258,8 @@ void CTextParser::BuildOccurrences()
             nPos += kSeparatorSpan - static_cast<long long>(kSeparatorLen);
         vecOcc.emplace_back(hit.nWord, nPos);
     }
-    std::stable_sort(vecOcc.begin(), vecOcc.end(),
-                     [](const std::pair<int, long long>& a, const std::pair<int, long long>& b) { return a.first < b.first; });
+    // A word is found at most once at a start, so (word, position) is unique.
+    std::sort(vecOcc.begin(), vecOcc.end());
     m_vecOccWord.clear();
     m_vecOccPos.clear();
     for (const auto& occ : vecOcc) {
@@ -308,11 +315,7 @@ bool CTextParser::DoNearRule(int index)
     if (vecSub.size() < 2) return false;
     for (int i : vecSub)
         if (!m_vecSubRuleResult[static_cast<size_t>(i)].bHit) return false;
-    std::vector<int> vecPositional;
-    for (int i : vecSub) {
-        const SubRuleKind& kind = m_vecSubKind[static_cast<size_t>(i)];
-        if (kind.op != Op::Not && kind.field < Field::Author) vecPositional.push_back(i);
-    }
+    const std::vector<int>& vecPositional = m_vecRulePositional[static_cast<size_t>(index)];
     if (!m_bOccurrencesBuilt) BuildOccurrences();
     const long long nDistance = m_vecNearDistance[static_cast<size_t>(index)];
     for (size_t a = 0; a < vecPositional.size(); ++a)
@@ -403,7 +406,6 @@ bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
         m_bResultsAtDefault = false;
         for (size_t i = 0; i < m_vecSubRule.size(); ++i) Touch(m_vecSubTouched, m_vecTouchedSub, static_cast<int>(i));
     }
-    std::sort(m_vecTouchedSub.begin(), m_vecTouchedSub.end());
     m_bReportWords = false;
     m_bDetailsPending = true;
     for (int i : m_vecTouchedSub) {
@@ -415,7 +417,6 @@ bool CTextParser::fn_bClassify(_stDoc& doc, int nResultType)
     }
     if (bAll)
         for (size_t r = 0; r < m_vecRule.size(); ++r) Touch(m_vecRuleTouched, m_vecTouchedRule, static_cast<int>(r));
-    std::sort(m_vecTouchedRule.begin(), m_vecTouchedRule.end());
 
     std::map<std::string, float> mapClassScore;
     for (int r : m_vecTouchedRule) {

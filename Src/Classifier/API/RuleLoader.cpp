@@ -244,6 +244,7 @@ void CTextParser::fn_vClear()
     m_vecSubRuleOwner.clear();
     m_vecTop.clear();
     m_vecNearDistance.clear();
+    m_vecRulePositional.clear();
     m_bHasNear = false;
     m_vecSubRuleResultDefault.clear();
     m_vecRuleResultDefault.clear();

@@ -153,6 +153,8 @@ private:
     std::vector<int> m_vecSubRuleOwner;         // rule of each sub-rule
     std::vector<Top> m_vecTop;
     std::vector<long long> m_vecNearDistance;
+    // Per rule: its sub-rules on TITLE, CONTENT or TEXT whose operator is not NOT.
+    std::vector<std::vector<int>> m_vecRulePositional;
     bool m_bHasNear = false;
 
     // A document touches only the sub-rules its words count for; the others
@@ -174,6 +176,7 @@ private:
     bool m_bOccurrencesBuilt = false;
     std::vector<int> m_vecOccWord;     // word ids of the hits, ascending
     std::vector<long long> m_vecOccPos;  // their positions, ascending per word
+    std::vector<std::pair<int, long long>> m_vecOccSort;
 
     CWordStartFilter m_filter;
     // The word lists of the touched sub-rules are written only when details
