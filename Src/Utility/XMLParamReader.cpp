@@ -58,7 +58,9 @@ bool CXMLParamReader::getParamString(const char* sKey, std::string& sValue)
     for (;;) {
         const char* pDot = std::strchr(pKey, '.');
         const std::string sSegment(pKey, pDot ? static_cast<size_t>(pDot - pKey) : std::strlen(pKey));
-        const std::string sOpen = "<" + sSegment + ">";
+        // Member appends only: the library exports this class, and a free
+        // operator+ would be instantiated into its exported symbols.
+        const std::string sOpen = std::string("<").append(sSegment).append(">");
         if (sSegment.size() > kMaxSegment) {
             SetError("The key segment is too long: %s", sOpen);
             return false;
@@ -71,7 +73,7 @@ bool CXMLParamReader::getParamString(const char* sKey, std::string& sValue)
             pKey = pDot + 1;
             continue;
         }
-        const std::string sClose = "</" + sSegment.substr(0, sSegment.find(' ')) + ">";
+        const std::string sClose = std::string("</").append(sSegment, 0, sSegment.find(' ')).append(">");
         const char* pOpen = FindBytes(pBegin, static_cast<size_t>(pEnd - pBegin), sOpen);
         if (!pOpen) {
             SetError("Can't find the tag: %s", sOpen);

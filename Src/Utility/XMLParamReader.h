@@ -44,7 +44,7 @@ public:
     static constexpr size_t kMaxSegment = 99;
 
 private:
-    void SetError(const char* sFormat, const std::string& sArg);
+    __attribute__((visibility("hidden"))) void SetError(const char* sFormat, const std::string& sArg);
 
     char* m_sParamBuf = nullptr;  // NUL-terminated; may hold NUL bytes before m_nParamLen
     char m_sErrMsg[1024];

@@ -1,7 +1,9 @@
 // The classifier_ C interface: converts between the host's encoding and
 // GBK, hands the work to the engine gcTParser and keeps returned texts in
 // the buffer store. Every call holds one lock, so an exit waits for calls in
-// flight and calls after it answer as before init.
+// flight and calls after it answer as before init. Strings are built with
+// member functions only: a free template such as operator+ instantiated
+// here would become an exported symbol of the library.
 
 #include <mutex>
 #include <string>
@@ -78,7 +80,7 @@ QV_EXPORT bool classifier_init(const char* sRuleFile, const char* sDataPath, int
     GetDefaultPath(sDataPath);
 
     if (nEncoding >= 1 && nEncoding <= 5) {
-        const std::string sFolder = g_sDefaultDir + "/" + "Data";
+        const std::string sFolder = std::string(g_sDefaultDir).append("/").append("Data");
         g_pCodeTranslator = new CCodeTran(sFolder.c_str(), nEncoding);
         if (g_pCodeTranslator->GetStatus() != 1) {
             ReleaseTranslator();
@@ -91,7 +93,7 @@ QV_EXPORT bool classifier_init(const char* sRuleFile, const char* sDataPath, int
     if (!gcTParser.fn_bInit(g_sDefaultDir.c_str(), sName.c_str())) {
         gcTParser.fn_vClear();
         ReleaseTranslator();
-        g_sLastErrorMessage = "Cannot open  file " + sName;
+        g_sLastErrorMessage = std::string("Cannot open  file ").append(sName);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -129,7 +131,7 @@ QV_EXPORT const char* classifier_execFile(const char* sFileName, int nResultType
     std::string sName, sText;
     GetAnsiFilename(Text(sFileName), sName, false);
     if (ReadFile(sName.c_str(), sText) == 0) {
-        g_sLastErrorMessage = "Failed read file " + sName;
+        g_sLastErrorMessage = std::string("Failed read file ").append(sName);
         WriteError(g_sLastErrorMessage.str());
         return nullptr;
     }
