@@ -26,6 +26,7 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
   segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest
   segmenter_KALPESharedTest qob_QOBEngineTest qob_QOBSegmenterTest
+  cluster_ClusterInterfaceTest
   classifier_ClassifierAPITest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
