@@ -33,7 +33,9 @@ struct _stDoc {
     std::string sBoard;
     std::string sDataType;
 };
+#endif
 
+#ifdef __cplusplus
 extern "C" {
 #endif
 
