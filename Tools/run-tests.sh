@@ -28,7 +28,8 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   segmenter_KALPESharedTest segmenter_KALPEExitTest qob_QOBEngineTest qob_QOBSegmenterTest
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
-  layersort_LayerSortApiThreadTest"
+  layersort_LayerSortApiThreadTest
+  classifier_ClassifierAPITest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 mkdir -p "$tsan/Data"

@@ -1,0 +1,15 @@
+#!/bin/sh
+# Runs the example hosts on the build tree BUILD (default build): each one
+# loads its library the way a host does and prints what it finds.
+set -eu
+top=$(cd "$(dirname "$0")/.." && pwd)
+build=${1:-build}
+ex="$build/examples"
+run() {
+  echo "== $*"
+  "$@"
+}
+run "$ex/segment_sample" "$build" "$top/examples/sample.txt"
+run "$ex/cluster_sample" "$build"
+run "$ex/layersort_sample" "$build"
+run "$ex/classifier_sample" "$build"
