@@ -228,6 +228,7 @@ protected:
     std::vector<_tKeyVal> m_vecDuringDate;
     std::vector<_tKeyVal> m_vecEndingDate;
     std::map<int, std::vector<_tKeyVal>> m_mapKeyId2Keys;
+    std::vector<_tKeyVal> m_vecKeyPrefix;
 
 private:
     int m_nTokenMatchedIndex = 0;
@@ -238,7 +239,6 @@ private:
     _tQOBIndexData m_dataToBeMatched;
     bool m_bDebug = false;
     int m_nCurActionId = 0;
-    std::vector<_tKeyVal> m_vecKeyPrefix;
     std::string m_sTextStand;
     std::unique_ptr<CBufferManager> m_pBufManager;
     std::string m_sKGResult, m_sKeyValResult, m_sEntityKeyValResult, m_sTupleResult;

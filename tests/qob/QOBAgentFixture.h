@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <string>
 
 #include "QOBFixture.h"
@@ -45,12 +46,25 @@ inline std::string PlainOf(const std::string& sTagged)
     return sPlain;
 }
 
+// Reads the agent's working lists.
+class TestAgent : public CQOBAgent {
+public:
+    using CQOBAgent::CQOBAgent;
+    using CQOBAgent::m_mapKeyId2Keys;
+    using CQOBAgent::m_vecKeyPrefix;
+};
+
 class AgentTest : public ::testing::Test {
 protected:
     void SetUp() override
     {
         g_bPunctionCheck = false;
-        agent.SetTagger([this](const std::string&) { return sTagged; });
+        // Texts registered by Para (and names in mapTagged) read their own
+        // tagged form; any other the one of the current scan.
+        agent.SetTagger([this](const std::string& s) {
+            auto it = mapTagged.find(s);
+            return it != mapTagged.end() ? it->second : sTagged;
+        });
     }
     void TearDown() override { g_bPunctionCheck = true; }
 
@@ -62,6 +76,19 @@ protected:
         const std::string sPlain = PlainOf(sTag);
         return agent.ScanText(sPlain.c_str(), nParaId, nLevel, -1, -1, nBase);
     }
+    // Registers a tagged paragraph; its plain text.
+    std::string Para(const std::string& sTag)
+    {
+        const std::string s = PlainOf(sTag);
+        mapTagged[s] = sTag;
+        return s;
+    }
+    // Scans sRaw, read as sTag.
+    int ScanRaw(const std::string& sRaw, const std::string& sTag, unsigned int nBase = 0)
+    {
+        sTagged = sTag;
+        return agent.ScanText(sRaw.c_str(), 7, 0, -1, -1, nBase);
+    }
     // The first selected value of each hit.
     std::vector<std::string> Values() const
     {
@@ -72,8 +99,9 @@ protected:
 
     qvtest::TempDir dir;
     CQOB set{dir.Path().c_str(), 5};
-    CQOBAgent agent{&set};
+    TestAgent agent{&set};
     std::string sTagged;
+    std::map<std::string, std::string> mapTagged;
 };
 
 }  // namespace qobtest
