@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <functional>
+#include <thread>
 
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_Shared.h"
@@ -180,8 +182,10 @@ std::string XmlUnescape(const std::string& s)
 
 bool WriteFileReplacing(const std::string& sFile, const std::string& sText)
 {
+    // One temporary name per process and thread: agents of several threads
+    // may replace the same shared file.
     const std::string sTemp = sFile + ".tmp" + std::to_string(getpid()) + "_" +
-                              std::to_string(reinterpret_cast<uintptr_t>(&sText));
+                              std::to_string(std::hash<std::thread::id>()(std::this_thread::get_id()));
     FILE* fp = std::fopen(sTemp.c_str(), "wb");
     if (!fp) return false;
     const bool bOk = std::fwrite(sText.data(), 1, sText.size(), fp) == sText.size();
