@@ -1,8 +1,17 @@
 #!/bin/sh
-# Installs the Debian packages the build, the data builders and the tests need.
+# Installs the Debian packages the build, the data builders and the tests
+# need. Runs as root, or as a user through sudo.
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
-export DEBIAN_FRONTEND=noninteractive
-apt-get update
+if [ "$(id -u)" -eq 0 ]; then
+  as_root=
+elif command -v sudo >/dev/null 2>&1; then
+  as_root=sudo
+else
+  echo "install-deps.sh: run it as root, or install sudo" >&2
+  exit 1
+fi
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get update
 # shellcheck disable=SC2046
-apt-get install -y --no-install-recommends $(grep -v '^#' "$here/debian-packages.txt")
+$as_root env DEBIAN_FRONTEND=noninteractive apt-get install -y --no-install-recommends \
+  $(grep -v '^#' "$here/debian-packages.txt")

@@ -45,11 +45,7 @@ void _tFileBasicInfo::ReadJson(const Json::Value& obj)
 void _tFileBasicInfo::ReadJson(const char* sJson)
 {
     if (!sJson) return;
-    Json::CharReaderBuilder builder;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
-    std::string sErrors;
-    const char* pEnd = sJson + strlen(sJson);
-    if (!reader->parse(sJson, pEnd, &root, &sErrors) || !root.isObject()) return;
+    if (!ParseJsonStr(sJson, sJson + strlen(sJson), root) || !root.isObject()) return;
     ReadJson(root);
 }

@@ -220,10 +220,7 @@ void CFileParser::ParseChildren(const std::string& sFolder, _tFileInfo& info, co
 int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char* sFolder) {
     int nDepth = m_nDepth;
     Json::Value root;
-    Json::CharReaderBuilder builder;
-    std::string sErrors;
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
-    if (!reader->parse(sJson.data(), sJson.data() + sJson.size(), &root, &sErrors) || !root.isObject()) {
+    if (!ParseJsonStr(sJson.data(), sJson.data() + sJson.size(), root) || !root.isObject()) {
         SetError("Cannot read the extracted mail data of " + ToGBK(info.filename) + ": " + sJson);
         info.text.clear();
         return -3;

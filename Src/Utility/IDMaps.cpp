@@ -7,6 +7,7 @@
 
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/Progress.h"
 #include "Utility/StrUtility.h"
 #include "Utility/WordList.h"
 
@@ -124,7 +125,7 @@ bool CIDMaps::MapComplete()
             ++r.end;
         }
     }
-    std::printf("Build map success!\n");
+    ImportProgress("Build map success!\n");
     return true;
 }
 
@@ -158,7 +159,7 @@ int CIDMaps::ImportSim(const char* sFilename, CPDAT* pDict)
     int nLine = 0;
     return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
         if (GetStrVector(sLine, ", \t\r\n", words) == 0) return;
-        if (++nLine % 100 == 0) std::printf("Line %d: %s\n", nLine, sLine);
+        if (++nLine % 100 == 0) ImportProgress("Line %d: %s\n", nLine, sLine);
         int nHead = pDict->Find(words[0].c_str());
         for (size_t k = 1; k < words.size(); ++k) {
             int nWord = pDict->Find(words[k].c_str());
@@ -175,7 +176,7 @@ int CIDMaps::ImportOne2Mul(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDict
     int nLine = 0;
     return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
         if (GetStrVector(sLine, ", \t\r\n", words) == 0) return;
-        if (++nLine % 100 == 0) std::printf("Line %d: %s\n", nLine, sLine);
+        if (++nLine % 100 == 0) ImportProgress("Line %d: %s\n", nLine, sLine);
         int nSource = pDictLeft->Find(words[0].c_str());
         for (size_t k = 1; k < words.size(); ++k)
             AddLookedUp(nSource, pDictRight->Find(words[k].c_str()), pDictLeft == pDictRight, nLine);
@@ -197,7 +198,7 @@ int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
         if (!NextEntry(p, sSource) || !NextEntry(p, sTarget)) return;
         ++nLine;
         std::fprintf(fpExport, "%s\t%s\n", DictListForm(sSource).c_str(), DictListForm(sTarget).c_str());
-        if (nLine % 100 == 0) std::printf("Line %d: %s->%s\n", nLine, sSource.c_str(), sTarget.c_str());
+        if (nLine % 100 == 0) ImportProgress("Line %d: %s->%s\n", nLine, sSource.c_str(), sTarget.c_str());
         AddLookedUp(pDictLeft->Find(sSource.c_str()), pDictRight->Find(sTarget.c_str()), pDictLeft == pDictRight,
                     nLine);
     });
@@ -211,7 +212,7 @@ int CIDMaps::Import(const char* sFilename, CPDAT* pDict)
     int nLine = 0;
     return ImportLines(std::fopen(sFilename, "rb"), [&](const char* sLine) {
         if (GetStrVector(sLine, "\t", fields) < 2) return;
-        if (nLine % 100 == 0) std::printf("%d\r", nLine);
+        if (nLine % 100 == 0) ImportProgress("%d\r", nLine);
         ++nLine;
         int nHead = pDict->Find(fields.back().c_str());
         if (nHead < 0) return;

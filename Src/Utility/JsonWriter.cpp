@@ -29,3 +29,13 @@ std::string WriteJson2StrCompact(const Json::Value& value)
 {
     return Write(value, "") + "\n";
 }
+
+bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors)
+{
+    Json::CharReaderBuilder builder;
+    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    std::string sErrors;
+    bool bOk = reader->parse(pBegin, pEnd, &root, &sErrors);
+    if (pErrors) *pErrors = sErrors;
+    return bOk;
+}

@@ -1,7 +1,7 @@
 #ifndef QV_UTILITY_JSONWRITER_H
 #define QV_UTILITY_JSONWRITER_H
 
-// The one place where JSON text is written. String bytes pass through
+// The one place where JSON text is written and read. String bytes pass through
 // unchanged (GBK stays GBK); only the quote, the backslash and control
 // characters are escaped.
 
@@ -15,5 +15,10 @@ std::string WriteJson2Str(const Json::Value& value);
 
 // The same on one line with no blanks, followed by a line feed.
 std::string WriteJson2StrCompact(const Json::Value& value);
+
+// Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader
+// settings; false (root unspecified, the reader's message in pErrors when
+// given) when the text is not JSON.
+bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors = nullptr);
 
 #endif

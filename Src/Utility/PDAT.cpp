@@ -11,6 +11,7 @@
 #include "Utility/BinaryFile.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
+#include "Utility/Progress.h"
 
 namespace {
 
@@ -552,7 +553,7 @@ int CPDAT::Import(const char* sFilename, CPDAT* pFilter)
         WriteDictListEntry(files.Export(), sEntry);
         if (pFilter && pFilter->Find(sEntry.c_str()) >= 0) continue;
         AddWord(sEntry.c_str(), false);
-        if (m_nItemCount % 100 == 0) std::printf("%u\t%s Completed!\r", m_nItemCount, sEntry.c_str());
+        if (m_nItemCount % 100 == 0) ImportProgress("%u\t%s Completed!\r", m_nItemCount, sEntry.c_str());
     }
     AddWordComplete();
     return (int)m_nItemCount;

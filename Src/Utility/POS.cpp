@@ -9,6 +9,7 @@
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
 #include "Utility/POSmap.h"
+#include "Utility/Progress.h"
 #include "Utility/WordList.h"
 
 namespace {
@@ -134,7 +135,7 @@ int CPOS::Import(const char* sFilename, CPDAT* pDict, CPOSmap* pMap)
         e.freq = nFreq;
         e.handle = pDict->Find(sWord);
         if (nLine % 100 == 0)
-            std::printf("Line %d:word=%s(%d) pos=%s(%d)\n", nLine, sWord, e.handle, pMap ? sTag : "", e.POS_id);
+            ImportProgress("Line %d:word=%s(%d) pos=%s(%d)\n", nLine, sWord, e.handle, pMap ? sTag : "", e.POS_id);
         if (e.handle < 0) {
             // The word itself is not logged: these lists may hold sensitive terms.
             WriteLog(std::string("Word of line ") + std::to_string(nLine) + " not in the dictionary: " + sFilename);

@@ -11,6 +11,7 @@
 #include "Utility/IDMaps.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/Progress.h"
 #include "Utility/WordList.h"
 
 namespace {
@@ -176,7 +177,7 @@ int CPinyin::ImportPinyin2Hanzi(const char* sFilename)
 
     m_pHanzi2Pinyin = new CIDMaps();
     if (m_pHanzi2Pinyin->Import(sFilename, m_pHanziDict, m_pPinyinDict) > 0) return Save() == 1 ? 1 : 0;
-    printf("Pinyin2WordTxtfile %s failed!\n", sFilename);
+    ImportProgress("Pinyin2WordTxtfile %s failed!\n", sFilename);
     delete m_pHanzi2Pinyin;
     m_pHanzi2Pinyin = nullptr;
     return 0;

@@ -7,6 +7,7 @@
 #include "Utility/IDMaps.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/Progress.h"
 #include "Utility/StrUtility.h"
 #include "Utility/WordList.h"
 
@@ -132,7 +133,7 @@ int CQueryExpand::GenenrateQueryExpand(std::vector<map_str>& vecResult)
     }
     dict.AddWordComplete();
     if (!dict.Save(m_sPDATFile.c_str())) {
-        printf("Error write file %s\n", m_sPDATFile.c_str());
+        ImportProgress("Error write file %s\n", m_sPDATFile.c_str());
         return 0;
     }
 
@@ -149,13 +150,13 @@ int CQueryExpand::GenenrateQueryExpand(std::vector<map_str>& vecResult)
     }
     list.AddWordComplete();
     if (!list.Save(m_sWordListFile.c_str())) {
-        printf("Error write file %s\n", m_sWordListFile.c_str());
+        ImportProgress("Error write file %s\n", m_sWordListFile.c_str());
         return 0;
     }
     list.Export((m_sWordListFile + ".export").c_str(), &dict, nullptr);
     map.MapComplete();
     if (!map.Save(m_sIDMapFile.c_str())) {
-        printf("Error write file %s\n", m_sIDMapFile.c_str());
+        ImportProgress("Error write file %s\n", m_sIDMapFile.c_str());
         return 0;
     }
     map.Export((m_sIDMapFile + ".export").c_str(), &list, &list, false);
@@ -165,12 +166,12 @@ int CQueryExpand::GenenrateQueryExpand(std::vector<map_str>& vecResult)
 int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociateTxtFile)
 {
     const bool bAssociate = sAssociateTxtFile && *sAssociateTxtFile;
-    printf("参数如下：\n");
-    printf("同义词表：%s\n", sSimTxtFile ? sSimTxtFile : "");
-    printf("关联词表文件：%s\n", bAssociate ? sAssociateTxtFile : "");
-    printf("词典PDAT文件名：%s\n", m_sPDATFile.c_str());
-    printf("WordList文件名：%s\n", m_sWordListFile.c_str());
-    printf("IDMaps文件名：%s\n", m_sIDMapFile.c_str());
+    ImportProgress("参数如下：\n");
+    ImportProgress("同义词表：%s\n", sSimTxtFile ? sSimTxtFile : "");
+    ImportProgress("关联词表文件：%s\n", bAssociate ? sAssociateTxtFile : "");
+    ImportProgress("词典PDAT文件名：%s\n", m_sPDATFile.c_str());
+    ImportProgress("WordList文件名：%s\n", m_sWordListFile.c_str());
+    ImportProgress("IDMaps文件名：%s\n", m_sIDMapFile.c_str());
 
     FILE* fpLists[2] = {nullptr, nullptr};
     const char* sLists[2] = {sSimTxtFile, bAssociate ? sAssociateTxtFile : nullptr};
@@ -178,7 +179,7 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
         if (!sLists[i]) continue;
         fpLists[i] = fopen(sLists[i], "r");
         if (!fpLists[i]) {
-            printf("Error read %s\n", sLists[i]);
+            ImportProgress("Error read %s\n", sLists[i]);
             if (i == 1) fclose(fpLists[0]);
             return 0;
         }
@@ -210,7 +211,7 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
                 // Similar words link both ways, associated words one way.
                 if (i == 0) vecPairs.push_back(map_str{vecFields[k], vecFields[0]});
             }
-            if (nLines % 100 == 0) printf("%d\r", nLines);
+            if (nLines % 100 == 0) ImportProgress("%d\r", nLines);
             ++nLines;
         }
         fclose(fpLists[i]);
@@ -250,7 +251,7 @@ int CQueryExpand::SimDictClean()
     if (!m_pDict) return 0;
     m_pDict->SetEmpty();
     if (!m_pDict->Save(m_sPDATFile.c_str())) {
-        printf("Error write file %s\n", m_sPDATFile.c_str());
+        ImportProgress("Error write file %s\n", m_sPDATFile.c_str());
         delete m_pDict;
         m_pDict = nullptr;
         m_bLoaded = false;

@@ -2,57 +2,13 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "Utility/ItemValue.h"
+#include "Utility/XmlEscape.h"
 
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
 namespace {
-
-// Template files are XML; escape what would end or open markup.
-std::string XmlEscape(const std::string& s)
-{
-    std::string sOut;
-    sOut.reserve(s.size());
-    for (char c : s) {
-        switch (c) {
-        case '&': sOut += "&amp;"; break;
-        case '<': sOut += "&lt;"; break;
-        case '>': sOut += "&gt;"; break;
-        default: sOut += c;
-        }
-    }
-    return sOut;
-}
-
-// Undoes XmlEscape; any other "&" passes unchanged, so fragments written
-// before texts were escaped still read as they were.
-std::string XmlUnescape(const std::string& s)
-{
-    static const struct {
-        const char* sEntity;
-        char c;
-    } entities[] = {{"&amp;", '&'}, {"&lt;", '<'}, {"&gt;", '>'}, {"&quot;", '"'}, {"&apos;", '\''}};
-    std::string sOut;
-    sOut.reserve(s.size());
-    for (size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '&') {
-            bool bDone = false;
-            for (const auto& e : entities) {
-                size_t n = strlen(e.sEntity);
-                if (s.compare(i, n, e.sEntity) == 0) {
-                    sOut += e.c;
-                    i += n - 1;
-                    bDone = true;
-                    break;
-                }
-            }
-            if (bDone) continue;
-        }
-        sOut += s[i];
-    }
-    return sOut;
-}
 
 std::string ToUTF8(const std::string& sGBK)
 {

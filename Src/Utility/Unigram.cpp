@@ -12,6 +12,7 @@
 #include "Utility/LexTable.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/Progress.h"
 #include "Utility/WordList.h"
 
 CUnigram::CUnigram(int size)
@@ -158,7 +159,7 @@ int CUnigram::Import(const char* sFilename, CPDAT* pDict, int nRepeatMode)
             AddCount(m_nTotal, nFreq);
             ++m_nSize;
         }
-        if (nLine % 100 == 0) std::printf("Line %d completed!\n", nLine);
+        if (nLine % 100 == 0) ImportProgress("Line %d completed!\n", nLine);
         ++nLine;
     }
     return m_nSize;

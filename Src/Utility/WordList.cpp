@@ -9,6 +9,7 @@
 #include "Utility/BinaryFile.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
+#include "Utility/Progress.h"
 
 namespace {
 
@@ -164,7 +165,7 @@ int CWordList::Import(const char* sFilename, CPDAT* pDict)
     while (std::fgets(sLine, sizeof(sLine), files.List())) {
         if (!GetDictListEntry(sLine, sEntry)) continue;
         WriteDictListEntry(files.Export(), sEntry);
-        if (nCounter++ % 100 == 0) std::printf("Line %d\r", nCounter - 1);
+        if (nCounter++ % 100 == 0) ImportProgress("Line %d\r", nCounter - 1);
         AddWord(sEntry.c_str());
     }
     AddWordComplete();
@@ -212,7 +213,7 @@ int CWordList::Export(const char* sFilename, CPDAT* pDict, const char* sFilterFi
     }
     FILE* fp = sFilename ? std::fopen(sFilename, "wt") : nullptr;
     if (!fp) {
-        std::printf("Error open file %s.\n", sFilename ? sFilename : "");
+        ImportProgress("Error open file %s.\n", sFilename ? sFilename : "");
         return 1;
     }
     for (int i = 0; i < n; i++)

@@ -16,6 +16,7 @@
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/Iconv.h"
 #include "Corpus.h"
+#include "StepLog.h"
 #include "Utility/BinaryFile.h"
 
 namespace {
@@ -165,11 +166,12 @@ std::vector<_stTrieElem_> BuildDoubleArray(const std::vector<CNode>& nodes)
 
 int main(int argc, char** argv)
 {
-    if (argc != 3) {
-        std::fprintf(stderr, "usage: %s <man folder> <output file>\n", argv[0]);
+    if (argc != 3 && argc != 4) {
+        std::fprintf(stderr, "usage: %s <man folder> <output file> [<log file>]\n", argv[0]);
         return 2;
     }
     const std::string sManDir = argv[1];
+    CStepLog log(argc == 4 ? argv[3] : std::string(argv[2]) + ".log");
 
     CPairCounts counts;
     size_t nPages = 0;
@@ -233,6 +235,8 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "cannot write %s\n", argv[2]);
         return 1;
     }
-    std::printf("CodeTrans.model: %zu training pages, %zu states\n", nPages, da.size());
+    log.Detail("%zu training pages under %s", nPages, argv[1]);
+    log.Made("CodeTrans.model (detector states)", static_cast<long long>(da.size()));
+    log.Summary("CodeTrans.model");
     return 0;
 }

@@ -63,6 +63,7 @@ bool SaveSide(const CodeSide& side, const std::string& sDataDir, const char* sNa
         fprintf(stderr, "cannot write %s.pdat or %s.wordlist\n", sStem.c_str(), sStem.c_str());
         return false;
     }
+    NoteMade(std::string(sName) + ".pdat and .wordlist", static_cast<long long>(side.vecWords.size()));
     return true;
 }
 
@@ -83,6 +84,7 @@ bool SaveMap(const CodeSide& src, const CodeSide& dsn, const std::string& sDataD
         fprintf(stderr, "cannot write %s\n", sPath.c_str());
         return false;
     }
+    NoteMade(sName, static_cast<long long>(src.vecChars.size()));
     return true;
 }
 

@@ -300,6 +300,8 @@ bool WriteWordPairs(const std::string& sDataDir, const DataSources& sources, CPD
         fprintf(stderr, "cannot make BiWord.big from the corpus\n");
         return false;
     }
+    NoteMade("BiWord.big", static_cast<long long>(std::count(sList.begin(), sList.end(), '\n')),
+             "(sunpinyin and corpus pairs)");
     return true;
 }
 
@@ -335,7 +337,7 @@ bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources)
         MoveIntoData(sKept, sBigram);
         return false;
     }
-    fprintf(stderr, "corpus: %zu lines, %lld words, %zu word pairs\n", vecLines.size(), counts.nWords,
-            counts.mapWords.size());
+    NoteDetail("corpus: %zu lines, %lld words, %zu word pairs", vecLines.size(), counts.nWords,
+               counts.mapWords.size());
     return WriteWordPairs(sDataDir, sources, dict, unigram, counts, kWordPrior);
 }

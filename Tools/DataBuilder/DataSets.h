@@ -2,11 +2,17 @@
 #define QV_TOOLS_DATABUILDER_DATASETS_H
 
 // One function per data set of the data folder. Each writes its files into
-// sDataDir with the system's own table builders, prints what went wrong on
-// standard error and returns false on failure. The same inputs always give
-// the same bytes.
+// sDataDir with the system's own table builders, notes each table it made
+// (NoteMade), prints what went wrong on standard error and returns false on
+// failure. The same inputs always give the same bytes.
 
 #include <string>
+
+// For the step's summary line and its log: a table made (a file name of the
+// data folder, or a family of them) and its entries; sNote says more in the log.
+void NoteMade(const std::string& sTable, long long nEntries, const std::string& sNote = "");
+// A detail line for the step's log only, printf-style, UTF-8.
+void NoteDetail(const char* sFormat, ...) __attribute__((format(printf, 1, 2)));
 
 struct DataSources {
     std::string sUnihanReadings;  // Unihan_Readings.txt.bz2
@@ -51,5 +57,12 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
 // segments it, joined with the pairs the core step made (needs every other
 // table of the segmenter).
 bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
+
+// The clustering library's Dict.pdat, Dict.wordlist, stop.ung and
+// userfilterword.txt (jieba's words and the lists of cluster/).
+bool BuildClusterData(const std::string& sDataDir, const DataSources& sources);
+// Error/ErrorMessage.dat from checker/ErrorMessage.txt and Font/FontSize.dat
+// (copied) of the source tree.
+bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
 
 #endif

@@ -201,6 +201,8 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "cannot make the English tables\n");
         return false;
     }
+    NoteMade("English/English.pdat, .wordlist, .ung, .pos, Irrel2regular.map",
+             static_cast<long long>(dict.GetItemCount()));
 
     // Named entities from data.noun: "offset lexfile type count word lexid ...".
     std::ifstream in(wn + "/data.noun");
@@ -251,5 +253,6 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "cannot make ne.pos\n");
         return false;
     }
+    NoteMade("English/ne.pdat and ne.pos", static_cast<long long>(vecEntities.size()));
     return true;
 }

@@ -191,5 +191,6 @@ bool BuildLocations(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "cannot write the location tables in %s\n", sDataDir.c_str());
         return false;
     }
+    NoteMade("location tables", static_cast<long long>(vecPlaces.size()));
     return true;
 }

@@ -159,5 +159,6 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "cannot make the person-name tables\n");
         return false;
     }
+    NoteMade("nr.role, nr.ctx and nr.fsa", static_cast<long long>(vecElems.size()));
     return true;
 }

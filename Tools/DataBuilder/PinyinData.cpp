@@ -73,5 +73,6 @@ bool BuildPinyin(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "pinyin import of %s failed\n", sList.c_str());
         return false;
     }
+    NoteMade("pinyin and hanzi tables, hanzi2pinyin.map", nLines);
     return true;
 }

@@ -19,6 +19,7 @@ bool BuildQueryExpand(const std::string& sDataDir, const DataSources& /*sources*
             fprintf(stderr, "cannot write the %s dictionary in %s\n", sName, sDataDir.c_str());
             return false;
         }
+        NoteMade(std::string(sName) + " dictionary", static_cast<long long>(vecPairs.size()));
     }
     return true;
 }

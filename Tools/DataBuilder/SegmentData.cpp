@@ -463,6 +463,7 @@ bool WriteCoreTables(const std::string& sDataDir, const DataSources& sources, co
         fprintf(stderr, "cannot make the core dictionary tables\n");
         return false;
     }
+    NoteMade("CoreDict.pdat, .unig and .pos", static_cast<long long>(dict.GetItemCount()));
     return true;
 }
 
@@ -514,6 +515,8 @@ bool WriteBigrams(const std::string& sDataDir, const DataSources& sources, const
         fprintf(stderr, "cannot make BiWord.big\n");
         return false;
     }
+    NoteMade("BiWord.big", static_cast<long long>(std::count(sList.begin(), sList.end(), '\n')),
+             "(sunpinyin pairs)");
     return true;
 }
 

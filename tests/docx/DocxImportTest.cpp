@@ -102,15 +102,24 @@ TEST_F(DocxImportTest, PictureBecomesAPackageWithAFigure) {
     EXPECT_EQ(dir.File("scan_unzip"), parser.m_sPath);
 }
 
-// Every page renders in a real browser. Skipped where Chromium is absent.
+// Every page renders in a real browser. Outside CI, skipped where Chromium
+// is absent; CI installs it, so there its absence fails.
 TEST_F(DocxImportTest, PagesRenderInHeadlessChromium) {
+    const char* sCI = std::getenv("CI");
+    const bool bInCI = sCI && *sCI && std::string(sCI) != "false" && std::string(sCI) != "0";
     const char* sBrowser = nullptr;
     for (const char* s : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
         if (access(s, X_OK) == 0) sBrowser = s;
-    if (!sBrowser) GTEST_SKIP() << "Chromium is not installed";
+    if (!sBrowser) {
+        if (bInCI) FAIL() << "Chromium is not installed (Debian package chromium)";
+        GTEST_SKIP() << "Chromium is not installed";
+    }
     qvtest::TempDir dir;
     std::string sFile = dir.File("report.docx");
-    if (!Copy("docx/report.docx", sFile)) GTEST_SKIP() << "fixtures were not made";
+    if (!Copy("docx/report.docx", sFile)) {
+        if (bInCI) FAIL() << "docx/report.docx was not made (pandoc)";
+        GTEST_SKIP() << "fixtures were not made";
+    }
     CDocxParser parser;
     ASSERT_EQ(1, parser.ImportFile(sFile.c_str(), nullptr, 1, 0));
     const char* pPage = parser.OutputHtmlPages();
