@@ -298,7 +298,8 @@ const char* CQOBAgent::ScanTextMem(const char* sLineO, int rule_id)
 void CQOBAgent::WriteTrace()
 {
     m_sMatchProcess = WriteJson2Str(m_jsonDebug);
-    const std::string sFile = g_sDataPath + "/Match_Debug.txt";
+    // Before any start there is no data folder: the working folder then.
+    const std::string sFile = (g_sDataPath.empty() ? std::string(".") : g_sDataPath) + "/Match_Debug.txt";
     WriteFileReplacing(sFile, m_sMatchProcess + "\r\n");
 }
 

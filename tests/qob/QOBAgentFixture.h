@@ -59,6 +59,9 @@ protected:
     void SetUp() override
     {
         g_bPunctionCheck = false;
+        // The trace file goes to the data folder: this test's own.
+        sDataPathBefore = g_sDataPath;
+        g_sDataPath = dir.Path();
         // Texts registered by Para (and names in mapTagged) read their own
         // tagged form; any other the one of the current scan.
         agent.SetTagger([this](const std::string& s) {
@@ -66,7 +69,11 @@ protected:
             return it != mapTagged.end() ? it->second : sTagged;
         });
     }
-    void TearDown() override { g_bPunctionCheck = true; }
+    void TearDown() override
+    {
+        g_bPunctionCheck = true;
+        g_sDataPath = sDataPathBefore;
+    }
 
     void Rules(const std::string& sItems) { ASSERT_EQ(1, Import(set, sItems, true)); }
     // Scans sTag as one paragraph.
@@ -102,6 +109,7 @@ protected:
     TestAgent agent{&set};
     std::string sTagged;
     std::map<std::string, std::string> mapTagged;
+    std::string sDataPathBefore;
 };
 
 }  // namespace qobtest

@@ -161,6 +161,7 @@ TEST_F(AgentTest, RuleFilterAndTrace)
     EXPECT_EQ(1, agent.m_vecQOBResult[0].rule_index);
     EXPECT_NE(std::string::npos, sTrace.find("\"segment\""));
     EXPECT_NE(std::string::npos, sTrace.find("Match Grid Success!"));
+    EXPECT_EQ(sTrace + "\r\n", qvtest::ReadAll(dir.Path() + "/Match_Debug.txt"));
 }
 
 }  // namespace
