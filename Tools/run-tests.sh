@@ -25,7 +25,7 @@ tsan="$top/build-tsan"
 tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_CodeTransTest
   foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
   segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest
-  segmenter_KALPESharedTest segmenter_KALPEExitTest qob_QOBEngineTest qob_QOBSegmenterTest
+  segmenter_KALPESharedTest segmenter_KALPEExitTest qob_QOBEngineTest qob_QOBSegmenterTest qob_QOBAgentEngineTest
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest

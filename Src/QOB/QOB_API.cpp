@@ -9,7 +9,9 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_Shared.h"
+#include "Docx/DocxParser.h"
 #include "QOB/QOB.h"
+#include "QOB/QOBAgent.h"
 #include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
@@ -111,6 +113,75 @@ int QOB_ImportRule(const char* sXMLFile, bool bOverwrite, int handle)
     std::shared_ptr<CQOB> pSet = GetQOBWorker(handle);
     if (!pSet) return SetError(InvalidHandle("GetQOBWorker", handle), -1);
     return pSet->ImportRule(sXMLFile, bOverwrite);
+}
+
+namespace {
+
+// The returned copy of a scan's text; "" and a message without a set.
+const char* ReturnText(const std::string& sText)
+{
+    if (g_pBufManager) return g_pBufManager->AddBuffer(sText.c_str());
+    return "";
+}
+
+// The handle's set when it can scan; null with the last error set.
+std::shared_ptr<CQOB> ScanSet(const char* sFunction, int handle)
+{
+    if (!g_bQOBInit) {
+        SetError(std::string(sFunction) + ": Not Init, no operation!", 0);
+        return nullptr;
+    }
+    std::shared_ptr<CQOB> pSet = GetQOBWorker(handle);
+    if (!pSet) {
+        SetError(InvalidHandle(sFunction, handle), 0);
+        return nullptr;
+    }
+    if (pSet->m_nRuleCount == 0 || !pSet->m_pDict) return nullptr;
+    return pSet;
+}
+
+}  // namespace
+
+const char* QOB_ScanText(const char* sText, unsigned int nParaId, int handle)
+{
+    std::shared_ptr<CQOB> pSet = ScanSet("QOB_ScanText", handle);
+    if (!pSet) return "";
+    CQOBAgent agent(pSet.get());
+    agent.ScanText(sText ? sText : "", nParaId, 0, -1, -1, 0);
+    return ReturnText(agent.GetResult(nullptr));
+}
+
+const char* QOB_ScanDocXML(const char* sDocXML, bool bDebug, int handle)
+{
+    std::shared_ptr<CQOB> pSet = ScanSet("QOB_ScanDocXML", handle);
+    if (!pSet) return "";
+    CDocxParser doc;
+    doc.LoadDocResult(sDocXML ? sDocXML : "");
+    CQOBAgent agent(pSet.get());
+    agent.ScanDoc(&doc, bDebug ? 1 : 0, false);
+    return ReturnText(agent.GetResult(""));
+}
+
+const char* QOB_ScanDoc(const char* sDocFile, int nDocType, bool bDebug, int handle)
+{
+    std::shared_ptr<CQOB> pSet = ScanSet("QOB_ScanDoc", handle);
+    if (!pSet) return "";
+    CDocxParser doc;
+    if (doc.ReadDocx(sDocFile ? sDocFile : "") < 0) return "";
+    doc.ParseStruct(nDocType, nullptr, true);
+    doc.GetXMLFile(0);
+    CQOBAgent agent(pSet.get());
+    agent.ScanDoc(&doc, bDebug ? 1 : 0, false);
+    return ReturnText(agent.GetResult(sDocFile));
+}
+
+const char* QOB_ScanTextFile(const char* sTextFile, bool bDebug, int handle)
+{
+    std::shared_ptr<CQOB> pSet = ScanSet("QOB_ScanTextFile", handle);
+    if (!pSet) return "";
+    CQOBAgent agent(pSet.get());
+    agent.ScanTextFile(sTextFile, bDebug ? 1 : 0, false);
+    return ReturnText(agent.GetResult(sTextFile));
 }
 
 const char* QOB_GetLastErrorMsg()

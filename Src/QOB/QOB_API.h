@@ -34,6 +34,16 @@ int QOB_NewInstance(int nDocType);
 int QOB_DeleteInstance(int handle);
 // The set's ImportRule result; -1 for a bad or deleted handle.
 int QOB_ImportRule(const char* sXMLFile, bool bOverwrite, int handle);
+// Scans with a short-lived agent on the handle's set; the hit records as
+// XML (UTF-8), "" when there is none, and also "" with a message for a bad
+// handle or a set without rules. bDebug selects JSON result files (else XML
+// and text); the agent's trace stays off. The hit list, when not empty, is
+// written to the prefix + "_QOB_result.xml" (QOB_ScanText and
+// QOB_ScanDocXML: "_QOB_result.xml" in the default folder).
+const char* QOB_ScanText(const char* sText, unsigned int nParaId, int handle);
+const char* QOB_ScanDocXML(const char* sDocXML, bool bDebug, int handle);
+const char* QOB_ScanDoc(const char* sDocFile, int nDocType, bool bDebug, int handle);
+const char* QOB_ScanTextFile(const char* sTextFile, bool bDebug, int handle);
 // The last error in UTF-8, whatever the encoding code; never null.
 const char* QOB_GetLastErrorMsg();
 

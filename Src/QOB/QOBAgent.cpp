@@ -1,0 +1,789 @@
+// The rule agent's life cycle, its scans over documents, texts and text
+// files, and the paragraph scan with its rule matching.
+
+#include "QOB/QOBAgent.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "CodeTrans/CodeTrans.h"
+#include "Docx/DocxParser.h"
+#include "MORVALE/API/KALPE_Shared.h"
+#include "QOB/QOB.h"
+#include "QOB/QOBAgentUtil.h"
+#include "Utility/BufferManager.h"
+#include "Utility/GBKChar.h"
+#include "Utility/Global.h"
+#include "Utility/IntArray.h"
+#include "Utility/JsonWriter.h"
+#include "Utility/Log.h"
+#include "Utility/PDAT.h"
+#include "Utility/Settings.h"
+#include "Utility/StrUtility.h"
+#include "Utility/WordList.h"
+
+using namespace qobagent;
+
+namespace {
+
+enum {
+    ACTION_UPDATE = 1,
+    ACTION_CONVERT = 4,
+    ACTION_TABLEEXTRACT = 5,
+    ACTION_SECTIONEXTRACT = 6,
+    ACTION_PARAGRAPHEXTRACT = 7,
+    ACTION_TITLE_EXTRACT = 8,
+    ACTION_BETWEEN_EXTRACT = 9,
+    ACTION_UNIT_EXTRACT = 10,
+    ACTION_EMAIL_EXTRACT = 11,
+    ACTION_COUNTRY_EXTRACT = 12
+};
+
+enum { FIELD_SINGLEROW = 1, FIELD_ROWCOLHEAD = 4, FIELD_HEADER = 5, FIELD_FOOTER = 6, FIELD_TITLE = 7 };
+
+int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
+{
+    if (n < 0 || list.start + n >= list.end) return nDefault;
+    return set.m_pIntArray->GetValue(list.start + n);
+}
+
+}  // namespace
+
+// ---- records ----
+
+void _tQOB_Result::reset(unsigned int nParaId)
+{
+    credit = frequency = 0;
+    offset = 0;
+    para_id = nParaId;
+    rule_no.clear();
+    action.clear();
+    rule_index = -1;
+    arguments.clear();
+    vecSelectedParaId.clear();
+    vecSelectedOffset.clear();
+    vecSelected.clear();
+}
+
+// ---- life cycle ----
+
+CQOBAgent::CQOBAgent(CQOB* pQOB) : m_pQOB(pQOB), m_pBufManager(new CBufferManager) {}
+
+CQOBAgent::~CQOBAgent() = default;
+
+void CQOBAgent::Reset()
+{
+    m_vecQOBResult.clear();
+    m_vecSingleKeyVal.clear();
+    m_vecTuple.clear();
+    m_vecTable.clear();
+    m_sMatchProcess.clear();
+    m_jsonDebug = Json::Value();
+    m_mapKeyId2Keys.clear();
+}
+
+void CQOBAgent::ClearScanState()
+{
+    Reset();
+    m_vecKeyValNamedEntity.clear();
+    m_vecTableArguments.clear();
+    m_vecEntityVal.clear();
+    m_vecHeadRelTail.clear();
+    m_vecDuringDate.clear();
+    m_vecEndingDate.clear();
+    m_vecKeyPrefix.clear();
+    m_sKGResult.clear();
+    m_sKeyValResult.clear();
+    m_sEntityKeyValResult.clear();
+    m_sTupleResult.clear();
+    m_nTableIndex = m_nRowIndex = m_nColIndex = m_nRowColParaIndex = m_nParaIndex = 0;
+    m_pScanList = nullptr;
+    m_nScanListIndex = 0;
+    m_vecWritten.clear();
+}
+
+// ---- tagging ----
+
+std::string CQOBAgent::Tag(const std::string& sText, std::vector<std::pair<std::string, std::string>>& vecTokens)
+{
+    vecTokens.clear();
+    if (m_fnTagger) {
+        const std::string sTagged = m_fnTagger(sText);
+        SplitTagged(sTagged, vecTokens);
+        return sTagged;
+    }
+    return SegmentUtf8(sText, vecTokens);
+}
+
+// ---- scans ----
+
+int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
+{
+    ClearScanState();
+    m_bDebug = bDebug;
+    m_pDocxParser = pDoc;
+    if (!pDoc) return 0;
+
+    const auto scanList = [&](const std::vector<_tParagraph>& vec) {
+        for (size_t i = 0; i < vec.size(); ++i) {
+            std::printf("%zd/%zd\r", i + 1, vec.size());
+            m_pScanList = &vec;
+            m_nScanListIndex = i;
+            ScanText(vec[i].text.c_str(), vec[i].id, vec[i].level, -1, -1, 0);
+        }
+    };
+    scanList(pDoc->m_vecHeadFooter[0]);
+    scanList(pDoc->m_vecHeadFooter[1]);
+
+    const std::vector<_tParagraph>& body = pDoc->m_vecParagraph;
+    for (m_nParaIndex = 0; m_nParaIndex < body.size(); ++m_nParaIndex) {
+        std::printf("%zd/%zd\r", m_nParaIndex + 1, body.size());
+        const _tParagraph& para = body[m_nParaIndex];
+        // Captions are scanned once, with their table.
+        if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE ||
+            para.level == PARA_LEVEL_TABLE_CAPTION)
+            continue;
+        m_pScanList = &body;
+        m_nScanListIndex = m_nParaIndex;
+        ScanText(para.text.c_str(), para.id, para.level, -1, -1, 0);
+    }
+
+    std::vector<_tTable>& tables = pDoc->m_vecTable;
+    for (m_nTableIndex = 0; m_nTableIndex < tables.size(); ++m_nTableIndex) {
+        std::printf("Table %zd/%zd\r", m_nTableIndex + 1, tables.size());
+        m_nRowIndex = 0;
+        bool bCaptionDone = false;
+        size_t nTableBefore = m_nTableIndex;
+        for (;;) {
+            if (!bCaptionDone) {
+                bCaptionDone = true;
+                const uint32_t nCaption = tables[m_nTableIndex].caption_index;
+                if (nCaption != DOCX_NO_INDEX && nCaption < body.size()) {
+                    m_pScanList = &body;
+                    m_nScanListIndex = nCaption;
+                    m_nParaIndex = nCaption;
+                    ScanText(body[nCaption].text.c_str(), body[nCaption].id, body[nCaption].level, -1, -1, 0);
+                }
+            }
+            while (m_nTableIndex < tables.size() && m_nRowIndex < tables[m_nTableIndex].rows.size()) {
+                m_nColIndex = 0;
+                while (m_nTableIndex < tables.size() && m_nRowIndex < tables[m_nTableIndex].rows.size() &&
+                       m_nColIndex < tables[m_nTableIndex].rows[m_nRowIndex].size()) {
+                    const size_t nCol = m_nColIndex;
+                    for (m_nRowColParaIndex = 0;
+                         m_nTableIndex < tables.size() && m_nRowIndex < tables[m_nTableIndex].rows.size() &&
+                         m_nColIndex < tables[m_nTableIndex].rows[m_nRowIndex].size() &&
+                         m_nRowColParaIndex < tables[m_nTableIndex].rows[m_nRowIndex][m_nColIndex].size();
+                         ++m_nRowColParaIndex) {
+                        const size_t nTable = m_nTableIndex;
+                        const _table_cell& cell = tables[m_nTableIndex].rows[m_nRowIndex][m_nColIndex];
+                        m_pScanList = &cell;
+                        m_nScanListIndex = m_nRowColParaIndex;
+                        const _tParagraph& para = cell[m_nRowColParaIndex];
+                        ScanText(para.text.c_str(), para.id, PARA_LEVEL_TABLE_COL, -1, -1, 0);
+                        if (m_nTableIndex != nTable) break;  // a routine consumed the table
+                    }
+                    if (m_nTableIndex != nTableBefore) break;
+                    if (m_nColIndex == nCol) ++m_nColIndex;
+                }
+                if (m_nTableIndex != nTableBefore) break;
+                ++m_nRowIndex;
+            }
+            // A routine that moved the cursor to another table: go on there, caption first.
+            if (m_nTableIndex != nTableBefore && m_nTableIndex < tables.size()) {
+                nTableBefore = m_nTableIndex;
+                bCaptionDone = false;
+                continue;
+            }
+            break;
+        }
+        if (m_nTableIndex >= tables.size()) break;
+    }
+    m_pScanList = nullptr;
+
+    const std::string sPrefix = pDoc->m_sPath + "/../" + pDoc->m_sFilename;
+    ScanRules();
+    KeyValConflictRemove();
+    BuildKeyIdMap();
+    GenerateTuple();
+    m_vecWritten.clear();
+    if (format) {
+        OutputKeyValJson(sPrefix.c_str());
+        OutputTupleJson(sPrefix.c_str());
+        OutputTableJson(sPrefix.c_str());
+        OutputArgumentsJson(sPrefix.c_str());
+    } else {
+        OutputKeyVal(sPrefix.c_str());
+        OutputTuple(sPrefix.c_str());
+        OutputTable(sPrefix.c_str());
+        OutputArguments(sPrefix.c_str());
+    }
+    OutputKG(sPrefix.c_str());
+    RemoveStale(sPrefix, m_vecWritten);
+    if (m_bDebug) WriteTrace();
+    return 0;
+}
+
+int CQOBAgent::ScanTextFile(const char* sFilename, int format, bool bDebug)
+{
+    ClearScanState();
+    m_bDebug = bDebug;
+    m_pDocxParser = nullptr;
+    FILE* fp = sFilename ? std::fopen(sFilename, "rt") : nullptr;
+    if (!fp) {
+        g_sLastErrorMessage = std::string("Failed open file ") + (sFilename ? sFilename : "");
+        WriteError(g_sLastErrorMessage.str());
+        return -1;
+    }
+    // Whole lines: a value never breaks at a buffer edge.
+    std::string sLine;
+    unsigned int nLine = 0;
+    int c;
+    const auto flush = [&]() {
+        ScanText(sLine.c_str(), nLine++, 0, -1, -1, 0);
+        sLine.clear();
+    };
+    while ((c = std::fgetc(fp)) != EOF) {
+        sLine += static_cast<char>(c);
+        if (c == '\n') flush();
+    }
+    if (!sLine.empty()) flush();
+    std::fclose(fp);
+
+    KeyValConflictRemove();
+    GenerateTuple();
+    m_vecWritten.clear();
+    if (format) {
+        OutputKeyValJson(sFilename);
+        OutputTupleJson(sFilename);
+        OutputTableJson(sFilename);
+    } else {
+        OutputKeyVal(sFilename);
+        OutputTuple(sFilename);
+        OutputTable(sFilename);
+    }
+    RemoveStale(sFilename, m_vecWritten);
+    if (m_bDebug) WriteTrace();
+    return 1;
+}
+
+const char* CQOBAgent::ScanTextMem(const char* sLineO, int rule_id)
+{
+    ClearScanState();
+    m_bDebug = true;
+    m_pDocxParser = nullptr;
+    std::string sCopy = sLineO ? sLineO : "";
+    char* pCur = &sCopy[0];
+    char* pNext = nullptr;
+    char chSep = 0;
+    unsigned int nLine = 0;
+    while (pCur && *pCur) {
+        char* pLine = StrLine(pCur, pNext, chSep);
+        if (!pLine) break;
+        ScanText(pLine, nLine++, 0, -1, rule_id, 0);
+        if (pNext) *pNext = chSep;
+        if (!pNext || pNext == pCur) break;
+        pCur = pNext;
+    }
+    KeyValConflictRemove();
+    GenerateTuple();
+    OutputKeyValJson(nullptr);
+    OutputTupleJson(nullptr);
+    OutputTableJson(nullptr);
+    OutputArgumentsJson(nullptr);
+    WriteTrace();
+    return m_sMatchProcess.c_str();
+}
+
+void CQOBAgent::WriteTrace()
+{
+    m_sMatchProcess = WriteJson2Str(m_jsonDebug);
+    // Before any start there is no data folder: the working folder then.
+    const std::string sFile = (g_sDataPath.empty() ? std::string(".") : g_sDataPath) + "/Match_Debug.txt";
+    WriteFileReplacing(sFile, m_sMatchProcess + "\r\n");
+}
+
+const char* CQOBAgent::GetResult(const char* sFilename)
+{
+    m_sResult.clear();
+    for (const _tQOB_Result& r : m_vecQOBResult) r.WriteXML(m_sResult);
+    const char* pCopy = m_pBufManager->AddBuffer(m_sResult.c_str());
+    if (m_sResult.empty()) return pCopy;
+    const std::string sFile = (sFilename && *sFilename) ? std::string(sFilename) + "_QOB_result.xml"
+                                                        : g_sDefaultDir + "/_QOB_result.xml";
+    WriteFileReplacing(sFile, m_sResult + "\n");
+    return pCopy;
+}
+
+// ---- the paragraph scan ----
+
+int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int nFieldID, int nRuleIDSelected,
+                        unsigned int nOffsetStart)
+{
+    if (!sText) sText = "";
+    // A scan inside a scan (a table routine's cell scan) leaves the outer
+    // paragraph's tokens and text as they were.
+    struct Saved {
+        std::vector<_tQOBScanResult> tokens;
+        std::vector<unsigned int> starts;
+        std::string text;
+        int level;
+    };
+    std::unique_ptr<Saved> pSaved;
+    if (m_nScanDepth > 0) {
+        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel});
+    }
+    struct Depth {
+        int& n;
+        explicit Depth(int& r) : n(r) { ++n; }
+        ~Depth() { --n; }
+    } depth(m_nScanDepth);
+
+    Json::Value trace(Json::objectValue);
+    if (m_bDebug) trace["original"] = sText;
+    TextStandard(sText, m_sTextStand);
+    m_nScanLevel = nLevel;
+    m_vecScanResult.clear();
+
+    std::vector<std::pair<std::string, std::string>> vecTokens;
+    const std::string sTagged = Tag(m_sTextStand, vecTokens);
+    if (m_bDebug) trace["segment"] = sTagged;
+
+    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    const auto findId = [&](const std::string& s) { return pDict && !s.empty() ? pDict->Find(s.c_str()) : -1; };
+    _tQOBScanResult tok;
+    tok.pos = "/LB";
+    tok.word_id = findId(tok.pos);
+    m_vecScanResult.push_back(tok);
+    for (auto& wt : vecTokens) {
+        _tQOBScanResult t;
+        t.word = std::move(wt.first);
+        t.pos = std::move(wt.second);
+        t.word_id = findId(t.word);
+        if (t.word_id < 0) t.word_id = findId(t.pos);
+        m_vecScanResult.push_back(std::move(t));
+    }
+    tok.pos = "/LE";
+    tok.word_id = findId(tok.pos);
+    m_vecScanResult.push_back(tok);
+    if (m_bDebug) {
+        for (size_t i = 0; i < m_vecScanResult.size(); ++i) {
+            std::string sAnsi;
+            UTF8ToANSI(m_vecScanResult[i].word.c_str(), sAnsi);
+            std::printf("No:%zd\tId=%d\tWord=%s(Ansi=%s)\tpos=%s\n", i + 1, m_vecScanResult[i].word_id,
+                        m_vecScanResult[i].word.c_str(), sAnsi.c_str(), m_vecScanResult[i].pos.c_str());
+        }
+    }
+
+    // Byte offset of every token over the words before it; inline tags
+    // ("<b>", "</b>") count nothing.
+    const int nTokens = static_cast<int>(m_vecScanResult.size());
+    m_vecTokenStart.assign(static_cast<size_t>(nTokens) + 1, 0);
+    std::vector<char> vecSkip(static_cast<size_t>(nTokens), 0);
+    {
+        unsigned int o = 0;
+        for (int i = 0; i < nTokens; ++i) {
+            m_vecTokenStart[static_cast<size_t>(i)] = o;
+            const int n = InlineTagLength(i);
+            if (n > 0) {
+                for (int k = 0; k < n; ++k) {
+                    vecSkip[static_cast<size_t>(i + k)] = 1;
+                    m_vecTokenStart[static_cast<size_t>(i + k)] = o;
+                }
+                i += n - 1;
+                continue;
+            }
+            o += static_cast<unsigned int>(m_vecScanResult[static_cast<size_t>(i)].word.size());
+        }
+        m_vecTokenStart[static_cast<size_t>(nTokens)] = o;
+    }
+
+    int r = -1;
+    bool bEmailDone = false;
+    const bool bRules = m_pQOB && pDict && m_pQOB->m_nRuleCount > 0;
+    for (int i = 1; bRules && i < nTokens; ++i) {
+        const int n = InlineTagLength(i);
+        if (n > 0) {
+            i += n - 1;
+            continue;
+        }
+        const _tQOBScanResult& token = m_vecScanResult[static_cast<size_t>(i)];
+        const int O = static_cast<int>(m_vecTokenStart[static_cast<size_t>(i)]);
+        if (token.word_id < 0 || static_cast<size_t>(token.word_id) >= m_pQOB->m_pIndex.size()) continue;
+        const _tQOBIndex& slot = m_pQOB->m_pIndex[static_cast<size_t>(token.word_id)];
+        for (int j = 0; j < slot.df && j < static_cast<int>(slot.pData.size()); ++j) {
+            const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
+            const int R = posting.knowledge_index;
+            if (R < 0 || static_cast<unsigned int>(R) >= m_pQOB->m_nRuleCount) continue;
+            const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(R)];
+            const int nField = static_cast<int>(rule.field);
+            if (nFieldID == -1 ? nField >= CQOB::FIELD_COUNT : nField != nFieldID) continue;
+            if (nField == FIELD_FOOTER && nLevel != PARA_LEVEL_FOOTER) continue;
+            if (nField == FIELD_HEADER && nLevel != PARA_LEVEL_HEADER) continue;
+            if (nRuleIDSelected != -1 && R != nRuleIDSelected) continue;
+
+            _tQOB_Result h;
+            h.rule_index = R;
+            h.para_id = nParaId;
+            h.offset = nOffsetStart;
+            const int nAction = static_cast<int>(rule.action_id);
+            if (nAction == ACTION_CONVERT) {
+                r = ConvertData(R, nParaId, trace);
+            } else if (nAction == ACTION_PARAGRAPHEXTRACT) {
+                m_dataToBeMatched = posting;
+                if (posting.grid_index < 1) r = ExtractParagraphData(h, nLevel, trace);
+            } else if (nAction == ACTION_UNIT_EXTRACT) {
+                m_dataToBeMatched = posting;
+                if (posting.grid_index < 1) r = ExtractUnitData(sText, h, i, nLevel, O);
+            } else if (nAction == ACTION_BETWEEN_EXTRACT) {
+                m_dataToBeMatched = posting;
+                if (posting.grid_index < 1) r = ExtractBetweenData(sText, h, i, nLevel, O);
+            } else if (nAction == ACTION_EMAIL_EXTRACT) {
+                if (!bEmailDone) {
+                    bEmailDone = true;
+                    r = ExtractEmailData(sText, h, nLevel, O);
+                }
+            } else if (nAction == ACTION_COUNTRY_EXTRACT) {
+                r = ExtractCountry(sText, h, O);
+            } else if ((nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10)) {
+                m_dataToBeMatched.knowledge_index = R;
+                if (nLevel == PARA_LEVEL_TABLE_CAPTION && nField == FIELD_ROWCOLHEAD) {
+                    r = ExtractTableArguments(R);
+                } else if (nLevel == PARA_LEVEL_TABLE_COL) {
+                    r = nField == FIELD_SINGLEROW ? ExtractSingleColData(i, h) : ExtractTableData(i, h);
+                } else if ((nAction == ACTION_SECTIONEXTRACT || nAction == ACTION_TITLE_EXTRACT) &&
+                           ((nField == FIELD_TITLE && nLevel >= 1 && nLevel <= 12) ||
+                            (nField >= 8 && nLevel == nField - 7))) {
+                    m_dataToBeMatched = posting;
+                    if (posting.grid_index > 0) break;
+                    r = ExtractSectionData(h, trace);
+                }
+            } else {
+                m_dataToBeMatched = posting;
+                if (m_bDebug) AddTrace(trace, "Match from word " + token.word + " offset=" + std::to_string(O) + " ");
+                r = MatchRule(m_dataToBeMatched, i, h, trace);
+                if (r >= 1) {
+                    h.offset = static_cast<unsigned int>(O) + nOffsetStart;
+                    AddResult(h);
+                }
+            }
+        }
+    }
+
+    if (g_bPunctionCheck || g_bSpellingCheck) PunctionCheck(nParaId, nLevel);
+    if (m_bDebug) {
+        if (!m_jsonDebug.isObject()) m_jsonDebug = Json::Value(Json::objectValue);
+        m_jsonDebug["debug"].append(trace);
+    }
+    if (pSaved) {
+        m_vecScanResult = std::move(pSaved->tokens);
+        m_vecTokenStart = std::move(pSaved->starts);
+        m_sTextStand = std::move(pSaved->text);
+        m_nScanLevel = pSaved->level;
+    }
+    return r;
+}
+
+int CQOBAgent::InlineTagLength(int i) const
+{
+    const int nTokens = static_cast<int>(m_vecScanResult.size());
+    if (i < 0 || i >= nTokens || m_vecScanResult[static_cast<size_t>(i)].word != "<") return 0;
+    const int n = (i + 1 < nTokens && m_vecScanResult[static_cast<size_t>(i + 1)].word == "/") ? 2 : 1;
+    if (i + n + 1 >= nTokens) return 0;
+    if (m_vecScanResult[static_cast<size_t>(i + n)].pos != "/x") return 0;
+    if (m_vecScanResult[static_cast<size_t>(i + n + 1)].word != ">") return 0;
+    return n + 2;
+}
+
+void CQOBAgent::AddTrace(Json::Value& trace, const std::string& sText)
+{
+    if (m_bDebug) trace["process"].append(sText);
+}
+
+// ---- matching ----
+
+int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace)
+{
+    m_nTokenMatchedIndex = nTokenIndex;
+    const int s = LocateFirstToken(data, nTokenIndex, trace);
+    if (s < 0) return s;
+    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(data.knowledge_index)];
+    m_nCurActionId = static_cast<int>(rule.action_id);
+    const int e = MatchKnowledge(rule.knowledge, s, result, trace);
+    if (e < 1) return e;
+    ReadResultFromRule(rule, result);
+    result.rule_index = data.knowledge_index;
+    return e;
+}
+
+int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Value& trace)
+{
+    if (data.knowledge_index < 0 || static_cast<unsigned int>(data.knowledge_index) >= m_pQOB->m_nRuleCount) return -1;
+    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(data.knowledge_index)];
+    if (rule.knowledge.grids.empty() || rule.knowledge.grids[0].blocks.empty()) return -1;
+    const _tBlock& first = rule.knowledge.grids[0].blocks[0];
+    int t = (data.grid_index < 1 && data.block_index < 1) ? nTokenIndex : nTokenIndex - 1;
+    if (t >= static_cast<int>(m_vecScanResult.size())) t = static_cast<int>(m_vecScanResult.size()) - 1;
+    for (; t >= 0; --t)
+        if (MatchBlock(first, t, trace)) return t;
+    if (m_bDebug) AddTrace(trace, std::string("Try to match first block failed! with ") + m_pQOB->GetBlockStr(first));
+    return -1;
+}
+
+int CQOBAgent::MatchKnowledge(const _tKnowledge& knowledge, int nStart, _tQOB_Result& result, Json::Value& trace)
+{
+    const int nGrids = static_cast<int>(knowledge.grids.size());
+    const int nTokens = static_cast<int>(m_vecScanResult.size());
+    int g = 0, p = nStart, e = -1, k = 0, L = m_nTokenMatchedIndex;
+    if (m_bDebug) AddTrace(trace, std::string(" Try to match knowledge ") + m_pQOB->GetKnowledgeStr(knowledge));
+    while (g < nGrids && p < nTokens) {
+        e = MatchGrid(knowledge, g, p, L, result, trace);
+        if (e >= 0) {
+            p = e;
+            L = PoolValue(*m_pQOB, knowledge.steps, g, 1) + p;
+            ++g;
+        } else if (g == 0) {
+            AddTrace(trace, " Knowledge Match Failed! ");
+            return -1;
+        } else {
+            ++k;
+            if (PoolValue(*m_pQOB, knowledge.steps, g - 1, 1) <= k) {
+                AddTrace(trace, " Knowledge Match Failed! ");
+                return -1;
+            }
+            ++p;
+        }
+    }
+    if (g < nGrids) {
+        AddTrace(trace, " Knowledge Match Failed! ");
+        return -1;
+    }
+    if (m_nTokenMatchedIndex <= e) {
+        if (m_bDebug) AddTrace(trace, std::string(m_pQOB->GetKnowledgeStr(knowledge)) + " Knowledge Match Success! ");
+        return e;
+    }
+    AddTrace(trace, " Knowledge Match Failed! Indexed Token not covered in match! ");
+    return -1;
+}
+
+int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L, _tQOB_Result& result,
+                         Json::Value& trace)
+{
+    const _tGrid& G = knowledge.grids[static_cast<size_t>(nGrid)];
+    const int nBlocks = static_cast<int>(G.blocks.size());
+    const int nTokens = static_cast<int>(m_vecScanResult.size());
+    const auto repeat = [&](int b) { return PoolValue(*m_pQOB, G.repeats, b, 1); };
+    const auto bstep = [&](int b) { return PoolValue(*m_pQOB, G.steps, b, 1); };
+    const bool bHasRepeat = G.repeats.end > G.repeats.start;
+    int b = 0, t = p, st = 0, rp = 0, lb = -1, gs = -1;
+    if (bHasRepeat && repeat(0) != 0) L += repeat(0) - 1;
+    if (m_bDebug) AddTrace(trace, std::string("Trying to match grid ") + m_pQOB->GetGridStr(G));
+    for (;;) {
+        if (b >= nBlocks) break;
+        if (t >= nTokens || (L >= 0 && t > L)) {
+            AddTrace(trace, "\t\tMatch Grid Failed! ");
+            return -1;
+        }
+        const bool m = MatchBlock(G.blocks[static_cast<size_t>(b)], t, trace);
+        if (!m && repeat(b) == 0) {
+            ++b;
+            continue;
+        }
+        if (nGrid == 0 && lb == -1 && !m) {
+            ++t;
+            continue;
+        }
+        if (m) {
+            if (lb == -1) p = gs = t;
+            lb = b;
+            st = 0;
+            ++rp;
+            ++t;
+            if (rp >= repeat(b)) {
+                L = t + bstep(b);
+                ++b;
+                if (b < G.repeats.end - G.repeats.start) L += repeat(b);
+            }
+            continue;
+        }
+        ++st;
+        if (lb == b && st < bstep(b)) {
+            ++t;
+            continue;
+        }
+        if (lb != b) {
+            AddTrace(trace, "Match Grid Failed! ");
+            return -1;
+        }
+        L = t + bstep(b);
+        ++b;
+        if (b < G.repeats.end - G.repeats.start) L += repeat(b);
+    }
+    const int ge = t;
+    if (G.is_selected) {
+        std::string sValue;
+        for (int i = gs < 0 ? ge : gs; i < ge; ++i) {
+            const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+            if (!w.empty() && !sValue.empty()) {
+                const unsigned char last = static_cast<unsigned char>(sValue.back());
+                const unsigned char first = static_cast<unsigned char>(w[0]);
+                if (last >= 1 && last <= 127 && first >= 1 && first <= 127) sValue += ' ';
+            }
+            sValue += w;
+        }
+        const unsigned int nOffset = m_vecTokenStart[static_cast<size_t>(gs < 0 ? ge : gs)];
+        result.vecSelected.push_back(sValue);
+        result.vecSelectedOffset.push_back(nOffset + result.offset);
+        AddTrace(trace, sValue + "\tvalue selected!");
+    }
+    AddTrace(trace, " \tMatch Grid Success!");
+    return ge;
+}
+
+bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& trace)
+{
+    if (nTokenIndex < 0 || nTokenIndex >= static_cast<int>(m_vecScanResult.size())) return false;
+    const _tQOBScanResult& token = m_vecScanResult[static_cast<size_t>(nTokenIndex)];
+    if (m_bDebug)
+        AddTrace(trace, std::string("In Block ") + m_pQOB->GetBlockStr(block) + " try to match " + token.word + token.pos);
+    bool bMatched = false;
+    for (int e = block.elems.start; e < block.elems.end && !bMatched; ++e) {
+        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        if (v == token.word_id) {
+            bMatched = true;
+        } else if (v >= 0 && !token.pos.empty() && IsTagElement(v)) {
+            const char* sElem = m_pQOB->m_pWordList->GetWord(v);
+            bMatched = std::strncmp(token.pos.c_str(), sElem, std::strlen(sElem)) == 0;
+        }
+    }
+    if (bMatched) AddTrace(trace, "Matched!");
+    if (block.is_not) {
+        AddTrace(trace, bMatched ? "Block Matched Failed! Matched Result Reverse because of not!"
+                                 : "Block Matched Success! Matched Result Reverse because of not! ");
+        return !bMatched;
+    }
+    AddTrace(trace, bMatched ? "Block Matched Success!" : "Block Matched Failed!");
+    return bMatched;
+}
+
+bool CQOBAgent::IsTagElement(int nWordId)
+{
+    if (!m_pQOB->m_pWordList) return false;
+    if (m_vecTagElement.empty()) {
+        const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
+        m_vecTagElement.assign(n, 0);
+        for (unsigned int i = 0; i < n; ++i) {
+            const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
+            m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
+        }
+    }
+    return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
+}
+
+void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
+{
+    _tRuleOrg org;
+    m_pQOB->Rule2Org(rule, org, false);
+    result.rule_no = org.no;
+    const char* sAction = m_pQOB->GetActionStr(org.action_id);
+    result.action = sAction ? sAction : "";
+    result.arguments = org.arguments;
+    result.credit = org.credit;
+    result.frequency = org.frequency;
+}
+
+int CQOBAgent::AddResult(_tQOB_Result& h)
+{
+    if (!m_vecQOBResult.empty()) {
+        const _tQOB_Result& last = m_vecQOBResult.back();
+        if (last.para_id == h.para_id && last.rule_no == h.rule_no && last.offset == h.offset &&
+            ((last.vecSelected.empty() && h.vecSelected.empty()) ||
+             (!last.vecSelected.empty() && !h.vecSelected.empty() && last.vecSelected[0] == h.vecSelected[0])))
+            return -1;
+    }
+    if (!h.action.empty() && h.action[0] == 'u' && !h.arguments.empty() && h.vecSelected.size() == 1 &&
+        h.vecSelected[0] == h.arguments[0])
+        return -2;
+    h.org_para_text = m_sTextStand;
+    if (!h.vecSelected.empty()) {
+        for (const _tQOB_Result& old : m_vecQOBResult) {
+            if (old.rule_no == h.rule_no && old.para_id == h.para_id && old.vecSelected.size() == h.vecSelected.size() &&
+                old.vecSelected[0] == h.vecSelected[0] && !old.vecSelectedOffset.empty() &&
+                !h.vecSelectedOffset.empty() && old.vecSelectedOffset[0] == h.vecSelectedOffset[0])
+                return -3;
+        }
+    }
+    m_vecQOBResult.push_back(h);
+    // Built-in findings carry no rule: they stay in the hit list only.
+    if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)
+        return static_cast<int>(m_vecQOBResult.size());
+
+    const int a = m_pQOB->GetActionId(h.action.c_str(), true);
+    const size_t A = h.arguments.size();
+    const auto keyOf = [&](size_t n) { return n < A ? m_pQOB->GetKeyId(h.arguments[n].c_str()) : -1; };
+    const auto record = [&](size_t n, int nKey) {
+        _tKeyVal kv;
+        kv.key_name_id = nKey;
+        kv.key_value = h.vecSelected[n];
+        kv.para_id = n < h.vecSelectedParaId.size() ? h.vecSelectedParaId[n] : h.para_id;
+        kv.offset = n < h.vecSelectedOffset.size() ? h.vecSelectedOffset[n] : h.offset;
+        kv.rule_used = h.rule_no;
+        return kv;
+    };
+    const size_t nValues = h.vecSelected.size();
+    if (a == ACTION_TABLEEXTRACT && A > 0 && nValues > A) {
+        TABLE table;
+        for (size_t start = 0; start < nValues; start += A) {
+            TUPLE row;
+            for (size_t n = start; n < nValues && n < start + A; ++n) {
+                _tKeyVal kv = record(n, keyOf(n - start));
+                kv.org_para_text = kv.key_value;
+                row.push_back(std::move(kv));
+            }
+            Tuple2KnowGraph(row, h.rule_index);
+            table.push_back(std::move(row));
+        }
+        m_vecTable.push_back(std::move(table));
+    } else if (nValues == 1) {
+        _tKeyVal kv = record(0, keyOf(0));
+        kv.org_para_text = m_sTextStand;
+        const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
+        if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
+            m_vecKeyValNamedEntity.push_back(kv);
+        m_vecSingleKeyVal.push_back(std::move(kv));
+    } else {
+        TUPLE tuple;
+        for (size_t n = 0; n < nValues; ++n) {
+            // A tableextract tuple without arguments keeps key -1.
+            _tKeyVal kv = record(n, a == ACTION_TABLEEXTRACT && A == 0 ? -1 : keyOf(n));
+            kv.org_para_text = m_sTextStand;
+            tuple.push_back(std::move(kv));
+        }
+        Tuple2KnowGraph(tuple, h.rule_index);
+        m_vecTuple.push_back(std::move(tuple));
+    }
+    return static_cast<int>(m_vecQOBResult.size());
+}
+
+void CQOBAgent::ScanRules()
+{
+    if (!m_pQOB) return;
+    for (unsigned int i = 0; i < m_pQOB->m_nRuleCount; ++i) {
+        const _tRule& rule = m_pQOB->m_pRules[i];
+        if (rule.field >= static_cast<unsigned int>(CQOB::FIELD_COUNT)) {
+            std::vector<_tKeyVal> vecValues;
+            GetKeyValue(static_cast<int>(rule.field) - CQOB::FIELD_COUNT, vecValues, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, false);
+            for (const _tKeyVal& kv : vecValues)
+                ScanText(kv.key_value.c_str(), kv.para_id, 0, static_cast<int>(rule.field), static_cast<int>(i),
+                         kv.offset);
+        } else if (rule.action_id == CQOB::ACTION_GENERATE_SINGLEKEY) {
+            GenerateSingleKey(static_cast<int>(i));
+        }
+    }
+}
+
+// Table routines and the built-in punctuation and spelling checks: none run here.
+int CQOBAgent::ExtractTableArguments(int) { return -1; }
+int CQOBAgent::ExtractSingleColData(int, _tQOB_Result&) { return -1; }
+int CQOBAgent::ExtractTableData(int, _tQOB_Result&) { return -1; }
+void CQOBAgent::PunctionCheck(unsigned int, int) {}

@@ -1,0 +1,277 @@
+#ifndef QV_QOB_QOBAGENT_H
+#define QV_QOB_QOBAGENT_H
+
+// CQOBAgent: applies one compiled rule set (CQOB) to a parsed document, a
+// text in memory or a text file, and files what the rules find: the hits,
+// single key values, tuples, tables, table cell arguments and the knowledge
+// graph. One agent per thread; the rule set and the document are borrowed
+// and only read, so neither may change during a scan.
+//
+// Every text the agent handles is UTF-8 (messages in the last error stay
+// GBK). Offsets of values are bytes of the token words of the standardised
+// paragraph text, plus the scan's offset base.
+
+#include <json/json.h>
+
+#include <cstdio>
+#include <functional>
+#include <map>
+#include <memory>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "Docx/DocxModel.h"
+#include "QOB/QOBRecords.h"
+
+class CQOB;
+class CDocxParser;
+class CBufferManager;
+
+// One token of the paragraph being scanned.
+struct _tQOBScanResult {
+    int word_id = -1;   // rule word id, else the id of its tag, else -1
+    std::string word;
+    std::string pos;    // with its leading "/"; empty when none
+    int offset = 0;
+};
+
+// One rule hit.
+struct _tQOB_Result {
+    int rule_index = -1;
+    std::string rule_no;
+    std::string action;
+    std::vector<std::string> arguments;
+    int credit = 0;
+    int frequency = 0;
+    std::vector<unsigned int> vecSelectedParaId;
+    std::vector<unsigned int> vecSelectedOffset;
+    std::vector<std::string> vecSelected;
+    unsigned int para_id = 0;
+    unsigned int offset = 0;
+    std::string org_para_text;
+
+    // Keeps org_para_text.
+    void reset(unsigned int nParaId);
+    // Appends the "<QOB_Result>" record; returns sResult's characters.
+    const char* WriteXML(std::string& sResult) const;
+};
+
+// One data cell of a table whose rows and columns both have heads.
+struct _tTableArgument {
+    std::string file_name, section_no, section_name, row_name, col_name, value;
+
+    const char* WriteXML(std::string& sResult) const;
+    void WriteJson(Json::Value& obj) const;
+};
+
+// Knowledge-graph records.
+struct _tEntityAttrVal {
+    std::string entity, attribute, val;
+    _tEntityAttrVal() = default;
+    _tEntityAttrVal(std::string e, std::string a, std::string v)
+        : entity(std::move(e)), attribute(std::move(a)), val(std::move(v)) {}
+    bool IsEmpty() const { return entity.empty() || attribute.empty(); }
+    void WriteJson(Json::Value& obj) const;
+};
+
+struct _tHeadRelTail {
+    std::string head, relation, tail;
+    _tHeadRelTail() = default;
+    _tHeadRelTail(std::string h, std::string r, std::string t)
+        : head(std::move(h)), relation(std::move(r)), tail(std::move(t)) {}
+    bool IsEmpty() const { return head.empty() || relation.empty() || tail.empty(); }
+    void WriteJson(Json::Value& obj) const;
+};
+
+// A punctuation mark found in a paragraph.
+struct delimiter_pos {
+    int delimiter_id = -1;
+    int offset = -1;
+};
+
+// Key values and tuples.
+// Paragraph id, then offset (unsigned), then the shorter value first.
+bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b);
+// Same length and, position by position, the same key and value.
+bool IsSameTuple(TUPLE a, TUPLE b);
+// The first element at or after nStart with the key; -1 when none.
+int GetKeyIndex(TUPLE& tuple, int nKeyId, int nStart);
+// Its value ("" when none); the index or -1.
+int GetValueFromTupleByKeyId(TUPLE tuple, int nKeyId, std::string& sValue, int nStart);
+// Element by element by key id, then value; a tuple that is a prefix of
+// the other sorts first.
+struct CTupleLess {
+    bool operator()(const TUPLE& a, const TUPLE& b) const;
+};
+
+// Knowledge-graph lists as JSON arrays (an empty list leaves out as it was).
+void GetEntityJson(const std::vector<_tEntityAttrVal>& vec, Json::Value& out);
+void GetRelationJson(const std::vector<_tHeadRelTail>& vec, Json::Value& out);
+// Entities whose attribute ("*": any) and value equal the given ones,
+// ignoring ASCII case; their count (0 for an empty value).
+size_t FindInstance(const std::vector<_tEntityAttrVal>& vec, const char* sAttribute, const char* sValue,
+                    std::vector<std::string>& vecOut);
+
+class CQOBAgent {
+public:
+    // Tags one UTF-8 paragraph as "word/tag word/tag ..." (blank-separated).
+    typedef std::function<std::string(const std::string&)> Tagger;
+
+    CQOB* m_pQOB;
+
+    explicit CQOBAgent(CQOB* pQOB);
+    ~CQOBAgent();
+    CQOBAgent(const CQOBAgent&) = delete;
+    CQOBAgent& operator=(const CQOBAgent&) = delete;
+
+    // Tests give pre-tagged text through this; empty: the shared segmenter.
+    void SetTagger(Tagger tagger) { m_fnTagger = std::move(tagger); }
+
+    // ---- scans ----
+    // One paragraph; the result of the last extraction or match run, -1 when none ran.
+    int ScanText(const char* sText, unsigned int nParaId, int nLevel, int nFieldID = -1, int nRuleIDSelected = -1,
+                 unsigned int nOffsetStart = 0);
+    // Each line, always traced; the trace, owned by the agent until the next scan.
+    const char* ScanTextMem(const char* sLineO, int rule_id);
+    // 1; -1 when the file cannot be opened ("Failed open file " + path).
+    int ScanTextFile(const char* sFilename, int format, bool bDebug);
+    // Headers, footers, body, then tables; result files beside the document. 0.
+    int ScanDoc(CDocxParser* pDoc, int format, bool bDebug);
+    // Clears hits, values, tuples, tables, the trace and the key-id map.
+    void Reset();
+    // The hit list as XML (valid until the agent is destroyed), also written
+    // to sFilename + "_QOB_result.xml" when there are hits.
+    const char* GetResult(const char* sFilename);
+
+    // ---- matching ----
+    int MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace);
+    int LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Value& trace);
+    int MatchKnowledge(const _tKnowledge& knowledge, int nStart, _tQOB_Result& result, Json::Value& trace);
+    int MatchGrid(const _tKnowledge& knowledge, int nGrid, int& nTokenIndex, int& nLimit, _tQOB_Result& result,
+                  Json::Value& trace);
+    bool MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& trace);
+    void ReadResultFromRule(const _tRule& rule, _tQOB_Result& result);
+    // Number of hits, or -1, -2, -3 when refused as a duplicate.
+    int AddResult(_tQOB_Result& result);
+    void ScanRules();
+
+    // ---- extraction by action ----
+    int ExtractSectionData(_tQOB_Result& result, Json::Value& trace);
+    int ExtractParagraphData(_tQOB_Result& result, int nLevel, Json::Value& trace);
+    bool LineMatch(int nRuleIndex, Json::Value& trace);
+    int ConvertData(int nRuleIndex, unsigned int nParaId, Json::Value& trace);
+    int ExtractBetweenData(const char* sText, _tQOB_Result& result, int nTokenIndex, int nLevel, int nTokenOffset);
+    int ExtractUnitData(const char* sText, _tQOB_Result& result, int nTokenIndex, int nLevel, int nTokenOffset);
+    int ExtractEmailData(const char* sText, _tQOB_Result& result, int nLevel, int nTokenOffset);
+    int GetNameType(const char* sName);
+    int ExtractCountry(const char* sText, _tQOB_Result& result, int nOffset);
+    // Table routines and the built-in checks.
+    int ExtractTableArguments(int nRuleIndex);
+    int ExtractSingleColData(int nTokenIndex, _tQOB_Result& result);
+    int ExtractTableData(int nTokenIndex, _tQOB_Result& result);
+    void PunctionCheck(unsigned int nParaId, int nLevel);
+
+    // ---- knowledge graph ----
+    int Tuple2KnowGraph(TUPLE& tuple, int rule_index);
+
+    // ---- keys, tuples, dates ----
+    int GetKeyValue(int nKeyId, std::vector<_tKeyVal>& vecOut, unsigned int nParaId, unsigned int nOffset,
+                    int nDirection, bool bNearestOnly);
+    int GetKeyValue(int nKeyId, _tKeyVal& out, unsigned int nParaId, int nOffset);
+    int GetKeyValue(const char* sKeyName, _tKeyVal& out);
+    int GetKeyValue(const char* sKeyName, std::string& sOut);
+    int GetKeyValue(const char* sKeyName, std::vector<_tKeyVal>& vecOut, unsigned int nParaId);
+    void BuildKeyIdMap();
+    void KeyValConflictRemove();
+    void GenerateTuple();
+    int GenerateOneTuple(int nAnchor, _tQOBIndexData& data);
+    void GenerateDate(TUPLE& tuple, _tQOBIndexData& data);
+    void GenerateSingleKey(int nRuleIndex);
+    void ExtractDate(const char* sText, std::vector<std::string>& vecDate);
+
+    // ---- result files ----
+    const char* KeyVal_WriteXML(const _tKeyVal& keyVal, std::string& sResult);
+    void KeyVal_WriteJson(const _tKeyVal& keyVal, Json::Value& obj);
+    const char* KeyVal_ReadXML(_tKeyVal& keyVal, const char* sText);
+    void OutputKeyVal(const char* sPrefix);
+    void OutputTuple(const char* sPrefix);
+    void OutputTuplePlus(const char* sPrefix);
+    void OutputTable(const char* sPrefix);
+    void OutputArguments(const char* sPrefix);
+    void OutputKG(const char* sPrefix);
+    void OutputKeyValJson(const char* sPrefix);
+    void OutputKeyValJson(std::vector<_tKeyVal>& vecKeyVal, const char* sFilename, std::string& sText,
+                          Json::Value& doc);
+    void OutputTupleJson(const char* sPrefix);
+    void OutputTableJson(const char* sPrefix);
+    void OutputArgumentsJson(const char* sPrefix);
+    const char* GetKGResult() const { return m_sKGResult.c_str(); }
+    const char* GetSingleKeyResult() const { return m_sKeyValResult.c_str(); }
+    const char* GetEntityResult() const { return m_sEntityKeyValResult.c_str(); }
+    const char* GetTupleResult() const { return m_sTupleResult.c_str(); }
+
+    // Read by the report checker.
+    std::vector<_tQOB_Result> m_vecQOBResult;
+    std::vector<_tKeyVal> m_vecSingleKeyVal;
+    std::vector<_tKeyVal> m_vecKeyValNamedEntity;
+    std::vector<TUPLE> m_vecTuple;
+    std::vector<TABLE> m_vecTable;
+    std::vector<_tTableArgument> m_vecTableArguments;
+    CDocxParser* m_pDocxParser = nullptr;
+    std::vector<_tEntityAttrVal> m_vecEntityVal;
+    std::vector<_tHeadRelTail> m_vecHeadRelTail;
+
+protected:
+    std::string m_sMatchProcess;
+    Json::Value m_jsonDebug;
+    std::vector<_tKeyVal> m_vecDuringDate;
+    std::vector<_tKeyVal> m_vecEndingDate;
+    std::map<int, std::vector<_tKeyVal>> m_mapKeyId2Keys;
+    std::vector<_tKeyVal> m_vecKeyPrefix;
+
+private:
+    int m_nTokenMatchedIndex = 0;
+    bool m_bOverwrite = false;
+    std::string m_sResult;
+    std::vector<_tQOBScanResult> m_vecScanResult;
+    size_t m_nTableIndex = 0, m_nRowIndex = 0, m_nColIndex = 0, m_nRowColParaIndex = 0, m_nParaIndex = 0;
+    _tQOBIndexData m_dataToBeMatched;
+    bool m_bDebug = false;
+    int m_nCurActionId = 0;
+    std::string m_sTextStand;
+    std::unique_ptr<CBufferManager> m_pBufManager;
+    std::string m_sKGResult, m_sKeyValResult, m_sEntityKeyValResult, m_sTupleResult;
+    Tagger m_fnTagger;
+    // The level of the paragraph being scanned (its list decides where
+    // paragraph-reading actions go on), and whether a header/footer list.
+    int m_nScanLevel = 0;
+    const std::vector<_tParagraph>* m_pScanList = nullptr;  // list of the scanned paragraph
+    size_t m_nScanListIndex = 0;
+    int m_nScanDepth = 0;                     // ScanText calls under way
+    std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
+    std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
+    std::vector<std::string> m_vecWritten;      // result files the current scan wrote
+
+    // Clears everything a scan fills and puts the cursors at 0.
+    void ClearScanState();
+    // Tokens of a UTF-8 text, (word, tag) each; returns the tagged text.
+    std::string Tag(const std::string& sText, std::vector<std::pair<std::string, std::string>>& vecTokens);
+    void WriteTrace();
+    // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
+    int InlineTagLength(int i) const;
+    void AddTrace(Json::Value& trace, const std::string& sText);
+    bool IsTagElement(int nWordId);
+    // Opens a result file for writing; on failure the last error names it.
+    FILE* OpenResult(const std::string& sFile);
+    // Removes the result files of sPrefix that this scan did not write.
+    void RemoveStale(const std::string& sPrefix, const std::vector<std::string>& vecWritten);
+    // The list of the scanned paragraph and its index in it; null in a text scan.
+    const std::vector<_tParagraph>* ScanList(size_t& nIndex) const
+    {
+        nIndex = m_nScanListIndex;
+        return m_pScanList;
+    }
+};
+
+#endif

@@ -1,0 +1,167 @@
+// Rule matching on pre-tagged paragraphs, worked out by hand: offsets, tag
+// elements, negation, repeats, selected grids, inline tags, refused
+// duplicates, tableextract filing and the level filters.
+
+#include "QOBAgentFixture.h"
+
+namespace {
+
+using qobtest::AgentTest;
+using qobtest::Item;
+
+TEST_F(AgentTest, HitOffsetIsWordBytesBeforeTheTriggerPlusBase)
+{
+    Rules(Item("1", u8"{[公司]}", "extract", "text", "company"));
+    Scan(u8"该/rz  公司/n  成立/v", 0, 100);
+    ASSERT_EQ(1u, agent.m_vecQOBResult.size());
+    const _tQOB_Result& h = agent.m_vecQOBResult[0];
+    EXPECT_EQ(0, h.rule_index);
+    EXPECT_EQ("1", h.rule_no);
+    EXPECT_EQ(7u, h.para_id);
+    EXPECT_EQ(103u, h.offset);  // 3 bytes of u8"该" + the base
+    EXPECT_EQ(u8"该公司成立", h.org_para_text);
+}
+
+TEST_F(AgentTest, EmptyParagraphTriesNothing)
+{
+    Rules(Item("1", u8"{[公司]}", "extract", "text", "company"));
+    EXPECT_EQ(-1, Scan(""));
+    EXPECT_TRUE(agent.m_vecQOBResult.empty());
+}
+
+TEST_F(AgentTest, MatchCasesByHand)
+{
+    struct Case {
+        const char* sRule;
+        const char* sTagged;
+        std::vector<std::string> vecValues;  // first selected value of each hit
+    };
+    const Case cases[] = {
+        // A tag element proposes the rule only at an unknown word tagged exactly "/n".
+        {"{[/n]}s", u8"桌子/n", {u8"桌子"}},
+        {"{[/n]}s", u8"北京/ns", {}},
+        // Inside a match it accepts every tag it begins.
+        {u8"{[位于]}{[/n]}s", u8"位于/v 北京/ns", {u8"北京"}},
+        // A negated block accepts every token but its own.
+        {u8"{[从]}{[-(a)]}s", u8"从/p b/x", {"b"}},
+        {u8"{[从]}{[-(a)]}s", u8"从/p a/x", {}},
+        // Repeats count over the whole grid: a b b c does not match.
+        {"{[a][b]2+1[c]}s", "a/x b/x c/x", {"a b c"}},
+        {"{[a][b]2+1[c]}s", "a/x b/x b/x c/x", {}},
+        // Latin words of a value are joined by a blank, Chinese ones are not.
+        {u8"{[位于]}{[New][York]}s", u8"位于/v New/nx York/nx", {"New York"}},
+        {u8"{[位于]}{[北京][海淀]}s", u8"位于/v 北京/ns 海淀/ns", {u8"北京海淀"}},
+        // Grids must follow each other unless a step allows a gap.
+        {u8"{[甲方]}{[公司]}s", u8"甲方/n 某/r 公司/n", {}},
+        {u8"{[甲方]}2{[公司]}s", u8"甲方/n 某/r 公司/n", {u8"公司"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sRule) + " over " + c.sTagged);
+        Rules(Item("1", c.sRule, "extract", "text", "value"));
+        agent.Reset();
+        Scan(c.sTagged);
+        EXPECT_EQ(c.vecValues, Values());
+    }
+}
+
+TEST_F(AgentTest, SelectedValueOffsetAndInlineTagsCountNothing)
+{
+    Rules(Item("1", u8"{[位于]}{[/ns]}s", "extract", "text", "place"));
+    Scan(u8"该/rz < b/x > 位于/v 北京/ns < / b/x >", 0, 10);
+    ASSERT_EQ(1u, agent.m_vecQOBResult.size());
+    EXPECT_EQ(13u, agent.m_vecQOBResult[0].offset);  // u8"该"
+    ASSERT_EQ(1u, agent.m_vecQOBResult[0].vecSelectedOffset.size());
+    EXPECT_EQ(19u, agent.m_vecQOBResult[0].vecSelectedOffset[0]);  // u8"该位于"
+    ASSERT_EQ(1u, agent.m_vecSingleKeyVal.size());
+    EXPECT_EQ(u8"北京", agent.m_vecSingleKeyVal[0].key_value);
+    EXPECT_EQ(19u, agent.m_vecSingleKeyVal[0].offset);
+    EXPECT_EQ(set.GetKeyId("place"), agent.m_vecSingleKeyVal[0].key_name_id);
+}
+
+TEST_F(AgentTest, SameHitFromAnotherTokenIsRefused)
+{
+    // Indexed at both words: the second finding repeats the first.
+    Rules(Item("1", u8"{[甲方]}{[公司]}s", "extract", "text", "party"));
+    Scan(u8"甲方/n 公司/n");
+    EXPECT_EQ(1u, agent.m_vecQOBResult.size());
+    EXPECT_EQ(1u, agent.m_vecSingleKeyVal.size());
+}
+
+TEST_F(AgentTest, AddResultRefusals)
+{
+    Rules(Item("1", u8"{[旧词]}s", "update", "text", u8"旧词"));
+    Scan(u8"旧词/n");
+    EXPECT_TRUE(agent.m_vecQOBResult.empty());  // replacing by the same text is refused
+    Rules(Item("2", u8"{[旧词]}s", "update", "text", u8"新词"));
+    Scan(u8"旧词/n");
+    ASSERT_EQ(1u, agent.m_vecQOBResult.size());
+
+    _tQOB_Result h = agent.m_vecQOBResult[0];
+    EXPECT_EQ(-1, agent.AddResult(h));  // the last hit again
+    // Built-in findings carry no rule and file no value.
+    _tQOB_Result finding;
+    finding.rule_no = "punct";
+    finding.action = "delete";
+    finding.vecSelected = {","};
+    const size_t nValues = agent.m_vecSingleKeyVal.size();
+    EXPECT_EQ(2, agent.AddResult(finding));
+    EXPECT_EQ(nValues, agent.m_vecSingleKeyVal.size());
+}
+
+TEST_F(AgentTest, TableExtractFilesRowsOrOneTuple)
+{
+    Rules(Item("1", u8"{[表]}{[/m]}s{[/m]}s{[/m]}s{[/m]}s{[/m]}s{[/m]}s", "tableextract", "text", "k1;k2;k3") +
+          Item("2", u8"{[单]}{[/m]}s{[/m]}s{[/m]}s", "tableextract", "text", "k1;k2;k3") +
+          Item("3", u8"{[无]}{[/m]}s", "tableextract", "text", ""));
+    Scan(u8"表/n 1/m 2/m 3/m 4/m 5/m 6/m");
+    ASSERT_EQ(1u, agent.m_vecTable.size());
+    ASSERT_EQ(2u, agent.m_vecTable[0].size());
+    EXPECT_EQ("4", agent.m_vecTable[0][1][0].key_value);
+    EXPECT_EQ(set.GetKeyId("k1"), agent.m_vecTable[0][1][0].key_name_id);
+    EXPECT_EQ("4", agent.m_vecTable[0][1][0].org_para_text);
+    EXPECT_TRUE(agent.m_vecTuple.empty());
+
+    Scan(u8"单/n 7/m 8/m 9/m");
+    ASSERT_EQ(1u, agent.m_vecTuple.size());
+    EXPECT_EQ(3u, agent.m_vecTuple[0].size());
+    EXPECT_EQ(set.GetKeyId("k3"), agent.m_vecTuple[0][2].key_name_id);
+
+    // Without arguments: a single value, key -1.
+    Scan(u8"无/n 5/m");
+    ASSERT_EQ(1u, agent.m_vecSingleKeyVal.size());
+    EXPECT_EQ(-1, agent.m_vecSingleKeyVal[0].key_name_id);
+}
+
+TEST_F(AgentTest, LevelFilters)
+{
+    Rules(Item("f", u8"{[页脚]}", "extract", "footer", "x") + Item("h", u8"{[页眉]}", "extract", "header", "x") +
+          Item("t", u8"{[概述]}", "sectionextract", "title1", "section"));
+    struct Case {
+        const char* sTagged;
+        int nLevel;
+        size_t nHits;
+    } cases[] = {
+        {u8"页脚/n", 0, 0}, {u8"页脚/n", -400, 1}, {u8"页脚/n", -300, 0}, {u8"页眉/n", -300, 1},
+        {u8"页眉/n", 0, 0}, {u8"概述/n", 1, 1},    {u8"概述/n", 2, 0},    {u8"概述/n", 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.sTagged) + " at level " + std::to_string(c.nLevel));
+        agent.Reset();
+        Scan(c.sTagged, c.nLevel);
+        EXPECT_EQ(c.nHits, agent.m_vecQOBResult.size());
+    }
+}
+
+TEST_F(AgentTest, RuleFilterAndTrace)
+{
+    Rules(Item("1", u8"{[公司]}", "extract", "text", "a") + Item("2", u8"{[公司]}s", "extract", "text", "b"));
+    sTagged = u8"公司/n";
+    const std::string sTrace = agent.ScanTextMem(u8"公司", 1);
+    ASSERT_EQ(1u, agent.m_vecQOBResult.size());
+    EXPECT_EQ(1, agent.m_vecQOBResult[0].rule_index);
+    EXPECT_NE(std::string::npos, sTrace.find("\"segment\""));
+    EXPECT_NE(std::string::npos, sTrace.find("Match Grid Success!"));
+    EXPECT_EQ(sTrace + "\r\n", qvtest::ReadAll(dir.Path() + "/Match_Debug.txt"));
+}
+
+}  // namespace
