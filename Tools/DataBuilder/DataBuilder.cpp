@@ -1,6 +1,6 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
-// Sets: codetrans pinyin location expand segment person english corpus (all
+// Sets: codetrans pinyin location expand segment person english corpus xingzi (all
 // when none is named). NAME=PATH gives the sources of DataSources named so.
 
 #include <sys/stat.h>
@@ -47,6 +47,7 @@ int main(int argc, char** argv)
         {"person", BuildPersonRoles},
         {"english", BuildEnglish},
         {"corpus", BuildCorpusPairs},
+        {"xingzi", BuildXingZi},
     };
     const struct {
         const char* sName;
@@ -55,6 +56,7 @@ int main(int argc, char** argv)
         {"tree", &DataSources::sTreeDir},           {"jieba", &DataSources::sJiebaDir},
         {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
+        {"opencc", &DataSources::sOpenccDir},       {"variants", &DataSources::sUnihanVariants},
     };
     std::vector<std::string> vecWanted;
     for (int i = 7; i < argc; ++i) {

@@ -21,6 +21,8 @@ struct DataSources {
     std::string sFrisoDir;      // friso=  friso's UTF-8 dictionary folder
     std::string sWordNetDir;    // wordnet= WordNet's dict folder
     std::string sCorpus;        // corpus= ':'-separated folders and files of real text
+    std::string sOpenccDir;       // opencc= folder of OpenCC's .ocd2 dictionaries
+    std::string sUnihanVariants;  // variants= Unihan_Variants.txt.bz2
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -51,5 +53,9 @@ bool BuildEnglish(const std::string& sDataDir, const DataSources& sources);
 // segments it, joined with the pairs the core step made (needs every other
 // table of the segmenter).
 bool BuildCorpusPairs(const std::string& sDataDir, const DataSources& sources);
+
+// Xing.pdat, Xing.wordlist, Zi.pdat, Zi.wordlist and Xing2Zi.map: the term
+// scanner's shape variants (needs opencc_dict on the search path).
+bool BuildXingZi(const std::string& sDataDir, const DataSources& sources);
 
 #endif
