@@ -3,33 +3,11 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cstdlib>
+#include <string>
 
-#include "BrowseDir/BrowseDir.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 #include "Utility/Process.h"
-
-bool CPrivateDir::Create() {
-    Remove();
-    const char* sTmp = getenv("TMPDIR");
-    std::string sTemplate = std::string(sTmp && *sTmp ? sTmp : "/tmp") + "/qvconv_XXXXXX";
-    std::vector<char> buf(sTemplate.begin(), sTemplate.end());
-    buf.push_back('\0');
-    if (!mkdtemp(buf.data())) {
-        g_sLastErrorMessage = "Cannot create a temporary folder from " + sTemplate;
-        WriteError(g_sLastErrorMessage.str());
-        return false;
-    }
-    m_sPath = buf.data();
-    return true;
-}
-
-void CPrivateDir::Remove() {
-    if (m_sPath.empty()) return;
-    gfn_bCleanDirectory(m_sPath.c_str(), "*.*");
-    m_sPath.clear();
-}
 
 int RunConverter(const std::vector<std::string>& vecArgs, const char* sWorkDir, std::mutex* pLock,
                  std::string* pStdout, const std::vector<size_t>* pSecretArgs) {

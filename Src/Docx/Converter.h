@@ -9,28 +9,6 @@
 #include <string>
 #include <vector>
 
-// A fresh folder (mode 0700) under the system temporary folder, removed with
-// everything in it by Remove() or by the destructor.
-class CPrivateDir {
-public:
-    CPrivateDir() = default;
-    ~CPrivateDir() { Remove(); }
-    CPrivateDir(const CPrivateDir&) = delete;
-    CPrivateDir& operator=(const CPrivateDir&) = delete;
-
-    // Removes the previous folder first. False (last error set) when none can be made.
-    bool Create();
-    void Remove();
-    // Leaves the folder on disk; the object forgets it.
-    void Keep() { m_sPath.clear(); }
-    bool Exists() const { return !m_sPath.empty(); }
-    const std::string& Path() const { return m_sPath; }
-    std::string File(const std::string& sName) const { return m_sPath + "/" + sName; }
-
-private:
-    std::string m_sPath;
-};
-
 // Runs a tool with its arguments (no shell), holding pLock when given, and
 // returns 1 when it exited with 0. A tool that is missing, fails or is killed
 // gives the last error "Conversion failed: " and the command, in the error file.

@@ -19,6 +19,7 @@
 #include "Utility/JsonWriter.h"
 #include "Utility/Log.h"
 #include "Utility/PathUtility.h"
+#include "Utility/PrivateDir.h"
 #include "Utility/StrUtility.h"
 
 namespace {

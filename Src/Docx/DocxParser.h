@@ -17,6 +17,7 @@
 #include "Docx/Converter.h"
 #include "Docx/DocxModel.h"
 #include "Docx/ZipExtract.h"
+#include "Utility/PrivateDir.h"
 
 namespace Json {
 class Value;

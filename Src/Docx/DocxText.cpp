@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "CodeTrans/CodeTrans.h"
+#include "Utility/PathUtility.h"
 
 namespace {
 
@@ -40,24 +41,6 @@ bool IsEntityAt(const std::string& s, size_t i) {
     for (const char* sName : kNames)
         if (s.compare(j, strlen(sName), sName) == 0) return true;
     return false;
-}
-
-// Well-formed UTF-8 (shortest forms, no surrogates, at most U+10FFFF).
-bool IsValidUtf8(const unsigned char* p, size_t n) {
-    for (size_t i = 0; i < n;) {
-        unsigned char c = p[i];
-        size_t nLen = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-        if (nLen == 0 || i + nLen > n) return false;
-        uint32_t u = nLen == 1 ? c : c & (0x7F >> nLen);
-        for (size_t k = 1; k < nLen; ++k) {
-            if ((p[i + k] & 0xC0) != 0x80) return false;
-            u = (u << 6) | (p[i + k] & 0x3F);
-        }
-        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
-        if (u < kMin[nLen] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
-        i += nLen;
-    }
-    return true;
 }
 
 }  // namespace
@@ -103,7 +86,7 @@ size_t TextToUtf8(const char* pText, size_t nLen, std::string& sUtf8) {
     if (!pText || nLen == 0) return 0;
     int nCode = CodeTrans_CodeDetect(pText, nLen);
     if (nCode != CODETRANS_UTF8 && nCode != CODETRANS_GBK && nCode != CODETRANS_BIG5 && nCode != CODETRANS_WIDE)
-        nCode = IsValidUtf8(reinterpret_cast<const unsigned char*>(pText), nLen) ? CODETRANS_UTF8 : CODETRANS_GBK;
+        nCode = IsValidUtf8(pText, nLen) ? CODETRANS_UTF8 : CODETRANS_GBK;
     std::vector<char> buf(4 * nLen + 1);
     size_t nOut = buf.size();
     CodeTrans_ToUtf8(nCode, pText, nLen, buf.data(), nOut);

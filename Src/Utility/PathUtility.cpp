@@ -5,7 +5,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstring>
+
+#include "CodeTrans/Iconv.h"
 
 namespace {
 
@@ -120,4 +123,31 @@ bool IsExtIncluded(const char* sExtName, const std::vector<std::string>& vecFilt
         if (strncasecmp(sExtName, sFilter.c_str(), sFilter.size()) == 0) return true;
     }
     return false;
+}
+
+bool IsValidUtf8(const char* s, size_t n)
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
+    for (size_t i = 0; i < n;) {
+        const unsigned char c = p[i];
+        const size_t nLen = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+        if (nLen == 0 || i + nLen > n) return false;
+        uint32_t u = nLen == 1 ? c : c & (0x7F >> nLen);
+        for (size_t k = 1; k < nLen; ++k) {
+            if ((p[i + k] & 0xC0) != 0x80) return false;
+            u = (u << 6) | (p[i + k] & 0x3F);
+        }
+        static const uint32_t kMin[] = {0, 0, 0x80, 0x800, 0x10000};
+        if (u < kMin[nLen] || u > 0x10FFFF || (u >= 0xD800 && u <= 0xDFFF)) return false;
+        i += nLen;
+    }
+    return true;
+}
+
+std::string FileNameToUtf8(const std::string& sName)
+{
+    if (IsValidUtf8(sName.data(), sName.size())) return sName;
+    std::string sUTF8;
+    IconvConvert("UTF-8", "GBK", sName.data(), sName.size(), sUTF8);
+    return sUTF8;
 }

@@ -26,4 +26,12 @@ const char* gfn_GetFilePath(const char* sDefaultPath, const char* sRelevantPath,
 // The extension begins with one of the filters, ASCII case ignored.
 bool IsExtIncluded(const char* sExtName, const std::vector<std::string>& vecFilter);
 
+// The one rule for file names written out in UTF-8: names on this system are
+// UTF-8 bytes already, so a name that is valid UTF-8 stays as it is; only a
+// name that is not (a GBK name) is converted from GBK.
+std::string FileNameToUtf8(const std::string& sName);
+// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or
+// code points past U+10FFFF).
+bool IsValidUtf8(const char* s, size_t nLen);
+
 #endif

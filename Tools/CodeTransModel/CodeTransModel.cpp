@@ -15,7 +15,7 @@
 
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/Iconv.h"
-#include "ManCorpus.h"
+#include "Corpus.h"
 #include "Utility/BinaryFile.h"
 
 namespace {
@@ -176,9 +176,9 @@ int main(int argc, char** argv)
     for (const char* sLang : {"zh_CN", "zh_TW"}) {
         const std::string sDir = sManDir + "/" + sLang;
         const bool bSimplified = sLang[3] == 'C';
-        for (const std::string& sPage : mancorpus::ListPages(sDir)) {
-            if (mancorpus::IsHeldOut(sPage)) continue;
-            const std::string sText = mancorpus::ReadPage(sDir + "/" + sPage);
+        for (const std::string& sPage : corpus::ListPages(sDir)) {
+            if (corpus::IsHeldOut(sPage)) continue;
+            const std::string sText = corpus::ReadPage(sDir + "/" + sPage);
             if (sText.empty()) continue;
             ++nPages;
             std::string sOut;

@@ -25,7 +25,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "../CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "CodeTrans/CodeTrans.h"
 #include "DataSets.h"
 #include "MORVALE/API/KALPE_API.h"
@@ -54,43 +54,6 @@ std::vector<std::string> SplitLines(const std::string& sText)
         i = nEnd + 1;
     }
     return vecLines;
-}
-
-// Running text of a manual page: requests lose their name, escapes go.
-std::string ManPageText(const std::string& sPage)
-{
-    std::string sOut;
-    for (std::string sLine : SplitLines(sPage)) {
-        if (!sLine.empty() && (sLine[0] == '.' || sLine[0] == '\'')) {
-            if (sLine.compare(0, 3, ".\\\"") == 0 || sLine.compare(0, 3, "'\\\"") == 0) continue;  // comment
-            size_t nSpace = sLine.find(' ');
-            sLine = nSpace == std::string::npos ? std::string() : sLine.substr(nSpace + 1);
-        }
-        std::string sText;
-        for (size_t k = 0; k < sLine.size(); ++k) {
-            char c = sLine[k];
-            if (c == '"') continue;
-            if (c != '\\' || k + 1 >= sLine.size()) {
-                sText += c;
-                continue;
-            }
-            char e = sLine[++k];
-            if (e == 'f' || e == 's') {  // \fB, \f(CW, \s+2
-                if (k + 1 < sLine.size() && sLine[k + 1] == '(') k += 2;
-                else if (k + 1 < sLine.size() && (sLine[k + 1] == '+' || sLine[k + 1] == '-')) ++k;
-                ++k;
-            } else if (e == '(') {
-                k += 2;
-                sText += ' ';
-            } else if (e == '*') {
-                k += k + 1 < sLine.size() && sLine[k + 1] == '(' ? 3 : 1;
-            } else if (e == '-' || e == 'e' || e == ' ') {
-                sText += e == 'e' ? '\\' : e;
-            }
-        }
-        if (!sText.empty()) sOut += sText + "\n";
-    }
-    return sOut;
 }
 
 // Running text of an HTML page: tags dropped, common entities read.
@@ -163,7 +126,7 @@ bool CorpusLines(const std::string& sCorpus, std::vector<std::string>& vecLines)
         if (!S_ISDIR(st.st_mode)) {
             std::string sText;
             if (EndsWith(sItem, ".gz"))
-                sText = mancorpus::ReadPage(sItem);
+                sText = corpus::ReadPage(sItem);
             else
                 ReadPlainFile(sItem, sText);
             vecTexts.push_back(EndsWith(sItem, ".html") ? HtmlText(sText) : sText);
@@ -177,8 +140,8 @@ bool CorpusLines(const std::string& sCorpus, std::vector<std::string>& vecLines)
         for (const std::string& sFile : vecFiles) {
             std::string sText;
             if (EndsWith(sFile, ".gz")) {
-                if (mancorpus::IsHeldOut(sFile.substr(sItem.size() + 1))) continue;
-                vecTexts.push_back(ManPageText(mancorpus::ReadPage(sFile)));
+                if (corpus::IsHeldOut(sFile.substr(sItem.size() + 1))) continue;
+                vecTexts.push_back(corpus::ManPageText(corpus::ReadPage(sFile)));
             } else if (EndsWith(sFile, ".html") && ReadPlainFile(sFile, sText)) {
                 vecTexts.push_back(HtmlText(sText));
             }

@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "Utility/CodeTran.h"
 #include "Utility/IDMaps.h"
 #include "Utility/PDAT.h"
@@ -42,8 +42,8 @@ const std::string& Text()
     if (!s_sText.empty()) return s_sText;
     const std::string sDir = "/usr/share/man/zh_CN/man1";
     std::string sPages;
-    for (const std::string& sPage : mancorpus::ListPages(sDir)) {
-        sPages += mancorpus::ReadPage(sDir + "/" + sPage);
+    for (const std::string& sPage : corpus::ListPages(sDir)) {
+        sPages += corpus::ReadPage(sDir + "/" + sPage);
         if (sPages.size() > kTextSize) break;
     }
     iconv_t cd = iconv_open("GBK", "UTF-8");

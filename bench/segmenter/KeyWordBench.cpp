@@ -21,7 +21,7 @@
 #include <sstream>
 #include <string>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
@@ -43,12 +43,12 @@ std::string ReadWhole(const std::string& sPath)
 // The lines of the sources that hold Chinese, in GBK, one text.
 std::string BaseText()
 {
-    std::string sUTF8 = mancorpus::ReadPage("/usr/share/debian-reference/debian-reference.zh-cn.txt.gz");
-    sUTF8 += mancorpus::ReadPage("/usr/share/doc/maint-guide-zh-cn/maint-guide.zh-cn.txt.gz");
+    std::string sUTF8 = corpus::ReadPage("/usr/share/debian-reference/debian-reference.zh-cn.txt.gz");
+    sUTF8 += corpus::ReadPage("/usr/share/doc/maint-guide-zh-cn/maint-guide.zh-cn.txt.gz");
     const std::string sManDir = "/usr/share/man/zh_CN";
-    for (const std::string& sPage : mancorpus::ListPages(sManDir)) {
+    for (const std::string& sPage : corpus::ListPages(sManDir)) {
         // Roff requests start with a dot; the other lines are the page's text.
-        std::istringstream in(mancorpus::ReadPage(sManDir + "/" + sPage));
+        std::istringstream in(corpus::ReadPage(sManDir + "/" + sPage));
         std::string sLine;
         while (std::getline(in, sLine))
             if (!sLine.empty() && sLine[0] != '.' && sLine[0] != '\'') sUTF8 += sLine + "\n";

@@ -20,7 +20,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "MORVALE/API/KALPE_API.h"
 
 namespace {
@@ -139,7 +139,7 @@ void RoffParagraphs(const std::string& sPage, std::vector<std::string>& vecOut)
     flush();
 }
 
-std::string Gunzip(const std::string& sPath) { return mancorpus::ReadPage(sPath); }
+std::string Gunzip(const std::string& sPath) { return corpus::ReadPage(sPath); }
 
 bool ToGBK(iconv_t cd, const std::string& sIn, std::string& sOut)
 {
@@ -196,7 +196,7 @@ const Corpus& Text()
             TextParagraphs(Gunzip("/usr/share/debian-reference/debian-reference.zh-cn.txt.gz"), vecParas);
             TextParagraphs(Gunzip("/usr/share/doc/maint-guide-zh-cn/maint-guide.zh-cn.txt.gz"), vecParas);
             const std::string sManDir = "/usr/share/man/zh_CN";
-            for (const std::string& sPage : mancorpus::ListPages(sManDir))
+            for (const std::string& sPage : corpus::ListPages(sManDir))
                 RoffParagraphs(Gunzip(sManDir + "/" + sPage), vecParas);
             iconv_t cd = iconv_open("GBK", "UTF-8");
             std::string sBaseUTF8, sBaseGBK, sOut;

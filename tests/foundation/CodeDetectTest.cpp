@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/Iconv.h"
 #include "TestSupport.h"
@@ -34,9 +34,9 @@ std::vector<std::string> HeldOutSamples(const char* sLang, const char* sEncoding
 {
     std::vector<std::string> vecSamples;
     const std::string sDir = std::string(kManDir) + "/" + sLang;
-    for (const std::string& sPage : mancorpus::ListPages(sDir)) {
-        if (!mancorpus::IsHeldOut(sPage)) continue;
-        std::string sText = mancorpus::ReadPage(sDir + "/" + sPage), sBytes;
+    for (const std::string& sPage : corpus::ListPages(sDir)) {
+        if (!corpus::IsHeldOut(sPage)) continue;
+        std::string sText = corpus::ReadPage(sDir + "/" + sPage), sBytes;
         if (!std::strcmp(sEncoding, "UTF-8"))
             sBytes = sText;
         else
@@ -56,7 +56,7 @@ std::vector<std::string> HeldOutSamples(const char* sLang, const char* sEncoding
 
 TEST_F(BuiltModel, DetectsHeldOutManualPages)
 {
-    if (mancorpus::ListPages(std::string(kManDir) + "/zh_CN").empty()) GTEST_SKIP() << "manpages-zh is not installed";
+    if (corpus::ListPages(std::string(kManDir) + "/zh_CN").empty()) GTEST_SKIP() << "manpages-zh is not installed";
     struct Case {
         const char* sName;
         const char* sLang;

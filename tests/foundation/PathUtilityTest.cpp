@@ -5,6 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+
+#include <cstring>
+#include <string>
 #include <unistd.h>
 
 namespace {
@@ -72,6 +75,25 @@ TEST(PathUtility, GetFilePathCreatesFoldersWithoutMovingWorkingFolder)
     EXPECT_EQ(stat(dir.File("x/y").c_str(), &st), 0);
     EXPECT_TRUE(S_ISDIR(st.st_mode));
     EXPECT_NE(stat(dir.File("x/y/z.txt").c_str(), &st), 0);
+}
+
+// Names on disk are UTF-8 already and stay byte for byte; only a name that
+// is not UTF-8 is read as GBK.
+TEST(PathUtility, FileNameToUtf8KeepsUtf8AndConvertsOnlyGBK)
+{
+    struct Case {
+        std::string in, out;
+    } cases[] = {
+        {"", ""},
+        {"/tmp/a b/report.docx", "/tmp/a b/report.docx"},
+        {u8"/tmp/中文目录/报告.docx", u8"/tmp/中文目录/报告.docx"},
+        {"/tmp/中文目录/报告.docx", u8"/tmp/中文目录/报告.docx"},  // GBK literal
+        {u8"emoji \U0001F600.txt", u8"emoji \U0001F600.txt"},
+    };
+    for (const Case& c : cases) EXPECT_EQ(FileNameToUtf8(c.in), c.out) << c.in;
+    // Not UTF-8 in any reading: overlong, surrogate and cut sequences.
+    for (const char* s : {"\xC0\xAF", "\xED\xA0\x80", "\xE4\xB8", "\xF4\x90\x80\x80"})
+        EXPECT_FALSE(IsValidUtf8(s, std::strlen(s))) << s;
 }
 
 }  // namespace

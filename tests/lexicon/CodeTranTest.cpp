@@ -9,7 +9,7 @@
 #include <sstream>
 #include <thread>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "CodeTrans/Iconv.h"
 #include "TestSupport.h"
 #include "Utility/CodeTran.h"
@@ -33,7 +33,7 @@ bool Convert(const char* sTo, const char* sFrom, const std::string& sIn, std::st
 // blank lines dropped, each line ended by LF.
 std::string PageLines(const std::string& sPage, const std::vector<const char*>& vecNeeded)
 {
-    std::istringstream in(mancorpus::ReadPage(sPage));
+    std::istringstream in(corpus::ReadPage(sPage));
     std::string sLine, sText;
     while (std::getline(in, sLine)) {
         size_t nStart = sLine.find_first_not_of(" \t\r");

@@ -10,6 +10,7 @@
 
 #include "MORVALE/API/KALPEConvert.h"
 #include "MORVALE/API/KALPE_API.h"
+#include "MORVALE/API/KALPE_Shared.h"
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/UserDictLock.h"
 #include "Utility/GBKChar.h"
@@ -17,6 +18,7 @@
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
 #include "Utility/POSmap.h"
+#include "Utility/PathUtility.h"
 #include "Utility/Trie.h"
 #include "Utility/WordList.h"
 
@@ -48,10 +50,14 @@ void SaveFailed(const std::string& sPath)
 
 // The import file under its GBK name; null, after the error line, when it
 // cannot be opened.
-FILE* OpenImport(const char* sFilenameO)
+FILE* OpenImport(const std::string& sFilename)
 {
-    const std::string sFilename = KALPEToGBK(sFilenameO);
     FILE* fp = std::fopen(sFilename.c_str(), "rb");
+    // A GBK name of a file whose name on disk is UTF-8.
+    if (!fp) {
+        const std::string sUTF8 = FileNameToUtf8(sFilename);
+        if (sUTF8 != sFilename) fp = std::fopen(sUTF8.c_str(), "rb");
+    }
     if (!fp) {
         std::lock_guard<std::mutex> lock(g_mutex);
         WriteError("Failed Open file " + sFilename);
@@ -191,16 +197,35 @@ int KALPE_AddUserWord(const char* sWord)
     return AddEntry(KALPEToGBK(sWord), !HasToken(sWord));
 }
 
-int KALPE_DelUsrWord(const char* sWord)
+namespace {
+
+std::string TrimmedEnd(const char* sWord)
 {
-    if (!g_bActive || !sWord) return -1;
     std::string sTrimmed = sWord;
     while (sTrimmed.size() > 1 && std::strchr("\r\n\t ", sTrimmed.back())) sTrimmed.pop_back();
-    const std::string sGBK = KALPEToGBK(sTrimmed.c_str());
+    return sTrimmed;
+}
+
+int DelEntry(const std::string& sGBK)
+{
     // Deleting changes a node that readers walk: writer role.
     std::unique_lock<std::shared_mutex> writer(g_hUserDictLock);
     std::lock_guard<std::mutex> lock(g_mutex);
     return g_pKALPE ? g_pKALPE->DelUsrWord(sGBK.c_str()) : -1;
+}
+
+}  // namespace
+
+int DelUserWordGBK(const char* sWord)
+{
+    if (!g_bActive || !sWord) return -1;
+    return DelEntry(TrimmedEnd(sWord));
+}
+
+int KALPE_DelUsrWord(const char* sWord)
+{
+    if (!g_bActive || !sWord) return -1;
+    return DelEntry(KALPEToGBK(TrimmedEnd(sWord).c_str()));
 }
 
 int KALPE_CleanUserWord()
@@ -231,10 +256,12 @@ int KALPE_SaveTheUsrDic()
     return 1;
 }
 
-unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
+namespace {
+
+// bGBK: the name and the lines are GBK whatever the start-up code.
+unsigned int ImportFieldDict(const char* sFilenameO, bool bOverwite, bool bGBK)
 {
-    if (!g_bActive || !sFilenameO) return 0;
-    FILE* fp = OpenImport(sFilenameO);
+    FILE* fp = OpenImport(bGBK ? std::string(sFilenameO) : KALPEToGBK(sFilenameO));
     if (!fp) return 0;
     std::vector<WORD_INFO> vecEntries;
     if (!bOverwite) OldFieldEntries(vecEntries);
@@ -244,7 +271,7 @@ unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
     while (std::fgets(sLine, sizeof sLine, fp)) {
         WORD_INFO info;
         if (!ParseFieldLine(sLine, info.word, info.store_info)) continue;
-        info.word = KALPEToGBK(info.word.c_str());
+        if (!bGBK) info.word = KALPEToGBK(info.word.c_str());
         if (info.word.empty() || IsExcludedCoreWord(info.word)) continue;
         vecEntries.push_back(info);
         ++nCount;
@@ -284,6 +311,20 @@ unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
     return nCount;
 }
 
+}  // namespace
+
+unsigned int KALPE_ImportUserDict(const char* sFilenameO, bool bOverwite)
+{
+    if (!g_bActive || !sFilenameO) return 0;
+    return ImportFieldDict(sFilenameO, bOverwite, false);
+}
+
+unsigned int ImportUserDictGBK(const char* sFilename, bool bOverwrite)
+{
+    if (!g_bActive || !sFilename) return 0;
+    return ImportFieldDict(sFilename, bOverwrite, true);
+}
+
 unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBlacklist)
 {
     if (!g_bActive) return 0;
@@ -292,7 +333,7 @@ unsigned int KALPE_ImportKeyBlackList(const char* sFilenameO, const char* sPOSBl
         g_pKeyPOSBlacklist = sPOSBlacklist;
     }
     if (!sFilenameO) return 0;
-    FILE* fp = OpenImport(sFilenameO);
+    FILE* fp = OpenImport(KALPEToGBK(sFilenameO));
     if (!fp) return 0;
     std::unique_ptr<CPDAT> pList(new CPDAT(0));
     pList->AddWordInit();

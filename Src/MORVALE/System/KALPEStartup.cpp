@@ -312,10 +312,11 @@ int FailStart()
 
 }  // namespace
 
-int SegmenterStart(const char* sInitDirPath, int nEncode)
+int SegmenterStart(const char* sInitDirPath, int nEncode, bool bJoin)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutex);
+        if (g_bActive && bJoin) return 1;
         if (g_bActive) {
             g_nEncodeType = nEncode;
             if (g_pCodeTranslator) s_vecDroppedTranslators.push_back(g_pCodeTranslator);

@@ -495,10 +495,8 @@ const char* CMainSystem::Process(const char* sLineOrig, int bPOStagged, bool bUs
 
     bool bConverted = false;
     const char* sText = ToGBK(sLineOrig, m_sTextGBK, bConverted);
-    ProcessAtomEx(sText, bPOStagged != 0, bUserDict, true);
-
-    const char* sResult = m_bLongText ? m_sOutput.c_str() : m_sResult;
-    const size_t nResult = m_bLongText ? m_sOutput.size() : m_nResultLen;
+    size_t nResult = 0;
+    const char* sResult = ProcessGBK(sText, bPOStagged, bUserDict, nResult);
     if (!sResult) return nullptr;
     if (g_nEncodeType == -1) {
         std::string sUTF8(4 * nResult + 1, '\0');
@@ -513,6 +511,23 @@ const char* CMainSystem::Process(const char* sLineOrig, int bPOStagged, bool bUs
         return SetResultText(m_sTextOut.data(), m_sTextOut.size());
     }
     return sResult;
+}
+
+const char* CMainSystem::ProcessGBK(const char* sText, int bPOStagged, bool bUserDict, size_t& nLen)
+{
+    ProcessAtomEx(sText, bPOStagged != 0, bUserDict, true);
+    nLen = m_bLongText ? m_sOutput.size() : m_nResultLen;
+    return m_bLongText ? m_sOutput.c_str() : m_sResult;
+}
+
+int CMainSystem::ProcessAGBK(const char* sText, bool bPOStagged, bool bUserDict)
+{
+    m_nVecResultLen = 0;
+    m_nVecOutLen = 0;
+    ProcessAtomEx(sText ? sText : "", bPOStagged, bUserDict, false);
+    int nCount = 0;
+    GetResult(&nCount);
+    return nCount;
 }
 
 int CMainSystem::ProcessA(const char* sLineOrig, std::string& sLineTrans, bool bPOStagged, bool bUserDict,

@@ -50,6 +50,11 @@ public:
     int ProcessA(const char* sLineOrig, std::string& sLineTrans, bool bPOStagged, bool bUserDict,
                  bool bKeyWordExtract);
     result_t* GetResult(int* p_nCount);
+    // The two forms on a GBK text whatever the start-up code: no conversion,
+    // record offsets are bytes of sText, the tagged text is GBK (its length
+    // through nLen; null only after a buffer failure).
+    int ProcessAGBK(const char* sText, bool bPOStagged, bool bUserDict);
+    const char* ProcessGBK(const char* sText, int bPOStagged, bool bUserDict, size_t& nLen);
     // Appends one verbatim piece of a long text (a line break) to the
     // long-text results; returns the new m_nVecOutLen. handle and
     // nOutputStyle have no effect.

@@ -219,7 +219,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
     // threads bouncing the lock's counter cost more than the look-ups); it
     // is let go only while a learned name is added.
     std::shared_lock<std::shared_mutex> userDictReader(g_hUserDictLock);
-    const bool bMerge = bUserDict && (g_pFieldDict || g_pUserDict);
+    const bool bMerge = bUserDict && (g_pFieldDict || HasUserWordsHeld());
     // An item's first word has the handle it came with: passes change only
     // their own first word.
     WordWeights(pWords, nWordCount);

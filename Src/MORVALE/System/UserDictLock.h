@@ -18,6 +18,13 @@ inline std::shared_mutex g_hUserDictLock;
 // The user trie of the segmenter (defined with its process-wide state).
 extern CTrie* g_pUserDict;
 
+// Words of the calling thread's current call, consulted beside the user
+// trie and never shared: each thread sees only its own (null: none).
+inline thread_local const CTrie* t_pCallWords = nullptr;
+
+// Whether a segmentation has user words to merge: the user trie or the call's.
+inline bool HasUserWordsHeld() { return g_pUserDict != nullptr || t_pCallWords != nullptr; }
+
 // Whether a user dictionary exists (read under the reader role).
 inline bool UserDictExists()
 {
@@ -33,15 +40,24 @@ inline int UserDictMaxWordHeld(const char* sText, int* pHandle, char* sPos, int 
 {
     if (pHandle) *pHandle = -1;
     if (sPos && nPosSize > 0) *sPos = 0;
-    if (!g_pUserDict || !sText) return 0;
+    if (!sText) return 0;
     // The const walk leaves the trie untouched, so readers need no turns.
-    int nHandle = -1;
-    const CTrie* pTrie = g_pUserDict;
-    int nLen = pTrie->GetMaxWord(sText, &nHandle, sPos, nPosSize);
-    if (nLen <= 0) return 0;
-    if (pHandle) *pHandle = nHandle;
-    if (sPos && nPosSize > 0) sPos[nPosSize - 1] = 0;
-    return nLen;
+    // A call word at least as long as the user word wins.
+    int nBest = 0;
+    for (const CTrie* pTrie : {static_cast<const CTrie*>(g_pUserDict), t_pCallWords}) {
+        if (!pTrie) continue;
+        int nHandle = -1;
+        char sFound[CTrie::kPosSize] = "";
+        const int nLen = pTrie->GetMaxWord(sText, &nHandle, sFound, sizeof sFound);
+        if (nLen <= 0 || nLen < nBest) continue;
+        nBest = nLen;
+        if (pHandle) *pHandle = nHandle;
+        if (sPos && nPosSize > 0) {
+            std::strncpy(sPos, sFound, static_cast<size_t>(nPosSize));
+            sPos[nPosSize - 1] = 0;
+        }
+    }
+    return nBest;
 }
 
 // The same, taking the reader role.
