@@ -6,13 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#if __has_include("MORVALE/API/KALPE_Shared.h")
 #include "MORVALE/API/KALPE_Shared.h"
-#else
-#include "MORVALE/System/SegGlobal.h"
-bool SegmentGBK(const char* sText, std::vector<result_t>& vecResult, bool bPOStagged = true,
-                const std::vector<std::string>* pCallWords = nullptr);
-#endif
 #include "TermSweep/TermSweepScan.h"
 #include "TermSweep/TermSweepTables.h"
 #include "Utility/FileUtility.h"

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <mutex>
 
-#include "MORVALE/System/SegGlobal.h"
+#include "MORVALE/API/KALPE_Shared.h"
 
 namespace {
 
