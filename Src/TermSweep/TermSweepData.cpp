@@ -261,8 +261,16 @@ bool CTermSweepData::BuildAndInstall(ImportState& st)
     }
     t->m_pKeyWordList.reset(new CWordList(true, t->m_pKeyDict.get()));
     t->m_pKeyWordList->AddWordInit();
-    for (const WORD_INFO& line : st.vecLines) t->m_pKeyWordList->AddWord(line.word.c_str());
-    for (const std::string& sWord : st.pRules->m_vecKeywords) t->m_pKeyWordList->AddWord(sWord.c_str());
+    // Each id once: a keyword may stand on several lines and in several rules.
+    std::vector<bool> vecListed(t->m_pKeyDict->GetItemCount(), false);
+    auto list = [&](const std::string& sWord) {
+        const int nID = t->m_pKeyDict->Find(sWord.c_str());
+        if (nID < 0 || vecListed[nID]) return;
+        vecListed[nID] = true;
+        t->m_pKeyWordList->AddWord(sWord.c_str(), nID);
+    };
+    for (const WORD_INFO& line : st.vecLines) list(line.word);
+    for (const std::string& sWord : st.pRules->m_vecKeywords) list(sWord);
     t->m_pKeyWordList->AddWordComplete();
     t->m_pClassWordList.reset(new CWordList(true, t->m_pClassDict.get()));
     t->m_pClassWordList->AddWordInit();

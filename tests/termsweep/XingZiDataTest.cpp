@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "../../Tools/CodeTransModel/ManCorpus.h"
+#include "Corpus.h"
 #include "CodeTrans/Iconv.h"
 #include "TestSupport.h"
 #include "Utility/Process.h"
@@ -38,8 +38,8 @@ std::vector<uint32_t> HanCharacters(const std::string& s)
 std::vector<std::string> PageLines(const std::string& sDir)
 {
     std::vector<std::string> vecLines;
-    for (const std::string& sPage : mancorpus::ListPages(sDir)) {
-        std::istringstream in(mancorpus::ReadPage(sDir + "/" + sPage));
+    for (const std::string& sPage : corpus::ListPages(sDir)) {
+        std::istringstream in(corpus::ReadPage(sDir + "/" + sPage));
         std::string sLine, sGBK;
         while (std::getline(in, sLine)) {
             if (sLine.compare(0, 3, ".\\\"") == 0 || sLine.compare(0, 3, "'\\\"") == 0) continue;
