@@ -23,6 +23,7 @@
 #include "MORVALE/API/KALPE_Shared.h"
 #include "TermSweep/TermSweep.h"
 #include "TermSweep/TermSweepTables.h"
+#include "Utility/Global.h"
 #include "Utility/Process.h"
 
 namespace {
@@ -63,6 +64,7 @@ struct Scanner {
                 closedir(d);
             }
             if (SegmenterUse(sRoot.c_str()) != 1) return false;
+            g_bLog = false;
         }
         TermSweepTablesStop();
         if (!TermSweepTablesStart((sRoot + "/Data").c_str(), nWanted)) return false;

@@ -15,6 +15,7 @@
 #include "MORVALE/API/KALPE_Shared.h"
 #include "TermSweep/TermSweepTables.h"
 #include "TestSupport.h"
+#include "Utility/Global.h"
 
 namespace tstest {
 
@@ -54,6 +55,8 @@ public:
     RealStart(const RealFolder& folder, int nEncode = 0)
     {
         m_bSegmenter = SegmenterUse(folder.Root().c_str()) == 1;
+        // Day logs would land in the working folder.
+        g_bLog = false;
         m_bTables = TermSweepTablesStart(folder.Data().c_str(), nEncode);
     }
     ~RealStart()

@@ -12,6 +12,7 @@
 
 #include "TermSweep/TermSweepTables.h"
 #include "TestSupport.h"
+#include "Utility/Global.h"
 #include "Utility/IDMaps.h"
 #include "Utility/Pinyin.h"
 #include "Utility/StrTran.h"
@@ -30,6 +31,8 @@ class Folder {
 public:
     explicit Folder(bool bTables = true)
     {
+        // Day logs would land in the working folder.
+        g_bLog = false;
         mkdir(Data().c_str(), 0755);
         if (!bTables) return;
         qvtest::WriteAll(dir.File("pinyin.txt"), PinyinList());
