@@ -67,7 +67,8 @@ void SegmentCheck(const std::string& sCopy, std::vector<_stTermPosition>& vecHit
         vecCallWords.erase(std::unique(vecCallWords.begin(), vecCallWords.end()), vecCallWords.end());
         const std::string sPiece = sCopy.substr(nFrom, nTo - nFrom);
         vecWords.clear();
-        if (SegmentGBK(sPiece.c_str(), vecWords, true, &vecCallWords)) {
+        // Only the cuts are looked at: no tagging.
+        if (SegmentGBK(sPiece.c_str(), vecWords, false, &vecCallWords)) {
             // Words come in text order: one walk meets every hit.
             size_t w = 0;
             for (size_t j = h; j <= e; ++j) {

@@ -433,12 +433,13 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     };
     bool bPrevSingle = false;
     for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
-        GetCharCode(sText, s, n, &k);
-        if (!IsScanAdmitted(p + s, k) || (k == 1 && bPrevSingle && cuts(p[s - 1], p[s]))) continue;
+        const int nFirst = GetCharCode(sText, s, n, &k);
+        // Most characters begin no word: one look at the root's children.
+        const int nFirstState = TrieCode(nFirst);
+        if (nFirstState < 0 || !IsScanAdmitted(p + s, k) || (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
+            continue;
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
-        for (int i = s, kk = 1; i < n; i += kk) {
-            const int nCode = GetCharCode(sText, i, n, &kk);
-            if (!IsScanAdmitted(p + i, kk)) break;
+        for (int i = s, kk = k, nCode = nFirst; i < n;) {
             const int x = WalkStep(nBase, nPrev, TrieCode(nCode));
             if (x < 0) break;
             // p[n] is the terminating NUL.
@@ -447,6 +448,10 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
                 nBest = i + kk - s;
             }
             if (IsLeaf(x)) break;
+            i += kk;
+            if (i >= n) break;
+            nCode = GetCharCode(sText, i, n, &kk);
+            if (!IsScanAdmitted(p + i, kk)) break;
         }
         if (nHandle < 0) continue;
         _stTermPosition pos;

@@ -166,7 +166,7 @@ void BM_PeerAhoCorasick(benchmark::State& state)
               "    for end, w in a.iter(line):\n"
               "        n += 1\n"
               "        print(w)\n");
-    Peer(state, {"python3", sScript, PeerTerms(), benchtext::Text().sUTF8Path});
+    Peer(state, {"/usr/bin/python3", sScript, PeerTerms(), benchtext::Text().sUTF8Path});
 }
 
 }  // namespace
