@@ -98,22 +98,20 @@ const char* _tScanResultBasic::GetClassStr(std::string& sResult) const
 
 void _tScanResultBasic::WriteJson(Json::Value& value) const
 {
+    // Members are filled in place: copying jsoncpp values costs more than writing them.
     value["scan_val"] = scan_val;
     value["hit_count"] = hit_count;
     if (!vecClass.empty()) {
-        Json::Value classes(Json::arrayValue);
+        Json::Value& classes = value["classes"] = Json::Value(Json::arrayValue);
         for (const _stTermFreq& c : vecClass) {
-            Json::Value item;
+            Json::Value& item = classes.append(Json::Value(Json::objectValue));
             item["word"] = c.word;
             item["freq"] = c.freq;
-            classes.append(item);
         }
-        value["classes"] = classes;
     }
     if (!vecKey.empty()) {
-        Json::Value keys(Json::arrayValue);
+        Json::Value& keys = value["keys"] = Json::Value(Json::arrayValue);
         for (const std::string& k : vecKey) keys.append(k);
-        value["keys"] = keys;
     }
 }
 
@@ -171,22 +169,13 @@ bool _tScanResult::operator<(const _tScanResult& other) const
 void _tScanResult::WriteJson(Json::Value& value)
 {
     score = illegal.scan_val + 2 * legal.scan_val;
-    Json::Value sideLegal(Json::objectValue), sideIllegal(Json::objectValue);
-    legal.WriteJson(sideLegal);
-    illegal.WriteJson(sideIllegal);
-    value["legal"] = sideLegal;
-    value["illegal"] = sideIllegal;
-    if (vecRule.empty()) {
-        value["Rules"] = Json::Value(Json::nullValue);
-    } else {
-        Json::Value rules(Json::arrayValue);
-        for (const std::string& r : vecRule) rules.append(r);
-        value["Rules"] = rules;
-    }
+    legal.WriteJson(value["legal"] = Json::Value(Json::objectValue));
+    illegal.WriteJson(value["illegal"] = Json::Value(Json::objectValue));
+    Json::Value& rules = value["Rules"] = Json::Value(vecRule.empty() ? Json::nullValue : Json::arrayValue);
+    for (const std::string& r : vecRule) rules.append(r);
     if (!vecDetail.empty()) {
-        Json::Value details(Json::arrayValue);
+        Json::Value& details = value["Details"] = Json::Value(Json::arrayValue);
         for (const std::string& d : vecDetail) details.append(d);
-        value["Details"] = details;
     }
     value["org_file"] = org_file;
     value["filename"] = filename;

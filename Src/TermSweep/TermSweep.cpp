@@ -16,15 +16,17 @@
 
 namespace {
 
-// Sentence ends of a normalised text, where the segmentation check cuts it
-// into pieces (the segmenter keeps no word across them).
+// Clause ends of a normalised text (full stop, exclamation and question
+// marks, comma, enumeration comma, colon, ';' and line breaks), where the
+// segmentation check cuts it into pieces: the segmenter keeps no word
+// across them.
 bool IsSentenceEndAt(const std::string& s, size_t i, size_t* pLen)
 {
     const unsigned char c = static_cast<unsigned char>(s[i]);
     *pLen = (c & 0x80) && i + 1 < s.size() ? 2 : 1;
     if (*pLen == 1) return c == ';' || c == '\n' || c == '\r';
     const unsigned char t = static_cast<unsigned char>(s[i + 1]);
-    return (c == 0xA1 && t == 0xA3) || (c == 0xA3 && (t == 0xA1 || t == 0xBF));
+    return (c == 0xA1 && (t == 0xA3 || t == 0xA2)) || (c == 0xA3 && (t == 0xA1 || t == 0xBF || t == 0xAC || t == 0xBA));
 }
 
 // The sentences of the text, as the ascending offsets where each begins.
