@@ -1,7 +1,8 @@
 // Throughput of the scanner on the segmenter benchmark's 5 MB of real text
 // (one paragraph a call) with the 3,000 terms of BenchTerms.h: mode 2 (no
-// conversion, no rescans) on the GBK text on 1 and 8 threads, and mode 0
-// (conversion and rescans) on the UTF-8 text under encoding code 1. Peers
+// conversion, no rescans) on the GBK text, and mode 0
+// (conversion and rescans) on the UTF-8 text under encoding code 1, each on
+// 1 and 8 threads (the argument). Peers
 // in the same run: "LC_ALL=C grep -F -o -f" and python3-ahocorasick on the
 // UTF-8 text, for ratios from one machine state. Needs the data folder of
 // the build tree.
@@ -11,7 +12,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <memory>
 #include <mutex>
@@ -90,6 +93,8 @@ Scanner& TheScanner()
     return s;
 }
 
+// One iteration scans the whole text on nThreads threads, each with its own
+// instance and its own share of the paragraphs; the wall time is the time.
 void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
 {
     const benchtext::Corpus& text = benchtext::Text();
@@ -98,21 +103,27 @@ void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
         return;
     }
     const std::vector<std::string>& vecParas = bUTF8 ? text.vecUTF8 : text.vecGBK;
-    // Each thread takes its own share of the paragraphs.
-    const size_t nFrom = vecParas.size() * state.thread_index() / state.threads();
-    const size_t nTo = vecParas.size() * (state.thread_index() + 1) / state.threads();
-    CTermSweep sweep(TheScanner().pSet.get());
-    size_t nBytes = 0, nHits = 0;
+    const size_t nThreads = static_cast<size_t>(state.range(0));
+    std::vector<std::unique_ptr<CTermSweep>> vecSweeps;
+    for (size_t t = 0; t < nThreads; ++t) vecSweeps.emplace_back(new CTermSweep(TheScanner().pSet.get()));
+    std::atomic<size_t> nHits{0};
     for (auto _ : state) {
-        for (size_t i = nFrom; i < nTo; ++i) {
-            _tScanResult result;
-            const char* sJson = sweep.ScanDetail(vecParas[i].c_str(), result, nMode);
-            nHits += sJson[0] != 0;
-            nBytes += vecParas[i].size();
-        }
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::thread> vecThreads;
+        for (size_t t = 0; t < nThreads; ++t)
+            vecThreads.emplace_back([&, t] {
+                size_t nFound = 0;
+                for (size_t i = vecParas.size() * t / nThreads; i < vecParas.size() * (t + 1) / nThreads; ++i) {
+                    _tScanResult result;
+                    nFound += vecSweeps[t]->ScanDetail(vecParas[i].c_str(), result, nMode)[0] != 0;
+                }
+                nHits += nFound;
+            });
+        for (std::thread& th : vecThreads) th.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
-    state.SetBytesProcessed(static_cast<int64_t>(nBytes));
-    state.counters["paragraphs_hit"] = benchmark::Counter(static_cast<double>(nHits), benchmark::Counter::kAvgIterations);
+    state.SetBytesProcessed(static_cast<int64_t>(bUTF8 ? text.nUTF8 : text.nGBK) * state.iterations());
+    state.counters["paragraphs_hit"] = static_cast<double>(nHits) / state.iterations();
 }
 
 void BM_Mode2Gbk(benchmark::State& state) { Scan(state, 0, 2, false); }
@@ -171,8 +182,8 @@ void BM_PeerAhoCorasick(benchmark::State& state)
 
 }  // namespace
 
-BENCHMARK(BM_Mode2Gbk)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
-BENCHMARK(BM_Mode0Utf8Code1)->Unit(benchmark::kMillisecond)->UseRealTime()->Threads(1)->Threads(8);
+BENCHMARK(BM_Mode2Gbk)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1)->Arg(8);
+BENCHMARK(BM_Mode0Utf8Code1)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1)->Arg(8);
 BENCHMARK(BM_PeerGrep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
 BENCHMARK(BM_PeerAhoCorasick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
 
