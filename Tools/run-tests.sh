@@ -25,7 +25,8 @@ tsan="$top/build-tsan"
 tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_CodeTransTest
   foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
   segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest
-  segmenter_KALPESharedTest termsweep_ConcurrentRealTest"
+  segmenter_KALPESharedTest qob_QOBEngineTest qob_QOBSegmenterTest
+  termsweep_ConcurrentRealTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 mkdir -p "$tsan/Data"

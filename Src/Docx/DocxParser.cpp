@@ -8,7 +8,6 @@
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 
-bool g_bOCR = false;
 
 void docx::SetError(const std::string& sMsg) {
     g_sLastErrorMessage = sMsg;

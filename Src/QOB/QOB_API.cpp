@@ -1,0 +1,125 @@
+#include "QOB/QOB_API.h"
+
+#include <unistd.h>
+
+#include <atomic>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_Shared.h"
+#include "QOB/QOB.h"
+#include "Utility/BufferManager.h"
+#include "Utility/Global.h"
+#include "Utility/Log.h"
+
+// The instance table only grows; a deleted handle leaves an empty slot.
+// The lock guards the table and the started flag; a caller that holds a set
+// keeps it alive after its slot is emptied.
+std::vector<std::shared_ptr<CQOB>> g_vecQOB;
+std::mutex g_mutexQOB;
+std::atomic<int> g_bQOBInit{0};
+
+namespace {
+
+// Start and stop run one at a time.
+std::mutex g_startLock;
+
+int SetError(const std::string& sMessage, int nResult)
+{
+    g_sLastErrorMessage = sMessage;
+    WriteError(sMessage);
+    return nResult;
+}
+
+std::string InvalidHandle(const char* sFunction, int handle)
+{
+    return std::string(sFunction) + "  argument(handle " + std::to_string(handle) + ") is invalid!";
+}
+
+std::string WorkingFolder()
+{
+    char sDir[1001] = {0};
+    return getcwd(sDir, sizeof(sDir) - 1) ? std::string(sDir) : std::string(".");
+}
+
+}  // namespace
+
+std::shared_ptr<CQOB> GetQOBWorker(int handle)
+{
+    {
+        std::lock_guard<std::mutex> lock(g_mutexQOB);
+        if (g_bQOBInit && handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size())
+            return g_vecQOB[static_cast<size_t>(handle)];
+    }
+    SetError(InvalidHandle("GetQOBWorker", handle), 0);
+    return nullptr;
+}
+
+int QOB_Init(const char* sInitDirPath)
+{
+    std::lock_guard<std::mutex> start(g_startLock);
+    if (g_bQOBInit) return 1;
+    const std::string sFolder = sInitDirPath && *sInitDirPath ? std::string(sInitDirPath) : WorkingFolder();
+    if (!SegmenterUse(sFolder.c_str())) return SetError("Error Init MORVALE from " + sFolder, -1);
+    g_bQOBInit = 1;
+    QOB_NewInstance(0);
+    return 1;
+}
+
+void QOB_Exit()
+{
+    std::lock_guard<std::mutex> start(g_startLock);
+    std::vector<std::shared_ptr<CQOB>> vecSets;
+    {
+        std::lock_guard<std::mutex> lock(g_mutexQOB);
+        if (!g_bQOBInit) return;
+        g_bQOBInit = 0;
+        vecSets.swap(g_vecQOB);
+    }
+    vecSets.clear();  // each set dies with its last holder
+    SegmenterRelease();
+}
+
+int QOB_NewInstance(int nDocType)
+{
+    if (!g_bQOBInit) return SetError("Not Init, no operation!", -1);
+    // Created and loaded outside the lock; a missing file leaves an empty set.
+    auto pSet = std::make_shared<CQOB>(g_sDataPath.c_str(), nDocType);
+    pSet->Load((g_sDataPath + "/QOB_" + std::to_string(nDocType) + ".rule").c_str());
+    std::lock_guard<std::mutex> lock(g_mutexQOB);
+    if (!g_bQOBInit) return -1;
+    g_vecQOB.push_back(std::move(pSet));
+    return static_cast<int>(g_vecQOB.size()) - 1;
+}
+
+int QOB_DeleteInstance(int handle)
+{
+    std::shared_ptr<CQOB> pSet;  // released after the lock
+    bool bValid = false;
+    {
+        std::lock_guard<std::mutex> lock(g_mutexQOB);
+        bValid = handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size();
+        if (bValid) pSet.swap(g_vecQOB[static_cast<size_t>(handle)]);
+    }
+    return bValid ? 1 : SetError(InvalidHandle("QOB_DeleteInstance", handle), 0);
+}
+
+int QOB_ImportRule(const char* sXMLFile, bool bOverwrite, int handle)
+{
+    std::shared_ptr<CQOB> pSet = GetQOBWorker(handle);
+    if (!pSet) return SetError(InvalidHandle("GetQOBWorker", handle), -1);
+    return pSet->ImportRule(sXMLFile, bOverwrite);
+}
+
+const char* QOB_GetLastErrorMsg()
+{
+    std::string sUTF8;
+    ANSIToUTF8(g_sLastErrorMessage.str().c_str(), sUTF8);
+    if (g_pBufManager) return g_pBufManager->AddBuffer(sUTF8.c_str());
+    // Before a start there is no store to own a copy.
+    static thread_local std::string s_sLastError;
+    s_sLastError = sUTF8;
+    return s_sLastError.c_str();
+}

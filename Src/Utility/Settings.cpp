@@ -1,0 +1,9 @@
+#include "Utility/Settings.h"
+
+bool g_bOCR = false;
+bool g_bPunctionCheck = true;
+bool g_bSpellingCheck = false;
+std::string g_sSpellingHostIP;
+bool g_bFilteringCheck = false;
+bool g_bCountryDetect = false;
+CQueryExpand* g_pSpellCheckDict = nullptr;
