@@ -118,8 +118,11 @@ const char* GetMappedStr(std::vector<_TermPositionPair>& vecPairs, _stTermPositi
     while (it != vecPairs.end() && it->first.iStartPos + it->first.nWordLen < nHitEnd) ++it;
     if (it == vecPairs.end() || it->first.iStartPos + it->first.nWordLen != nHitEnd) return nullptr;
     const int nSrcEnd = it->second.iStartPos + it->second.nWordLen;
-    const int nSrcLen = static_cast<int>(std::strlen(sSource));
-    if (nSrcStart < 0 || nSrcEnd < nSrcStart || nSrcEnd > nSrcLen) return nullptr;
+    // The pieces come from converting this text: only the mapped bytes are
+    // checked, as a text may be long and have many hits.
+    if (nSrcStart < 0 || nSrcEnd < nSrcStart ||
+        strnlen(sSource + nSrcStart, static_cast<size_t>(nSrcEnd - nSrcStart)) != static_cast<size_t>(nSrcEnd - nSrcStart))
+        return nullptr;
     sOut.assign(sSource + nSrcStart, static_cast<size_t>(nSrcEnd - nSrcStart));
     return sOut.c_str();
 }
@@ -131,12 +134,12 @@ std::string ClassTag(const char* sClass, int nWeight)
     return std::string("<class name=\"") + sClass + "\" weight=" + std::to_string(nWeight) + ">";
 }
 
-void HitWindow(const char* sText, const std::vector<_stTermPosition>& vecHits, size_t i, int& nStart, int& nEnd)
+void HitWindow(const std::string& sText, const std::vector<_stTermPosition>& vecHits, size_t i, int& nStart, int& nEnd)
 {
     const _stTermPosition& hit = vecHits[i];
-    nStart = FindSentenceStart(sText, hit.iStartPos, kWindowLimit);
+    nStart = FindSentenceStart(sText.c_str(), hit.iStartPos, kWindowLimit);
     if (i > 0 && nStart < vecHits[i - 1].iStartPos + vecHits[i - 1].nWordLen) nStart = hit.iStartPos;
-    nEnd = FindSentenceEnd(sText, hit.iStartPos + hit.nWordLen, kWindowLimit);
+    nEnd = FindSentenceEnd(sText.c_str(), static_cast<int>(sText.size()), hit.iStartPos + hit.nWordLen, kWindowLimit);
     if (i + 1 < vecHits.size() && vecHits[i + 1].iStartPos < nEnd) nEnd = hit.iStartPos + hit.nWordLen;
     nStart = std::min(nStart, hit.iStartPos);
     nEnd = std::max(nEnd, hit.iStartPos + hit.nWordLen);
@@ -296,7 +299,7 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
         if (nLen < kWholeDetail) {
             sDetail = sCopy;
         } else {
-            HitWindow(sCopy.c_str(), vecHits, i, nStart, nEnd);
+            HitWindow(sCopy, vecHits, i, nStart, nEnd);
             sDetail.assign(sCopy, static_cast<size_t>(nStart), static_cast<size_t>(hit.iStartPos - nStart));
         }
         int nOpen = 0;

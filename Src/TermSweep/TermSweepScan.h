@@ -29,7 +29,7 @@ const int kWindowLimit = 15;
 // "<class name="X" weight=N>"
 std::string ClassTag(const char* sClass, int nWeight);
 // The window of hit i: the sentence around it, cut at its neighbours.
-void HitWindow(const char* sText, const std::vector<_stTermPosition>& vecHits, size_t i, int& nStart, int& nEnd);
+void HitWindow(const std::string& sText, const std::vector<_stTermPosition>& vecHits, size_t i, int& nStart, int& nEnd);
 
 // Adds rule, detail and key texts to a result in constant time each: a scan
 // with thousands of hits must stay linear.

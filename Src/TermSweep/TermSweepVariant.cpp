@@ -3,6 +3,7 @@
 // text), and in pinyin ("[音变]" rules).
 
 #include <cstring>
+#include <unordered_map>
 
 #include "TermSweep/TermSweepScan.h"
 #include "Utility/LexTable.h"
@@ -76,11 +77,18 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     const size_t nLen = sPinyin.size();
     CResultTexts texts(result);
     std::string sMapped, sDetail;
+    // The test of a short form reads the whole text: once per form, so that
+    // a long text with many short hits stays linear.
+    std::unordered_map<std::string, bool> mapShortForms;
     for (size_t i = 0; i < vecHits.size(); ++i) {
         _stTermPosition& hit = vecHits[i];
         const std::string sForm = py2word.m_pSrcWordList->GetWord(hit.nHandle);
         // A short form counts only where the text itself writes it apart.
-        if (hit.nWordLen < 4 && !IsValidPinyinAbbrev(sText, sForm.c_str())) continue;
+        if (hit.nWordLen < 4) {
+            auto it = mapShortForms.find(sForm);
+            if (it == mapShortForms.end()) it = mapShortForms.emplace(sForm, IsValidPinyinAbbrev(sText, sForm.c_str())).first;
+            if (!it->second) continue;
+        }
         const std::string sKeyword = py2word.SrcID2Dsn(hit.nHandle);
         const int nID = t.m_pKeyDict ? t.m_pKeyDict->Find(sKeyword.c_str()) : -1;
         if (!GetMappedStr(vecPairs, hit, sText, sMapped) || sMapped.empty()) continue;
@@ -93,7 +101,7 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
         int nStart = 0, nEnd = 0;
         sDetail.clear();
         if (bDetails && nLen >= kTaggedDetail) {
-            HitWindow(sPinyin.c_str(), vecHits, i, nStart, nEnd);
+            HitWindow(sPinyin, vecHits, i, nStart, nEnd);
             sDetail.assign(sPinyin, static_cast<size_t>(nStart), static_cast<size_t>(hit.iStartPos - nStart));
         }
         int nEntries = 0, nOpen = 0;

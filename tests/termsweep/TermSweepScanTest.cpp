@@ -235,6 +235,22 @@ TEST_F(TermSweepScanTest, HitCountsFollowTheKeywordThroughARenumberingImport)
     EXPECT_EQ(sweep.GetKeyFreq("中国"), 2);
 }
 
+// Long lines without a clause end: 1 MB of hits (segmented as one piece)
+// and 4 MB for the rescans with a short pinyin form on every 12 bytes.
+TEST_F(TermSweepScanTest, LongLinesScanInLinearTime)
+{
+    std::string sHits, sShortForms;
+    while (sHits.size() < (1u << 20)) sHits += "钟果很好的中国";
+    while (sShortForms.size() < (4u << 20)) sShortForms += "内容 sq 很好";
+    _tScanResult result;
+    sweep.ScanDetail(sHits.c_str(), result, 0);
+    EXPECT_EQ(result.illegal.hit_count, static_cast<int>(sHits.size() / 14));
+    _tScanResult rescan;
+    sweep.ScanDetail(sShortForms.c_str(), rescan, 0);
+    EXPECT_EQ(rescan.vecRule, std::vector<std::string>{"[音变]色情-->sq"});
+    EXPECT_EQ(rescan.illegal.hit_count, static_cast<int>(sShortForms.size() / 12));
+}
+
 TEST(DirectHits, SingleCharactersAreNoHits)
 {
     CPDAT dict(CPDAT::MODE_GBK);
