@@ -29,7 +29,8 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest
-  classifier_ClassifierAPITest"
+  classifier_ClassifierAPITest
+  termsweep_ConcurrentRealTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 mkdir -p "$tsan/Data"

@@ -409,11 +409,68 @@ const char* CPDAT::MMFullScan(const char* sText)
     return m_sResult;
 }
 
+namespace {
+
+// A character that a mode-3 word may hold: any GBK double-byte character, and
+// the single bytes that keyword normalisation keeps.
+bool IsScanAdmitted(const unsigned char* p, int nCharLen)
+{
+    if (nCharLen == 2) return p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
+    const unsigned char c = p[0];
+    return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '{' || c == '}' || c == ';' || c == ' ';
+}
+
+}  // namespace
+
+void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const
+{
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
+    if (m_pData.empty()) return;
+    // Cuts are looked for between single-byte characters only: a GBK trail
+    // byte may equal a letter.
+    auto cuts = [](unsigned char x, unsigned char y) {
+        return (IsAsciiLetter(x) && IsAsciiLetter(y)) || (IsAsciiDigit(x) && IsAsciiDigit(y));
+    };
+    bool bPrevSingle = false;
+    for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
+        const int nFirst = GetCharCode(sText, s, n, &k);
+        // Most characters begin no word: one look at the root's children.
+        const int nFirstState = TrieCode(nFirst);
+        if (nFirstState < 0 || !IsScanAdmitted(p + s, k) || (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
+            continue;
+        int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
+        for (int i = s, kk = k, nCode = nFirst; i < n;) {
+            const int x = WalkStep(nBase, nPrev, TrieCode(nCode));
+            if (x < 0) break;
+            // p[n] is the terminating NUL.
+            if (WordEnd(x) && !(kk == 1 && cuts(p[i], p[i + 1]))) {
+                nHandle = m_pData[x].handle;
+                nBest = i + kk - s;
+            }
+            if (IsLeaf(x)) break;
+            i += kk;
+            if (i >= n) break;
+            nCode = GetCharCode(sText, i, n, &kk);
+            if (!IsScanAdmitted(p + i, kk)) break;
+        }
+        if (nHandle < 0) continue;
+        _stTermPosition pos;
+        pos.nHandle = nHandle;
+        pos.iStartPos = s;
+        pos.nWordLen = nBest;
+        vecResult.push_back(pos);
+    }
+}
+
 void CPDAT::MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode)
 {
     if (!sText) return;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     int n = (int)std::strlen(sText);
+    if (nMode == 3) {
+        ScanEveryStart(sText, n, vecResult);
+        return;
+    }
 
     int i = 0, s = 0, nBase = 0, nPrev = -2, m = 0, h = -1;
     auto reset = [&](int q) {

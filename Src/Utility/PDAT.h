@@ -178,6 +178,9 @@ public:
     // Words at every position, overlapping ones included.
     const char* MMFullScan(const char* sText);
     // nMode 1: admitted characters only, overlapping; 2: no validity test;
+    // 3: at the start of every GBK double-byte character and of every byte a
+    // normalised keyword can hold (a-z, 0-9, '-', '{', '}', ';', blank), the
+    // longest word that cuts no ASCII word or number;
     // other: non-overlapping longest matches.
     void MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode);
     // False when [a, b) cuts an ASCII word or number of a text of n bytes.
@@ -207,6 +210,9 @@ private:
 
     // The forward maximum matching walk: emit(offset, length, id) for each
     // token in text order, id -1 for a token that is no word.
+    // MMScanPosition's mode 3 over the first n bytes.
+    void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const;
+
     template <typename Emit>
     void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
 

@@ -538,7 +538,12 @@ bool IsSentenceEndPair(const char* p)
 int FindSentenceEnd(const char* sLine, int nLocatePos, int nLimited)
 {
     if (!sLine) return 0;
-    const int nLen = static_cast<int>(std::strlen(sLine));
+    return FindSentenceEnd(sLine, static_cast<int>(std::strlen(sLine)), nLocatePos, nLimited);
+}
+
+int FindSentenceEnd(const char* sLine, int nLen, int nLocatePos, int nLimited)
+{
+    if (!sLine) return 0;
     int i = std::max(0, nLocatePos);
     while (i < nLen) {
         if (nLimited >= 0 && i - nLocatePos >= nLimited) return nLen;

@@ -101,6 +101,8 @@ size_t MergeSelect(const std::vector<uint64_t>& vecLength, size_t& nSize, bool b
 // Offset just after the first sentence end at or after nLocatePos; the text's
 // length when none comes within nLimited bytes (negative: no limit).
 int FindSentenceEnd(const char* sLine, int nLocatePos, int nLimited);
+// The same on a text of nLen bytes: scans of long texts call it per hit.
+int FindSentenceEnd(const char* sLine, int nLen, int nLocatePos, int nLimited);
 // Offset just after the nearest sentence end before nLocatePos; 0 when none
 // comes within nLimited bytes (negative: no limit).
 int FindSentenceStart(const char* sLine, int nLocatePos, int nLimited);

@@ -38,7 +38,10 @@ void SetTag(trie_elem& e, const char* sTag, size_t nLen)
 
 // ---- CDynamicArry ----
 
-CDynamicArry::CDynamicArry() : m_pData(kGrowStep), m_nTotalNum(kGrowStep)
+// A store starts small: short-lived tries of a few words (the words of one
+// segmentation call) are built often, and a step of zeroed nodes each time
+// cost more than the segmentation itself.
+CDynamicArry::CDynamicArry() : m_pData(kFirstSize), m_nTotalNum(kFirstSize)
 {
     std::memset(m_pData.data(), 0, m_pData.size() * sizeof(trie_elem));
 }

@@ -57,6 +57,7 @@ public:
     int Load(CBinReader* pReader);
 
     static const int kGrowStep = 10000;
+    static const int kFirstSize = 64;
 
 private:
     std::vector<trie_elem> m_pData;

@@ -27,6 +27,8 @@ struct DataSources {
     std::string sFrisoDir;      // friso=  friso's UTF-8 dictionary folder
     std::string sWordNetDir;    // wordnet= WordNet's dict folder
     std::string sCorpus;        // corpus= ':'-separated folders and files of real text
+    std::string sOpenccDir;       // opencc= folder of OpenCC's .ocd2 dictionaries
+    std::string sUnihanVariants;  // variants= Unihan_Variants.txt.bz2
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -64,5 +66,8 @@ bool BuildClusterData(const std::string& sDataDir, const DataSources& sources);
 // Error/ErrorMessage.dat from checker/ErrorMessage.txt and Font/FontSize.dat
 // (copied) of the source tree.
 bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
+// Xing.pdat, Xing.wordlist, Zi.pdat, Zi.wordlist and Xing2Zi.map: the term
+// scanner's shape variants (needs opencc_dict on the search path).
+bool BuildXingZi(const std::string& sDataDir, const DataSources& sources);
 
 #endif

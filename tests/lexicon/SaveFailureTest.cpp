@@ -2,8 +2,6 @@
 // (here: past a file-size limit) and keeps the file that was there.
 
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/resource.h>
 
 #include <functional>
 #include <string>
@@ -27,28 +25,7 @@
 
 namespace {
 
-// Writes beyond nBytes fail with EFBIG (the signal is ignored) while the
-// object lives.
-class FileSizeLimit {
-public:
-    explicit FileSizeLimit(rlim_t nBytes)
-    {
-        getrlimit(RLIMIT_FSIZE, &m_old);
-        m_oldSignal = signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = m_old;
-        limit.rlim_cur = nBytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~FileSizeLimit()
-    {
-        setrlimit(RLIMIT_FSIZE, &m_old);
-        signal(SIGXFSZ, m_oldSignal);
-    }
-
-private:
-    rlimit m_old;
-    sighandler_t m_oldSignal;
-};
+using qvtest::FileSizeLimit;
 
 const size_t kLimit = 4096;
 const size_t kTextLimit = 1024;

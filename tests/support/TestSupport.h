@@ -1,6 +1,9 @@
 #ifndef QV_TESTS_SUPPORT_H
 #define QV_TESTS_SUPPORT_H
 
+#include <signal.h>
+#include <sys/resource.h>
+
 #include <string>
 
 namespace qvtest {
@@ -23,6 +26,31 @@ private:
 
 std::string ReadAll(const std::string& sPath);
 void WriteAll(const std::string& sPath, const std::string& sData);
+
+// Writes beyond nBytes fail with EFBIG (the signal is ignored) while the
+// object lives.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t nBytes)
+    {
+        getrlimit(RLIMIT_FSIZE, &m_old);
+        m_oldSignal = signal(SIGXFSZ, SIG_IGN);
+        rlimit limit = m_old;
+        limit.rlim_cur = nBytes;
+        setrlimit(RLIMIT_FSIZE, &limit);
+    }
+    ~FileSizeLimit()
+    {
+        setrlimit(RLIMIT_FSIZE, &m_old);
+        signal(SIGXFSZ, m_oldSignal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+
+private:
+    rlimit m_old;
+    sighandler_t m_oldSignal;
+};
 
 // The source tree and the build tree, for fixtures and generated data.
 std::string SourceDir();

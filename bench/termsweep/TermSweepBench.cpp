@@ -1,0 +1,190 @@
+// Throughput of the scanner on the segmenter benchmark's 5 MB of real text
+// (one paragraph a call) with the 3,000 terms of BenchTerms.h: mode 2 (no
+// conversion, no rescans) on the GBK text, and mode 0
+// (conversion and rescans) on the UTF-8 text under encoding code 1, each on
+// 1 and 8 threads (the argument). Peers
+// in the same run: "LC_ALL=C grep -F -o -f" and python3-ahocorasick on the
+// UTF-8 text, for ratios from one machine state. Needs the data folder of
+// the build tree.
+
+#include <benchmark/benchmark.h>
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "../segmenter/BenchText.h"
+#include "BenchTerms.h"
+#include "MORVALE/API/KALPE_Shared.h"
+#include "TermSweep/TermSweep.h"
+#include "TermSweep/TermSweepTables.h"
+#include "Utility/Global.h"
+#include "Utility/Process.h"
+
+namespace {
+
+const char* const kWorkDir = "/tmp/qv-tsbench";
+
+void WriteFile(const std::string& sPath, const std::string& sData)
+{
+    FILE* fp = fopen(sPath.c_str(), "wb");
+    if (!fp) return;
+    fwrite(sData.data(), 1, sData.size(), fp);
+    fclose(fp);
+}
+
+// A private root whose Data links the generated files; the segmenter, the
+// tables under nCode and the set of the terms.
+struct Scanner {
+    std::string sRoot = std::string(kWorkDir) + "/root";
+    std::unique_ptr<CTermSweepData> pSet;
+    int nCode = -100;
+
+    bool Start(int nWanted)
+    {
+        static std::mutex s_lock;
+        std::lock_guard<std::mutex> lock(s_lock);
+        if (nCode == nWanted) return true;
+        if (nCode == -100) {
+            mkdir(kWorkDir, 0755);
+            mkdir(sRoot.c_str(), 0755);
+            mkdir((sRoot + "/Data").c_str(), 0755);
+            const std::string sGenerated = std::string(QV_BINARY_DIR) + "/Data";
+            if (DIR* d = opendir(sGenerated.c_str())) {
+                while (dirent* e = readdir(d)) {
+                    const std::string sName = e->d_name;
+                    if (sName != "." && sName != ".." && sName != "TermSweeper")
+                        symlink((sGenerated + "/" + sName).c_str(), (sRoot + "/Data/" + sName).c_str());
+                }
+                closedir(d);
+            }
+            if (SegmenterUse(sRoot.c_str()) != 1) return false;
+            g_bLog = false;
+        }
+        TermSweepTablesStop();
+        if (!TermSweepTablesStart((sRoot + "/Data").c_str(), nWanted)) return false;
+        if (!pSet) {
+            // Imported under code 0 from the GBK list; the set serves either code.
+            const std::string sTerms = std::string(kWorkDir) + "/terms.gbk";
+            WriteFile(sTerms, benchterms::TermFile(benchterms::Terms(), false));
+            TermSweepTablesStop();
+            TermSweepTablesStart((sRoot + "/Data").c_str(), 0);
+            pSet.reset(new CTermSweepData((sRoot + "/Data").c_str(), 0));
+            if (pSet->ImportUserDict(sTerms.c_str(), false, true) < 2900) return false;
+            TermSweepTablesStop();
+            if (!TermSweepTablesStart((sRoot + "/Data").c_str(), nWanted)) return false;
+        }
+        nCode = nWanted;
+        return true;
+    }
+};
+
+Scanner& TheScanner()
+{
+    static Scanner s;
+    return s;
+}
+
+// One iteration scans the whole text on nThreads threads, each with its own
+// instance and its own share of the paragraphs; the wall time is the time.
+void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
+{
+    const benchtext::Corpus& text = benchtext::Text();
+    if (!TheScanner().Start(nCode)) {
+        state.SkipWithError("the scanner does not start on the build tree's data folder");
+        return;
+    }
+    const std::vector<std::string>& vecParas = bUTF8 ? text.vecUTF8 : text.vecGBK;
+    const size_t nThreads = static_cast<size_t>(state.range(0));
+    std::vector<std::unique_ptr<CTermSweep>> vecSweeps;
+    for (size_t t = 0; t < nThreads; ++t) vecSweeps.emplace_back(new CTermSweep(TheScanner().pSet.get()));
+    std::atomic<size_t> nHits{0};
+    for (auto _ : state) {
+        const auto t0 = std::chrono::steady_clock::now();
+        std::vector<std::thread> vecThreads;
+        for (size_t t = 0; t < nThreads; ++t)
+            vecThreads.emplace_back([&, t] {
+                size_t nFound = 0;
+                for (size_t i = vecParas.size() * t / nThreads; i < vecParas.size() * (t + 1) / nThreads; ++i) {
+                    _tScanResult result;
+                    nFound += vecSweeps[t]->ScanDetail(vecParas[i].c_str(), result, nMode)[0] != 0;
+                }
+                nHits += nFound;
+            });
+        for (std::thread& th : vecThreads) th.join();
+        state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(bUTF8 ? text.nUTF8 : text.nGBK) * state.iterations());
+    state.counters["paragraphs_hit"] = static_cast<double>(nHits) / state.iterations();
+}
+
+void BM_Mode2Gbk(benchmark::State& state) { Scan(state, 0, 2, false); }
+void BM_Mode0Utf8Code1(benchmark::State& state) { Scan(state, 1, 0, true); }
+
+// A peer timed from outside: its wall time for the whole UTF-8 text.
+void Peer(benchmark::State& state, const std::vector<std::string>& vecArgs)
+{
+    const benchtext::Corpus& text = benchtext::Text();
+    for (auto _ : state) {
+        std::string sOut;
+        const auto t0 = std::chrono::steady_clock::now();
+        const int nRun = system_run(vecArgs, nullptr, &sOut);
+        const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+        if (nRun != 1) {
+            state.SkipWithError("the peer did not run");
+            return;
+        }
+        state.SetIterationTime(dSeconds);
+        state.counters["matches"] = static_cast<double>(std::count(sOut.begin(), sOut.end(), '\n'));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(text.nUTF8) * state.iterations());
+}
+
+std::string PeerTerms()
+{
+    const std::string sPath = std::string(kWorkDir) + "/terms.utf8";
+    mkdir(kWorkDir, 0755);
+    std::string sList;
+    for (const benchterms::Term& t : benchterms::Terms()) sList += t.sUtf8 + "\n";
+    WriteFile(sPath, sList);
+    return sPath;
+}
+
+void BM_PeerGrep(benchmark::State& state)
+{
+    Peer(state, {"env", "LC_ALL=C", "grep", "-F", "-o", "-f", PeerTerms(), benchtext::Text().sUTF8Path});
+}
+
+void BM_PeerAhoCorasick(benchmark::State& state)
+{
+    const std::string sScript = std::string(kWorkDir) + "/aho.py";
+    WriteFile(sScript,
+              "import sys, ahocorasick\n"
+              "a = ahocorasick.Automaton()\n"
+              "for w in open(sys.argv[1], encoding='utf-8').read().split():\n"
+              "    a.add_word(w, w)\n"
+              "a.make_automaton()\n"
+              "n = 0\n"
+              "for line in open(sys.argv[2], encoding='utf-8'):\n"
+              "    for end, w in a.iter(line):\n"
+              "        n += 1\n"
+              "        print(w)\n");
+    Peer(state, {"/usr/bin/python3", sScript, PeerTerms(), benchtext::Text().sUTF8Path});
+}
+
+}  // namespace
+
+BENCHMARK(BM_Mode2Gbk)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1)->Arg(8);
+BENCHMARK(BM_Mode0Utf8Code1)->Unit(benchmark::kMillisecond)->UseManualTime()->Arg(1)->Arg(8);
+BENCHMARK(BM_PeerGrep)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(3);
+BENCHMARK(BM_PeerAhoCorasick)->Unit(benchmark::kMillisecond)->UseManualTime()->Iterations(2);
+
+BENCHMARK_MAIN();
