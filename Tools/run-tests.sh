@@ -33,9 +33,19 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   termsweep_ConcurrentRealTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
-mkdir -p "$tsan/Data"
-for f in "$top/build/Data"/*; do
-  [ -e "$tsan/Data/${f##*/}" ] || ln -s "$f" "$tsan/Data/"
-done
+# Folders that a data step of this build made itself get the missing files
+# linked one by one.
+link_missing() {
+  mkdir -p "$2"
+  for f in "$1"/*; do
+    t="$2/${f##*/}"
+    if [ ! -e "$t" ]; then
+      ln -s "$f" "$t"
+    elif [ -d "$f" ] && [ -d "$t" ] && [ ! -L "$t" ]; then
+      link_missing "$f" "$t"
+    fi
+  done
+}
+link_missing "$top/build/Data" "$tsan/Data"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600 \
   -R 'Concurrent|Thread|StartUpUnderWayElsewhere|EnginesReadTheUserDictionary'
