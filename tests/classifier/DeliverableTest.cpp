@@ -6,33 +6,22 @@
 #include <string>
 
 #include "ClassifierFixture.h"
-#include "Utility/Process.h"
+#include "TestSupport.h"
 
 namespace {
 
 TEST(Deliverable, ExportsTheInterfaceAndTheParameterReaderOnly)
 {
-    std::string sOut;
-    ASSERT_EQ(system_run({"nm", "-D", "--defined-only", QV_CLASSIFIER_LIB}, nullptr, &sOut), 1);
     const std::set<std::string> functions = {"classifier_init",   "classifier_exec",         "classifier_exec1",
                                              "classifier_execFile", "classifier_detail",     "classifier_setsimthresh",
                                              "classifier_GetLastErrorMsg", "classifier_exit"};
     // Members, vtable, type information and type name of the reader.
     const char* const readerPrefixes[] = {"_ZN15CXMLParamReader", "_ZTV15CXMLParamReader", "_ZTI15CXMLParamReader",
                                           "_ZTS15CXMLParamReader"};
-    std::set<std::string> got, unexpected;
-    size_t nStart = 0;
-    while (nStart < sOut.size()) {
-        size_t nEnd = sOut.find('\n', nStart);
-        if (nEnd == std::string::npos) nEnd = sOut.size();
-        const std::string sLine = sOut.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        const std::string sName = sLine.substr(sLine.rfind(' ') + 1);
-        if (sName.empty() || sName == "_init" || sName == "_fini" || sName == "_edata" || sName == "_end" ||
-            sName == "__bss_start" || sName.rfind("__asan", 0) == 0 || sName.rfind("__ubsan", 0) == 0 ||
-            sName.rfind("__tsan", 0) == 0 || sName.rfind("__sanitizer", 0) == 0)
-            continue;
-        got.insert(sName);
+    const std::set<std::string> got = qvtest::ExportedSymbols(QV_CLASSIFIER_LIB);
+    ASSERT_FALSE(got.empty());
+    std::set<std::string> unexpected;
+    for (const std::string& sName : got) {
         bool bReader = false;
         for (const char* p : readerPrefixes) bReader = bReader || sName.rfind(p, 0) == 0;
         if (!bReader && !functions.count(sName)) unexpected.insert(sName);

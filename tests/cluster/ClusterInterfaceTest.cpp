@@ -242,27 +242,11 @@ TEST(ClusterConcurrent, ExitWaitsForCallsInFlight)
 
 TEST(ClusterDeliverable, ExportsExactlyTheInterface)
 {
-    std::string sOut;
-    ASSERT_EQ(system_run({"nm", "-D", "--defined-only", QV_CLUSTER_LIBRARY}, nullptr, &sOut), 1);
-    std::set<std::string> got;
-    size_t nStart = 0;
-    while (nStart < sOut.size()) {
-        size_t nEnd = sOut.find('\n', nStart);
-        if (nEnd == std::string::npos) nEnd = sOut.size();
-        const std::string sLine = sOut.substr(nStart, nEnd - nStart);
-        nStart = nEnd + 1;
-        const std::string sName = sLine.substr(sLine.rfind(' ') + 1);
-        if (sName.empty() || sName == "_init" || sName == "_fini" || sName == "_edata" || sName == "_end" ||
-            sName == "__bss_start" || sName.rfind("__asan", 0) == 0 || sName.rfind("__ubsan", 0) == 0 ||
-            sName.rfind("__tsan", 0) == 0 || sName.rfind("__sanitizer", 0) == 0 || sName.rfind("__odr_asan", 0) == 0)
-            continue;
-        got.insert(sName);
-    }
     const std::set<std::string> want = {"CLUS_Init", "CLUS_SetParameter", "CLUS_AddContent", "CLUS_AddFile",
                                         "CLUS_GetLatestResultE", "CLUS_GetLatestResult", "CLUS_CleanData",
                                         "CLUS_Exit", "CLUS_GetLastErrorMsg", "theParserCore",
                                         "theSecondParserCore", "nClusParameter", "nDocParameter", "sOutputResult"};
-    EXPECT_EQ(got, want);
+    EXPECT_EQ(qvtest::ExportedSymbols(QV_CLUSTER_LIBRARY), want);
 }
 
 TEST(ClusterDeliverable, HeaderCompilesAsC)

@@ -7,6 +7,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "Utility/Process.h"
+
 namespace qvtest {
 
 TempDir::TempDir()
@@ -44,5 +46,24 @@ void WriteAll(const std::string& sPath, const std::string& sData)
 
 std::string SourceDir() { return QV_SOURCE_DIR; }
 std::string BinaryDir() { return QV_BINARY_DIR; }
+
+std::set<std::string> ExportedSymbols(const std::string& sLibrary)
+{
+    std::set<std::string> names;
+    std::string sOut;
+    if (system_run({"nm", "-D", "--defined-only", sLibrary}, nullptr, &sOut) != 1) return names;
+    std::istringstream lines(sOut);
+    for (std::string sLine; std::getline(lines, sLine);) {
+        const std::string sName = sLine.substr(sLine.rfind(' ') + 1);
+        if (sName.empty() || sName == "_init" || sName == "_fini" || sName == "_edata" || sName == "_end" ||
+            sName == "__bss_start")
+            continue;
+        bool bSanitizer = false;
+        for (const char* sPrefix : {"__asan", "__ubsan", "__tsan", "__sanitizer", "__odr_asan"})
+            bSanitizer = bSanitizer || sName.rfind(sPrefix, 0) == 0;
+        if (!bSanitizer) names.insert(sName);
+    }
+    return names;
+}
 
 }  // namespace qvtest

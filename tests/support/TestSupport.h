@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <set>
 #include <string>
 
 namespace qvtest {
@@ -55,6 +56,10 @@ private:
 // The source tree and the build tree, for fixtures and generated data.
 std::string SourceDir();
 std::string BinaryDir();
+
+// The dynamic symbols a shared library defines (nm -D --defined-only),
+// without the linker's and the sanitizers' own; empty when nm fails.
+std::set<std::string> ExportedSymbols(const std::string& sLibrary);
 
 }  // namespace qvtest
 
