@@ -34,7 +34,7 @@ public:
         return sPath;
     }
     // Imports the test terms into instance 0's set.
-    bool ImportTerms(const std::string& sName = "evasion-terms.txt") const
+    bool ImportTerms(const std::string& sName = "qs-terms.txt") const
     {
         return QS_ImportUserDict(Terms(sName).c_str(), true, false, 0) > 0;
     }

@@ -21,7 +21,7 @@ const std::vector<std::string>& Sentences()
 {
     static const std::vector<std::string> vec = {
         "警方在边境查获一批走私枪支。", "有人在网上公开兜售大,麻和冰.毒。", "他们在酒吧里进行毒品交易。",
-        "社区表彰了一批好人好事。",    "今天的天气很好，没有下雨。",         "警方破獲一宗非法販賣槍支的案件。",
+        "他们参加公益活动。",    "今天的天气很好，没有下雨。",         "警方破獲一宗非法販賣槍支的案件。",
     };
     return vec;
 }
@@ -39,7 +39,7 @@ TEST(QSInterface, InstancesAndSharedSets)
     ASSERT_TRUE(qs.Ok());
     // Index 3 on a fresh start: handle 1, and the set of index 3 of its own.
     EXPECT_EQ(QS_NewInstance(3), 1);
-    EXPECT_GT(QS_ImportUserDict(qs.Terms("evasion-terms.txt").c_str(), true, false, 1), 0);
+    EXPECT_GT(QS_ImportUserDict(qs.Terms("qs-terms.txt").c_str(), true, false, 1), 0);
     EXPECT_EQ(access(qs.folder.Data("TermSweeper/Filter3_key.pdat").c_str(), F_OK), 0);
     EXPECT_EQ(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 0)), "");
     EXPECT_NE(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 1)), "");
@@ -71,7 +71,7 @@ TEST(QSInterface, DeletedAndOutOfRangeHandles)
         EXPECT_EQ(QS_ScanFile(qs.folder.dir.File("x.txt").c_str(), bad), nullptr) << bad;
         EXPECT_EQ(QS_ScanLine("x", "y", bad, 0, 0), 0) << bad;
         EXPECT_EQ(QS_ScanStat(qs.folder.dir.File("s.xls").c_str(), bad), 0) << bad;
-        EXPECT_EQ(QS_ImportUserDict(qs.Terms("evasion-terms.txt").c_str(), true, false, bad), 0) << bad;
+        EXPECT_EQ(QS_ImportUserDict(qs.Terms("qs-terms.txt").c_str(), true, false, bad), 0) << bad;
         EXPECT_EQ(g_sLastErrorMessage.str(), "TermSweeper not init!");
     }
     EXPECT_EQ(QS_DeleteInstance(3), 0);
@@ -137,17 +137,25 @@ TEST(QSInterface, ALaterSegmenterStartWithCodeOneChangesNoResult)
 
 TEST(QSInterface, DataFolderWithoutVariantOrPinyinTables)
 {
+    const char* const kVariant = "警方破獲一宗非法販賣槍支的案件。";
+    const char* const kPinyin = "有人在群里邀请大家一起 du bo";
+    {
+        QSStart qs;
+        ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+        EXPECT_NE(Text(QS_ScanDetail(kVariant, 3, 0)), "");
+        EXPECT_NE(Text(QS_ScanDetail(kPinyin, 3, 0)), "");
+    }
     tstest::RealFolder folder;
     for (const char* sName : {"Xing.pdat", "Xing.wordlist", "Zi.pdat", "Zi.wordlist", "Xing2Zi.map", "pinyin.pdat",
                               "pinyin.wordlist", "hanzi.pdat", "hanzi.wordlist", "hanzi2pinyin.map"})
         unlink(folder.Data(sName).c_str());
     ASSERT_EQ(QS_Init(folder.Root().c_str(), 0), 1);
     g_bLog = false;
-    EXPECT_GT(QS_ImportUserDict(folder.TermFile("evasion-terms.txt").c_str(), true, false, 0), 0);
+    EXPECT_GT(QS_ImportUserDict(folder.TermFile("qs-terms.txt").c_str(), true, false, 0), 0);
     EXPECT_NE(Text(QS_ScanDetail("警方在边境查获一批走私枪支。", 0, 0)), "");
-    // Traditional forms and pinyin need the missing tables.
-    EXPECT_EQ(Text(QS_ScanDetail("警方破獲一宗非法販賣槍支的案件。", 3, 0)), "");
-    EXPECT_EQ(Text(QS_ScanDetail("zou si qiang zhi", 3, 0)), "");
+    // The rescans need the missing tables.
+    EXPECT_EQ(Text(QS_ScanDetail(kVariant, 3, 0)), "");
+    EXPECT_EQ(Text(QS_ScanDetail(kPinyin, 3, 0)), "");
     QS_Exit();
 }
 

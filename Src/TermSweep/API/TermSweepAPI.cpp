@@ -54,7 +54,7 @@ QV_EXPORT const char* QS_Scan(const char* sContent, int handle)
     std::shared_ptr<CTermSweepWorker> pWorker = Worker(handle);
     if (!pWorker) return nullptr;
     _tScanResult result;
-    return pWorker->Scan(sContent, result);
+    return KeepResult(handle, pWorker->Scan(sContent, result));
 }
 
 QV_EXPORT const char* QS_ScanDetail(const char* sContent, int nScanMode, int handle)
@@ -63,7 +63,7 @@ QV_EXPORT const char* QS_ScanDetail(const char* sContent, int nScanMode, int han
     std::shared_ptr<CTermSweepWorker> pWorker = Worker(handle);
     if (!pWorker) return nullptr;
     _tScanResult result;
-    return pWorker->ScanDetail(sContent, result, nScanMode);
+    return KeepResult(handle, pWorker->ScanDetail(sContent, result, nScanMode));
 }
 
 QV_EXPORT int QS_ScanLine(const char* sFilename, const char* sResultFilename, int handle, int bEncript, int nScanMode)
@@ -79,7 +79,7 @@ QV_EXPORT const char* QS_ScanFile(const char* sFilename, int handle)
     CCall call;
     std::shared_ptr<CTermSweepWorker> pWorker = Worker(handle);
     if (!pWorker) return nullptr;
-    return pWorker->ScanFile(AnsiName(sFilename).c_str());
+    return KeepResult(handle, pWorker->ScanFile(AnsiName(sFilename).c_str()));
 }
 
 QV_EXPORT const char* QS_ScanFileDetail(const char* sFilename, int handle)
@@ -87,7 +87,7 @@ QV_EXPORT const char* QS_ScanFileDetail(const char* sFilename, int handle)
     CCall call;
     std::shared_ptr<CTermSweepWorker> pWorker = Worker(handle);
     if (!pWorker) return nullptr;
-    return pWorker->ScanFileDetail(AnsiName(sFilename).c_str());
+    return KeepResult(handle, pWorker->ScanFileDetail(AnsiName(sFilename).c_str()));
 }
 
 QV_EXPORT int QS_ScanAddStat(const char* sResultFile, int handle)

@@ -316,7 +316,11 @@ struct CMergedResult {
 bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& vecResult, bool bDeletable)
 {
     std::string sText;
-    if (!ReadBytes(sFilename, sText)) return true;
+    if (!ReadBytes(sFilename, sText)) {
+        // An empty file of a scan (a worker that got no file) goes too.
+        if (bDeletable) unlink(sFilename.c_str());
+        return true;
+    }
     const bool bUtf8 = sText.compare(0, 3, kBOM) == 0;
     bool bAll = true;
     char* pNext = nullptr;

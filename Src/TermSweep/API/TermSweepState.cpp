@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <condition_variable>
+#include <unordered_map>
 #include <vector>
 
 #include "BrowseDir/BrowseDir.h"
@@ -195,6 +196,15 @@ std::shared_ptr<CTermSweepWorker> FirstWorker()
 {
     std::lock_guard<std::mutex> lock(g_mutexQS);
     return g_vecTermSweep.empty() ? nullptr : g_vecTermSweep[0];
+}
+
+const char* KeepResult(int handle, const char* sText)
+{
+    if (!sText) return nullptr;
+    thread_local std::unordered_map<int, std::string> t_mapResults;
+    std::string& sSlot = t_mapResults[handle];
+    sSlot = sText;
+    return sSlot.c_str();
 }
 
 const std::string& DataDir() { return s_sDataDir; }

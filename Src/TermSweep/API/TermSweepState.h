@@ -56,6 +56,10 @@ int EncodeType();
 std::mutex& QSMutex();
 CBrowseDir& Browser();
 
+// The text as this thread's result on the handle: valid until the thread's
+// next call on the handle, also when the instance is deleted meanwhile.
+const char* KeepResult(int handle, const char* sText);
+
 // Sets the last error text and writes it to the error file.
 void Fail(const std::string& sMessage);
 // The last error text for the host: UTF-8 under code 1, else GBK.
