@@ -121,9 +121,11 @@ void CDocFormatCheck::ScanChapter()
         } else if (p->level == 1) {
             // A bracketed number (level -1) says nothing about depth.
             if (info.level > 1) {
+                // Now a section: it joins the sections, not the chapters.
                 AddFinding(p->id, "1.3.7", 3, 1, std::to_string(m_pDocxParser->GetLevel(p->id)),
                            std::to_string(info.level));
                 p->level = info.level;
+                continue;
             }
             util.AddSections(info, p->id);
         }
