@@ -16,5 +16,8 @@ extern std::string g_sSpellingHostIP;  // "host" or "host:port" of the spelling 
 extern bool g_bFilteringCheck;       // off: the checker's term-scanner pass
 extern bool g_bCountryDetect;        // off: country identification; rule import skips country_extract
 extern CQueryExpand* g_pSpellCheckDict;  // spelling-error dictionary; null until the checker loads it
+extern bool g_bFormatCheck;          // on: the checker's format check and its template store
+extern CQueryExpand* g_pSimDict;     // similar-word dictionary of the cited-standard checks; null until loaded
+extern std::string g_sRevisionAuthor;  // e-mail address in the checker's HTML revision marks; empty
 
 #endif
