@@ -10,3 +10,4 @@ CQueryExpand* g_pSpellCheckDict = nullptr;
 bool g_bFormatCheck = true;
 CQueryExpand* g_pSimDict = nullptr;
 std::string g_sRevisionAuthor;
+int g_nMaxBatchThreads = 32;
