@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <set>
 
 #include "VexloChecker.h"
 #include "VexloTestUtil.h"
@@ -148,8 +149,30 @@ TEST_F(Interface, CheckReportsBesideTheDocument) {
     EXPECT_EQ(nullptr, PRAVOC_ShowHtmlError(sXmlPath, 0)) << PRAVOC_GetLastErrorMsg();
     EXPECT_NE(nullptr, PRAVOC_ShowHtmlError(docs.File("absent_Check.xml").c_str(), 0));
     EXPECT_EQ("Failed reading file " + docs.File("absent_Check.xml"), Text(PRAVOC_GetLastErrorMsg()));
-    EXPECT_EQ(nullptr, PRAVOC_ReCheckFormat(sXmlPath, 1, 0, 0));
-    EXPECT_STREQ("g_pDocFormatChecker not init!", PRAVOC_GetLastErrorMsg());
+    // The re-check writes the report with the report's own type.
+    ASSERT_EQ(docs.File("report_Check.xml"), Text(PRAVOC_ReCheckFormat(sXmlPath, 1, 0, 0)));
+    EXPECT_NE(std::string::npos, qvtest::ReadAll(docs.File("report_Check.xml")).find("<reportType>1</reportType>"));
+    EXPECT_EQ(nullptr, PRAVOC_ReCheckFormat(sXmlPath, 1, 5, 0));
+}
+
+TEST(Deliverable, ExportsExactlyItsInterface) {
+    std::set<std::string> expected = {
+        "PRAVOC_Init", "PRAVOC_Exit", "PRAVOC_NewInstance", "PRAVOC_DeleteInstance", "PRAVOC_CheckReportF",
+        "PRAVOC_CheckReportDir", "PRAVOC_GetResult", "PRAVOC_ImportDoc", "PRAVOC_LoadDocResult",
+        "PRAVOC_ReviseReportF", "PRAVOC_ShowHtmlError", "PRAVOC_ReCheckFormat", "PRAVOC_GetCurTemplateInfo",
+        "PRAVOC_ImportTemplate", "PRAVOC_EditTemplate", "PRAVOC_FindTemplate", "PRAVOC_DeleteTemplate",
+        "PRAVOC_GetTemplate", "PRAVOC_GetTemplateCount", "PRAVOC_GetTemplateList", "PRAVOC_AddAuditRule",
+        "PRAVOC_ImportQOBRules", "PRAVOC_ImportErrorMsg", "PRAVOC_ImportSimDict", "PRAVOC_ImportSpellErrorDict",
+        "PRAVOC_ImportUserDict", "PRAVOC_ImportFieldDict", "PRAVOC_GetLastErrorMsg", "QOB_GetSysInfo",
+        "QOB_GetRuleListId", "QOB_GetRuleInfo", "QOB_DelRule", "QOB_AddRule", "QOB_EditRule", "QOB_ScanTextMem",
+        "Audit_GetSysInfo", "Audit_GetRuleListId", "Audit_GetRuleInfo", "Audit_DelRule", "Audit_AddRule",
+        "Audit_EditRule", "Audit_GetErrorInfo", "pxsearch_query_client", "pxsearch_query_client_exit",
+        "GetReportCheckerWorker", "g_vecPravocArgu",
+        // _pravoc_thread_argu: default, copy and move constructors, destructor
+        "_ZN19_pravoc_thread_arguC1Ev", "_ZN19_pravoc_thread_arguC2Ev", "_ZN19_pravoc_thread_arguC1ERKS_",
+        "_ZN19_pravoc_thread_arguC2ERKS_", "_ZN19_pravoc_thread_arguC1EOS_", "_ZN19_pravoc_thread_arguC2EOS_",
+        "_ZN19_pravoc_thread_arguD1Ev", "_ZN19_pravoc_thread_arguD2Ev"};
+    EXPECT_EQ(expected, qvtest::ExportedSymbols(VEXLOCHECKER_LIBRARY));
 }
 
 }  // namespace

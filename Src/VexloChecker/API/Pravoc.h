@@ -13,8 +13,9 @@
 #include <vector>
 
 class CReportChecker;
-class CQOBManager;
-class CDocFormatCheck;
+
+// An exported function of libVexloChecker (its own sources only).
+#define VEXLO_API extern "C" __attribute__((visibility("default")))
 
 extern std::atomic<int> g_bPRAVOCInit;               // 1 after a complete start-up
 extern std::vector<CReportChecker*> g_vecReportChecker;  // handle -> instance; null once deleted

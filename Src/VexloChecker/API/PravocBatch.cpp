@@ -39,7 +39,8 @@ bool IsReport(const std::string& sPath) {
     if (strcasecmp(sExt.c_str(), "txt") != 0) return false;
     // The rule agent's tuple files (letter case counts).
     const char kTuple[] = "_tuple";
-    return sName.size() < sizeof(kTuple) - 1 || sName.compare(sName.size() - (sizeof(kTuple) - 1), std::string::npos, kTuple) != 0;
+    const size_t nTuple = sizeof(kTuple) - 1;
+    return sName.size() < nTuple || sName.compare(sName.size() - nTuple, nTuple, kTuple) != 0;
 }
 
 void* FileThread(void*) {
@@ -72,8 +73,8 @@ void* FileThread(void*) {
 
 }  // namespace
 
-size_t PRAVOC_CheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
-                             int nThreadCount) {
+VEXLO_API size_t PRAVOC_CheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
+                                       int nThreadCount) {
     if (g_bBatchRunning.exchange(true)) {
         PravocFail("PRAVOC_CheckReportDir: another folder check is running");
         return static_cast<size_t>(-1);
