@@ -64,7 +64,10 @@ int main(int argc, char** argv) {
         perror("mkdtemp");
         return 1;
     }
-    std::string sReport = std::string(sWork) + "/report.docx";
+    std::string sInput = argv[2];
+    size_t nDot = sInput.find_last_of("./");
+    std::string sExt = nDot != std::string::npos && sInput[nDot] == '.' ? sInput.substr(nDot) : ".docx";
+    std::string sReport = std::string(sWork) + "/report" + sExt;
     if (!Copy(argv[2], sReport)) {
         fprintf(stderr, "cannot read %s\n", argv[2]);
         return 1;
