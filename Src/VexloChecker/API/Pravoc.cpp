@@ -94,6 +94,12 @@ int PravocFail(const std::string& sMessage, int nResult) {
     return nResult;
 }
 
+bool PravocResultFormat(int nResultFormat) {
+    if (nResultFormat == 0 || nResultFormat == 1) return true;
+    PravocFail("Result format " + std::to_string(nResultFormat) + " is neither 0 (XML) nor 1 (JSON)");
+    return false;
+}
+
 CPravocCall::CPravocCall() {
     std::lock_guard<std::mutex> lock(g_callLock);
     m_bActive = g_bPRAVOCInit.load() == 1;

@@ -50,5 +50,10 @@ private:
 
 // Sets the last error and writes the error line; returns nResult.
 int PravocFail(const std::string& sMessage, int nResult = 0);
+// True for result format 0 (XML) or 1 (JSON); false with a message.
+bool PravocResultFormat(int nResultFormat);
+// The folder check (PRAVOC_CheckReportDir) on the exported work list.
+size_t PravocCheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
+                            int nThreadCount);
 
 #endif

@@ -66,10 +66,7 @@ VEXLO_API const char* PRAVOC_CheckReportF(const char* sReportFile, const char* s
     std::string sFile = Converted(sReportFile);
     CReportChecker* pChecker = Worker(call, handle);
     if (!pChecker) return nullptr;
-    if (nResultFormat != 0 && nResultFormat != 1) {
-        PravocFail("Result format " + std::to_string(nResultFormat) + " is neither 0 (XML) nor 1 (JSON)");
-        return nullptr;
-    }
+    if (!PravocResultFormat(nResultFormat)) return nullptr;
     if (pChecker->ImportFile(sFile.c_str(), sURLPrefix, nType, nResultFormat) <= 0) {
         PravocFail(std::string("Cannot open file ") + (sReportFile ? sReportFile : ""));
         return nullptr;
