@@ -63,7 +63,7 @@ void BuildDocument(CDocxParser& doc)
     for (size_t i = 0; i < 2000 && i < vecLines.size(); ++i) {
         doc.AddOnePara(Para(id++, vecLines[i], 0));
         if (i % 100 == 99) {
-            doc.AddOnePara(Para(id++, u8"表" + std::to_string(i / 100 + 1) + u8" 项目预算", PARA_LEVEL_TABLE_CAPTION));
+            doc.AddOnePara(Para(id++, u8"表" + std::to_string(i / 100 + 1) + u8" 经费明细", PARA_LEVEL_TABLE_CAPTION));
             _tTable t;
             t.caption_index = static_cast<uint32_t>(doc.m_vecParagraph.size() - 1);
             const std::vector<std::vector<std::string>> rows = {
@@ -128,7 +128,7 @@ void BM_ScanDoc(benchmark::State& state)
     state.counters["paragraphs"] = static_cast<double>(s_pDoc->m_vecParagraph.size());
 }
 
-BENCHMARK(BM_ScanDoc)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ScanDoc)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(5)->Repetitions(3);
 
 }  // namespace
 
