@@ -468,7 +468,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 }
             } else {
                 m_dataToBeMatched = posting;
-                if (m_bDebug) AddTrace(trace, "Match from word " + token.word + " offset=" + std::to_string(O) + " ");
+                // A table routine's cell scans may have replaced the token list.
+                if (m_bDebug)
+                    AddTrace(trace, "Match from word " + m_vecScanResult[static_cast<size_t>(i)].word +
+                                        " offset=" + std::to_string(O) + " ");
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;

@@ -128,6 +128,18 @@ TEST_F(TableTest, RowHeadTableBecomesKeyValueRows)
     EXPECT_EQ("1", agent.m_vecQOBResult[0].rule_no);
 }
 
+TEST_F(TableTest, TracedScanWithATextRuleOnTheHeadWord)
+{
+    // The cell scans replace the token list while the head cell's other
+    // rules are still being tried.
+    Rules(Item("1", u8"{[项目]}{[金额]}", "tableextract", "RowHead", "item;amount") +
+          Item("2", u8"{[项目]}s", "extract", "text", "word"));
+    doc.m_vecTable.push_back(Table({{u8"项目", u8"金额"}, {u8"设备费", "100"}, {u8"项目", "2"}}, 100));
+    agent.ScanDoc(&doc, 0, true);
+    ASSERT_EQ(1u, agent.m_vecTable.size());
+    EXPECT_EQ((std::vector<std::vector<std::string>>{{u8"设备费", "100"}, {u8"项目", "2"}}), Rows(agent.m_vecTable[0]));
+}
+
 TEST_F(TableTest, HeadWordsMapOnlyToTheirOwnGrid)
 {
     // 备注 is a rule word of grid 3 only; 金额说明 holds grid 2's word.
