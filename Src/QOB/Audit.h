@@ -26,6 +26,7 @@
 // field range and the not-null error-id range (start/end i32 each).
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -167,6 +168,11 @@ public:
     // (not-null checks have no entry in it).
     void RebuildOrgList();
 
+    // Runs a change of the extraction rules (an import, an edit); when it
+    // renumbered the attributes, the compiled rules and the not-null checks
+    // are compiled again by attribute name and saved. The change's result.
+    int ChangeExtractionRules(const std::function<int()>& change);
+
     // ---- read by the audit agent ----
     bool HasIndex() const { return m_bIndexed; }
     // The stored not-null checks: count, and the field id and error id of one.
@@ -210,6 +216,8 @@ private:
     // Reads a whole audit file into this (empty) object; false when damaged.
     bool ReadFrom(CBinReader& reader, std::string& sWhy, unsigned int nAttributes);
     bool IsLiteralEqual(int a, int b) const;
+    // Attribute name of every attribute id.
+    std::vector<std::string> AttributeNames() const;
 
     int m_nReportType;
     bool m_bIndexed = false;

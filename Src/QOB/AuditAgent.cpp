@@ -20,8 +20,6 @@ using audittext::SetError;
 
 namespace {
 
-constexpr unsigned int kAnyPosition = 0xFFFFFFFFu;
-
 bool StartsWithDigit(const std::string& s) { return !s.empty() && s[0] >= '0' && s[0] <= '9'; }
 
 // A decimal amount ("12,000.50") as integer fen; false when it holds no
@@ -183,13 +181,14 @@ int CAuditAgent::CheckKeyValue(const KEY_VAL& keyVal, int nType)
 int CAuditAgent::CheckNotNull()
 {
     const CWordList* pNames = m_pAudit->m_pQOB->m_pAttriNameWordList.get();
-    std::vector<_tKeyVal> vecValues;
+    static const std::vector<_tKeyVal> kNone;
     for (size_t i = 0; i < m_pAudit->NotNullCount(); ++i) {
         int nField = -1;
         std::string sErrorId;
         m_pAudit->GetNotNull(i, nField, sErrorId);
         if (nField < 0) continue;
-        m_pQOBAgent->GetKeyValue(nField, vecValues, 0, kAnyPosition, 0, false);
+        const std::vector<_tKeyVal>* pValues = m_pQOBAgent->GetKeyValues(nField);
+        const std::vector<_tKeyVal>& vecValues = pValues ? *pValues : kNone;
         if (vecValues.size() > 1 || (vecValues.size() == 1 && !vecValues[0].key_value.empty())) continue;
         m_curCheck.Reset();
         m_curCheck.new_str = pNames ? pNames->GetWord(nField) : "";
@@ -213,9 +212,9 @@ int CAuditAgent::CheckUnique(const KEY_VAL& keyVal)
     const size_t a = static_cast<size_t>(keyVal.key_name_id);
     if (a >= m_pFieldUniqueCheckKey.size()) return -1;
     if (m_pFieldUniqueCheckKey[a]) return 2;
-    std::vector<_tKeyVal> vecValues;
-    m_pQOBAgent->GetKeyValue(keyVal.key_name_id, vecValues, 0, kAnyPosition, 0, false);
-    if (vecValues.size() < 2) return 3;
+    const std::vector<_tKeyVal>* pValues = m_pQOBAgent->GetKeyValues(keyVal.key_name_id);
+    if (!pValues || pValues->size() < 2) return 3;
+    const std::vector<_tKeyVal>& vecValues = *pValues;
     // The reference is the first value in stored order.
     const _tKeyVal& ref = vecValues[0];
     for (size_t i = 1; i < vecValues.size(); ++i) {

@@ -20,7 +20,6 @@ using audittext::SetError;
 
 namespace {
 
-constexpr unsigned int kAnyPosition = 0xFFFFFFFFu;
 // Two numbers closer than this are equal.
 constexpr double kTolerance = 0.009;
 
@@ -123,7 +122,6 @@ int CAuditAgent::Operand(const audit_rule_unit& unit, const KEY_VAL& trigger)
         const int a = unit.val;
         const _tAuditRule& rule = CurRule();
         const KEY_VAL* pValue = nullptr;
-        KEY_VAL fetched;
         if (rule.fields_id.end - rule.fields_id.start == 1 &&
             m_pAudit->m_pIntArray->GetValue(rule.fields_id.start) == AUDIT_SAME_TUPLE) {
             const int k = GetKeyIndex(m_curTuple, a, 0);
@@ -132,7 +130,10 @@ int CAuditAgent::Operand(const audit_rule_unit& unit, const KEY_VAL& trigger)
         // The triggering value stands for its own attribute; another
         // attribute takes its first value in stored order.
         if (!pValue && a == trigger.key_name_id) pValue = &trigger;
-        if (!pValue && m_pQOBAgent->GetKeyValue(a, fetched, 0, -1) == 1) pValue = &fetched;
+        if (!pValue) {
+            const std::vector<_tKeyVal>* pValues = m_pQOBAgent->GetKeyValues(a);
+            if (pValues) pValue = &pValues->front();
+        }
         if (pValue) {
             m_sLastValue = pValue->key_value;
             m_keyValLast = *pValue;
@@ -394,11 +395,12 @@ int CAuditAgent::ProcessInteger(size_t& i)
         SetError("There is no 'fieldname' in integer operator");
         return -2;
     }
-    KEY_VAL first;
-    if (m_pQOBAgent->GetKeyValue(rule.rules[i + 2].val, first, 0, -1) != 1 || first.key_value.empty()) {
+    const std::vector<_tKeyVal>* pValues = m_pQOBAgent->GetKeyValues(rule.rules[i + 2].val);
+    if (!pValues || pValues->front().key_value.empty()) {
         SetError("There is no 'fieldname' in sum operator");
         return -3;
     }
+    const KEY_VAL& first = pValues->front();
     double d = 0.0;
     if (std::sscanf(first.key_value.c_str(), "%lf", &d) != 1) d = 0.0;
     if (d == 0.0) {

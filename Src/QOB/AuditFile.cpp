@@ -67,7 +67,7 @@ int CAudit::Import(const char* sFilename, bool bOverwrite)
         sUtf8 = audittext::Utf8(sText);
     }
     const size_t nAudits = sGBK.find("<audits>");
-    const int nQOB = m_pQOB->ImportRuleFromMem(&sUtf8[0], bOverwrite);
+    const int nQOB = ChangeExtractionRules([&]() { return m_pQOB->ImportRuleFromMem(&sUtf8[0], bOverwrite); });
     if (nQOB != 1) return nQOB;
     if (nAudits == std::string::npos) return -2;
 
@@ -126,6 +126,40 @@ void CAudit::Clear(bool bNotNull)
         m_vecFieldNotNullArgu.clear();
         m_vecNotNullFromList.clear();
     }
+}
+
+std::vector<std::string> CAudit::AttributeNames() const
+{
+    std::vector<std::string> vecNames(AttributeCount());
+    std::string sName;
+    for (size_t a = 0; a < vecNames.size(); ++a) m_pQOB->GetAttibuteName(static_cast<int>(a), vecNames[a], sName);
+    return vecNames;
+}
+
+int CAudit::ChangeExtractionRules(const std::function<int()>& change)
+{
+    const std::vector<std::string> vecBefore = AttributeNames();
+    std::vector<_tAuditRuleOrg> vecRules(m_nAuditRuleCount);
+    for (size_t i = 0; i < m_nAuditRuleCount; ++i) Audit2Org(static_cast<int>(i), vecRules[i]);
+    std::vector<std::pair<std::string, std::string>> vecNotNull;
+    for (size_t i = 0; i < m_vecFieldNotNULL.size(); ++i)
+        vecNotNull.emplace_back(GetFieldStr(m_vecFieldNotNULL[i]),
+                                GetPoolStr(i < m_vecFieldNotNullArgu.size() ? m_vecFieldNotNullArgu[i] : -1));
+    const std::vector<bool> vecFromList = m_vecNotNullFromList;
+
+    const int nResult = change();
+    if (AttributeNames() == vecBefore) return nResult;
+    Clear(true);
+    for (const _tAuditRuleOrg& org : vecRules) Org2Audit(org, false);
+    for (size_t i = 0; i < vecNotNull.size(); ++i) {
+        const int nField = GetFieldID(vecNotNull[i].first);
+        if (nField == -1) continue;
+        m_vecFieldNotNULL.push_back(nField);
+        m_vecFieldNotNullArgu.push_back(m_pStaticStr->AddString(vecNotNull[i].second.c_str()));
+        m_vecNotNullFromList.push_back(i < vecFromList.size() && vecFromList[i]);
+    }
+    Save();
+    return nResult;
 }
 
 // ---- the audit file ----

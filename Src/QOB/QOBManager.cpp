@@ -120,14 +120,20 @@ const char* CQOBManager::GetQOBRuleInfo(int nRuleIndex, int nReportType)
 
 int CQOBManager::DelQOBRule(int nRuleIndex, int nReportType)
 {
-    return Obtain(nReportType)->m_pQOB->DeleteItem(nRuleIndex);
+    CAudit* p = Obtain(nReportType);
+    return p->ChangeExtractionRules([&]() { return p->m_pQOB->DeleteItem(nRuleIndex); });
 }
 
-int CQOBManager::AddQOBRule(const char* sJson, int nReportType) { return Obtain(nReportType)->m_pQOB->AddItem(sJson); }
+int CQOBManager::AddQOBRule(const char* sJson, int nReportType)
+{
+    CAudit* p = Obtain(nReportType);
+    return p->ChangeExtractionRules([&]() { return p->m_pQOB->AddItem(sJson); });
+}
 
 int CQOBManager::EditQOBRule(int nRuleIndex, const char* sJson, int nReportType)
 {
-    return Obtain(nReportType)->m_pQOB->EditItem(nRuleIndex, sJson);
+    CAudit* p = Obtain(nReportType);
+    return p->ChangeExtractionRules([&]() { return p->m_pQOB->EditItem(nRuleIndex, sJson); });
 }
 
 const char* CQOBManager::GetAuditRuleListId(int nReportType) { return Obtain(nReportType)->GetListId(); }

@@ -84,4 +84,31 @@ TEST_F(Manager, RestartLoadsEveryListedType)
     EXPECT_EQ(-1, CQOBManager(dir.Path().c_str()).Load());
 }
 
+TEST_F(Manager, AuditRulesFollowRenumberedAttributes)
+{
+    CQOBManager manager(dir.Path().c_str());
+    const std::string sFile = dir.File("rules.xml");
+    qvtest::WriteAll(sFile, Gbk(KeyItems({"a", "b"}) + "<audits><audit><no>1</no><rule>b > 0</rule></audit>"
+                                                      "<audit><no>2</no><rule>audit_not_null</rule><field>b</field></audit></audits>"));
+    ASSERT_EQ(1, manager.ImportQOBRules(sFile.c_str(), true, 4));
+    CAudit* p = manager.GetProcesser(4);
+    const int nBefore = p->GetFieldID("b");
+    // Deleting the extraction rule of a renumbers b.
+    EXPECT_EQ(1, manager.DelQOBRule(0, 4));
+    const int b = p->GetFieldID("b");
+    ASSERT_NE(nBefore, b);
+    EXPECT_EQ(-1, p->GetFieldID("a"));
+    EXPECT_EQ(p->GetFieldStr(b) + " > 0 ", p->GetRuleText(p->m_pAuditRules[0]));
+    ASSERT_EQ(1u, p->NotNullCount());
+    int nField;
+    std::string sId;
+    p->GetNotNull(0, nField, sId);
+    EXPECT_EQ(b, nField);
+    EXPECT_EQ(1, p->m_pIndex[b].df);
+    // The files say the same.
+    CQOBManager restarted(dir.Path().c_str());
+    ASSERT_EQ(1, restarted.Load());
+    EXPECT_EQ(p->GetRuleText(p->m_pAuditRules[0]), restarted.GetProcesser(4)->GetRuleText(restarted.GetProcesser(4)->m_pAuditRules[0]));
+}
+
 }  // namespace
