@@ -72,5 +72,8 @@ bool BuildXingZi(const std::string& sDataDir, const DataSources& sources);
 // QOB_<type>.rule (with its side files), QOB_<type>.audit and their
 // exports for every audit/QOB_<type>.xml, and QOB_Manager.dat.
 bool BuildAuditRules(const std::string& sDataDir, const DataSources& sources);
+// <parent of the data folder>/moodlens: a data folder of links to this one
+// with the field dictionary switched on and imported from sentiment/.
+bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources);
 
 #endif
