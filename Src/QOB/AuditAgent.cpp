@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "Docx/DocxParser.h"
+#include "Docx/PaperParse.h"
 #include "QOB/AuditText.h"
 #include "QOB/QOB.h"
 #include "QOB/QOBAgent.h"
@@ -40,7 +41,11 @@ bool AmountToFen(const std::string& sText, long long& nFen)
 
 CAuditHooks& AuditHooks()
 {
-    static CAuditHooks hooks;
+    static CAuditHooks hooks = [] {
+        CAuditHooks h;
+        h.paperParse = [](CDocxParser* pDoc, CQOBAgent* pAgent, CCheckResult* pResult) { PaperParse(pDoc, pAgent, pResult); };
+        return h;
+    }();
     return hooks;
 }
 

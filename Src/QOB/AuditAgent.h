@@ -27,11 +27,11 @@ class CDocxParser;
 class CQOBAgent;
 class CAuditAgent;
 
-// Seams to checks that live elsewhere, set once by their owners before
-// checks run; each empty hook does nothing.
+// Seams to checks that live elsewhere, set once before checks run; an empty
+// hook does nothing.
 struct CAuditHooks {
     // The paper-structure check of theses (report types 6 and 7), run after
-    // the rule agent's scan.
+    // the rule agent's scan; PaperParse unless replaced.
     std::function<void(CDocxParser*, CQOBAgent*, CCheckResult*)> paperParse;
     // The cited-standard commands "audit_standard_id" and
     // "audit_standard_argument"; the agent gives the value and its kind.

@@ -138,6 +138,26 @@ TEST_F(AuditAgentDoc, NoRulesNoFindings)
     EXPECT_TRUE(findings.m_vecResult.empty());
 }
 
+TEST_F(AuditAgentDoc, ThesesGetThePaperCheck)
+{
+    CAudit audit(dir.Path().c_str(), 7);
+    ASSERT_EQ(1, audittest::ImportKeys(audit, {"paper_keyword_cn"}));
+    Para(10, u8"正文/n");
+    int nCalls = 0;
+    const auto before = AuditHooks().paperParse;
+    AuditHooks().paperParse = [&](CDocxParser*, CQOBAgent* pAgent, CCheckResult*) { nCalls += pAgent != nullptr; };
+    for (int nType : {1, 6, 7}) {
+        doc.m_nReportType = nType;
+        Run(audit);
+    }
+    EXPECT_EQ(2, nCalls);
+    // By default the paper check reports the parts a thesis lacks.
+    AuditHooks().paperParse = before;
+    Run(audit);
+    EXPECT_FALSE(findings.m_vecResult.empty());
+    for (const _tCheckResult& f : findings.m_vecResult) EXPECT_EQ("12.1", f.error_id);
+}
+
 TEST_F(AuditAgentDoc, TupleUniquenessComparesGroupsAfterSorting)
 {
     CAudit audit(dir.Path().c_str(), 1);
