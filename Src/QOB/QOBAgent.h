@@ -202,6 +202,9 @@ public:
     int GetKeyValue(const char* sKeyName, _tKeyVal& out);
     int GetKeyValue(const char* sKeyName, std::string& sOut);
     int GetKeyValue(const char* sKeyName, std::vector<_tKeyVal>& vecOut, unsigned int nParaId);
+    // The values of a key in stored order without a copy (the key map is
+    // built on first use); null when it has none. Valid until the next scan.
+    const std::vector<_tKeyVal>* GetKeyValues(int nKeyId);
     void BuildKeyIdMap();
     void KeyValConflictRemove();
     void GenerateTuple();

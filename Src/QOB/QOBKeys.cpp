@@ -137,6 +137,13 @@ int CQOBAgent::GetKeyValue(int nKeyId, std::vector<_tKeyVal>& vecOut, unsigned i
     return static_cast<int>(vecOut.size());
 }
 
+const std::vector<_tKeyVal>* CQOBAgent::GetKeyValues(int nKeyId)
+{
+    if (m_mapKeyId2Keys.empty()) BuildKeyIdMap();
+    auto it = m_mapKeyId2Keys.find(nKeyId);
+    return it == m_mapKeyId2Keys.end() || it->second.empty() ? nullptr : &it->second;
+}
+
 int CQOBAgent::GetKeyValue(int nKeyId, _tKeyVal& out, unsigned int nParaId, int nOffset)
 {
     std::vector<_tKeyVal> vec;
