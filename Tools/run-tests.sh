@@ -30,7 +30,8 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest
   classifier_ClassifierAPITest
-  termsweep_ConcurrentRealTest"
+  termsweep_ConcurrentRealTest
+  moodlens_MoodLensConcurrentTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 # Folders that a data step of this build made itself get the missing files
@@ -47,5 +48,6 @@ link_missing() {
   done
 }
 link_missing "$top/build/Data" "$tsan/Data"
+link_missing "$top/build/moodlens" "$tsan/moodlens"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600 \
   -R 'Concurrent|Thread|StartUpUnderWayElsewhere|EnginesReadTheUserDictionary'
