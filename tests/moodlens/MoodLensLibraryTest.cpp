@@ -197,4 +197,54 @@ TEST(MoodLensDeliverable, ResultsAreWellFormedWhateverTheText)
     lib.Exit();
 }
 
+TEST(MoodLensDeliverable, DictionaryImportsInTheHostEncoding)
+{
+    Library lib;
+    moodtest::MoodFolder folder(false);
+    ASSERT_EQ(lib.Init(folder.Root().c_str(), 1), 1) << lib.Error();
+    const std::string sFirst = folder.File("first.txt", u8"\xEF\xBB\xBF满意 2\n失望 -2\n");
+    const std::string sSecond = folder.File("second.txt", u8"没有 Neg\n");
+    // Both files stay: the second joins the first.
+    EXPECT_EQ(lib.DictIO(sFirst.c_str(), sSecond.c_str(), true), 3);
+    EXPECT_EQ(lib.Point(u8"满意"), 1);
+    EXPECT_EQ(lib.Point(u8"没有满意"), -1);
+    // Any non-zero overwrite rebuilds from the file alone.
+    EXPECT_EQ(lib.Import(sSecond.c_str(), 2), 1);
+    EXPECT_EQ(lib.Point(u8"满意"), 0);
+    EXPECT_EQ(lib.Import(sFirst.c_str(), 0), 2);
+    EXPECT_EQ(lib.Point(u8"没有失望"), 1);
+    EXPECT_EQ(lib.Import(folder.Root().c_str(), 0), 0);  // a folder is no dictionary
+    lib.Exit();
+    // The imports were saved with the folder: the next start has them.
+    ASSERT_EQ(lib.Init(folder.Root().c_str(), 1), 1) << lib.Error();
+    EXPECT_EQ(lib.Point(u8"没有失望"), 1);
+    lib.Exit();
+}
+
+TEST(MoodLensDeliverable, CodesWithoutConversionAndDamagedFieldDictionaries)
+{
+    Library lib;
+    moodtest::MoodFolder folder(true);
+    for (int nCode : {0, 5, 6}) {
+        ASSERT_EQ(lib.Init(folder.Root().c_str(), nCode), 1) << nCode << lib.Error();
+        EXPECT_GT(lib.Point(Gbk(u8"质量很好").c_str()), 0) << nCode;
+        EXPECT_EQ(std::string(lib.Sentence("")).find("encoding=\"gbk\""), 20u);
+        lib.Exit();
+    }
+    // A cut or missing field dictionary: refused with a message, or no weights.
+    for (bool bCut : {true, false}) {
+        moodtest::MoodFolder damaged(true);
+        if (bCut)
+            std::filesystem::resize_file(damaged.Data("FieldDict.pdat"), 1000);
+        else
+            std::filesystem::remove(damaged.Data("FieldDict.pdat"));
+        if (lib.Init(damaged.Root().c_str(), 1) == 1) {
+            EXPECT_EQ(lib.Point(u8"质量很好"), 0) << bCut;
+            lib.Exit();
+        } else {
+            EXPECT_STRNE(lib.Error(), "") << bCut;
+        }
+    }
+}
+
 }  // namespace

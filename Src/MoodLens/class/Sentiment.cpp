@@ -286,7 +286,9 @@ std::string Sentiment::ToGBK(const std::string& sText, TextCode eCode) const
 {
     std::string sGBK;
     if (eCode == kTextUTF8) {
-        IconvConvert("GBK", "UTF-8", sText.data(), sText.size(), sGBK);
+        // A byte-order mark has no GBK form: dropped rather than made '?'.
+        const size_t nSkip = sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        IconvConvert("GBK", "UTF-8", sText.data() + nSkip, sText.size() - nSkip, sGBK);
     } else if (eCode == kTextBig5) {
         if (m_pTranslator && encodeType == 2)
             m_pTranslator->CodeToGBK(sText.c_str(), sGBK);
