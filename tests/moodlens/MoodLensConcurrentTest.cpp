@@ -58,15 +58,18 @@ TEST(MoodLensConcurrent, ExitWaitsForCallsInFlight)
     moodtest::MoodFolder folder(true);
     ASSERT_EQ(ST_Init(folder.Root().c_str(), 0), 1) << ST_GetLastErrorMsg();
     const std::vector<std::string> vec = Sentences();
+    std::vector<double> vecPoint;
+    for (const std::string& s : vec) vecPoint.push_back(ST_GetSentimentPoint(s.c_str()));
+    // Numbers, not returned strings: those die with the stop.
     std::atomic<bool> bStop{false};
     std::atomic<int> nCalls{0}, nBad{0};
     std::vector<std::thread> threads;
     for (int t = 0; t < 4; ++t)
         threads.emplace_back([&] {
             for (size_t i = 0; !bStop; i = (i + 1) % vec.size()) {
-                const std::string sXml = ST_GetSentencePoint(vec[i].c_str());
-                // A whole document, or "" once stopped.
-                if (!sXml.empty() && sXml.find("</QVSentiment-Result>") == std::string::npos) ++nBad;
+                // The score on live tables, or 0 once stopped.
+                const double d = ST_GetSentimentPoint(vec[i].c_str());
+                if (d != vecPoint[i] && d != 0) ++nBad;
                 ++nCalls;
             }
         });
