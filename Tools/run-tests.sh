@@ -33,7 +33,7 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   template_FormatCheckTest
   classifier_ClassifierAPITest
   termsweep_ConcurrentRealTest termsweep_QSConcurrentTest
-  vexlo_BatchThreadTest audit_AuditThreadTest"
+  vexlo_BatchThreadTest audit_AuditThreadTest moodlens_MoodLensConcurrentTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 # Folders that a data step of this build made itself get the missing files
@@ -50,5 +50,6 @@ link_missing() {
   done
 }
 link_missing "$top/build/Data" "$tsan/Data"
+link_missing "$top/build/moodlens" "$tsan/moodlens"
 TSAN_OPTIONS=${TSAN_OPTIONS:-halt_on_error=1} ctest --test-dir "$tsan" -j "$jobs" --output-on-failure --timeout 600 \
   -R 'Concurrent|Thread|StartUpUnderWayElsewhere|EnginesReadTheUserDictionary'

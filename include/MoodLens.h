@@ -9,11 +9,12 @@
  * folder the library ships (share/QVText/moodlens) holds a field dictionary
  * of about 3,000 weighted review words and the common negation words.
  *
- * Encodings: the code given to ST_Init. 0 (and any code outside -1 to 5)
- * GBK; 1 and 4 UTF-8; 2 Big5; 3 the variant GBK table; 5 GBK texts, with
- * configuration paths read as UTF-8; -1 each text's encoding detected, and
- * results in UTF-8. Texts, words, dictionary files and configuration files
- * are in that encoding; results come back in it.
+ * Encodings: the code given to ST_Init. 0, 5 (texts passed unconverted)
+ * and any code outside -1 to 5: GBK; 1 and 4 UTF-8; 2 Big5; 3 the variant
+ * GBK table; -1 each text's encoding detected, results in UTF-8. Texts,
+ * words, dictionary files and configuration files are in that encoding;
+ * results come back in it. File and folder names are used as given, or in
+ * their GBK form when only that exists.
  *
  * Strings returned by the library belong to it; the host never frees them.
  * A returned string stays valid until at least 10,000 further strings have

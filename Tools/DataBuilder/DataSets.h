@@ -78,5 +78,8 @@ bool BuildAuditRules(const std::string& sDataDir, const DataSources& sources);
 // <parent of the data folder>/moodlens: a data folder of links to this one
 // with the field dictionary switched on and imported from sentiment/.
 bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources);
+// <parent of the data folder>/generated/MoodLens/Big5Traditional.inc: Big5
+// codes of the traditional forms of simplified characters Big5 lacks.
+bool BuildBig5Traditional(const std::string& sDataDir, const DataSources& sources);
 
 #endif

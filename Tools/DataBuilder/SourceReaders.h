@@ -27,6 +27,12 @@ bool ReadBz2File(const std::string& sPath, std::string& sContent);
 // A whole plain file; false when it cannot be read.
 bool ReadPlainFile(const std::string& sPath, std::string& sContent);
 
+// Every "source<TAB>candidate[ candidate...]" line of an OpenCC ".ocd2"
+// dictionary as (source, first candidate), UTF-8; opencc_dict writes the
+// text form to sText. False when it cannot be read.
+bool ReadOpenccDictionary(const std::string& sOcd2, const std::string& sText,
+                          std::vector<std::pair<std::string, std::string>>& vecEntries);
+
 // Code point -> first kMandarin reading of a Unihan readings file (the
 // customary reading comes first there), in plain letters without tones, with
 // "v" for u-umlaut. False when the file cannot be read.

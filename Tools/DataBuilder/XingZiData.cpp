@@ -19,34 +19,9 @@
 #include "DataSets.h"
 #include "SourceReaders.h"
 #include "Utility/IDMaps.h"
-#include "Utility/Process.h"
 #include "Utility/StrTran.h"
 
 namespace {
-
-// Every "source<TAB>candidate[ candidate...]" line of an OpenCC dictionary,
-// as (source, first candidate), UTF-8.
-bool ReadOpenccDictionary(const std::string& sOcd2, const std::string& sText,
-                          std::vector<std::pair<std::string, std::string>>& vecEntries)
-{
-    if (system_run({"opencc_dict", "-i", sOcd2, "-o", sText, "-f", "ocd2", "-t", "text"}) != 1) {
-        fprintf(stderr, "opencc_dict cannot read %s\n", sOcd2.c_str());
-        return false;
-    }
-    std::string sContent;
-    if (!ReadPlainFile(sText, sContent)) return false;
-    std::istringstream in(sContent);
-    std::string sLine;
-    while (std::getline(in, sLine)) {
-        const size_t nTab = sLine.find('\t');
-        if (nTab == std::string::npos || nTab == 0) continue;
-        std::string sTarget = sLine.substr(nTab + 1);
-        const size_t nEnd = sTarget.find_first_of(" \r");
-        if (nEnd != std::string::npos) sTarget.resize(nEnd);
-        if (!sTarget.empty()) vecEntries.emplace_back(sLine.substr(0, nTab), sTarget);
-    }
-    return true;
-}
 
 std::string CodePointUtf8(uint32_t cp)
 {

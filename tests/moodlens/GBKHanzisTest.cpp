@@ -58,7 +58,9 @@ TEST(GBKHanzis, CharactersToUtf8AndBig5)
     const struct {
         unsigned int gbk;
         unsigned int big5;
-    } big5[] = {{0xA1A3, 0xA143}, {0xA1AD, 0xA14B}, {0xA3A1, 0xA149}};
+    } big5[] = {{0xA1A3, 0xA143}, {0xA1AD, 0xA14B}, {0xA3A1, 0xA149},
+                // Simplified characters take the code of their traditional form.
+                {0xB9FA, 0xB0EA}, {0xB6D4, 0xB9EF}};
     for (const auto& c : big5) {
         ASSERT_EQ(char_gbk2big5(c.gbk, s), 0) << std::hex << c.gbk;
         EXPECT_EQ((static_cast<unsigned char>(s[0]) << 8) | static_cast<unsigned char>(s[1]), c.big5);

@@ -3,10 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <string>
 
 #include "MoodLens.h"
 #include "MORVALE/API/KALPE_Shared.h"
+#include "MORVALE/System/UserDictLock.h"
 #include "MoodLens/class/Sentiment.h"
 #include "MoodLens/main/MoodLensLibrary.h"
 #include "MoodLensFixture.h"
@@ -158,6 +160,84 @@ TEST_F(Scoring, RemovalWordUnderBothClueFlags)
     // An object after the removal word shows the clue again.
     EXPECT_NE(engine.ProcessSentence("广告手机满意", false).clue, "");
     DelUserWordGBK("手机");
+}
+
+// The user words of one request leave the dictionary as it was.
+bool IsUserWord(const char* sWord, std::string* pTag = nullptr)
+{
+    char sPos[40] = "";
+    const bool b = UserDictMaxWord(sWord, nullptr, sPos, sizeof sPos) == static_cast<int>(strlen(sWord));
+    if (pTag) *pTag = sPos;
+    return b;
+}
+
+TEST_F(Scoring, ObjectListCountsAndRepeats)
+{
+    Sentiment& engine = *g_sentiment;
+    int nCount = -1;
+    const std::string sTwice = engine.GetMultiObjectResult("手机满意", "手机一般", {"手机", "", "手机"}, nCount);
+    EXPECT_EQ(nCount, 4);  // title and content blocks, for each listing
+    const size_t nFirst = sTwice.find("<result>");
+    ASSERT_NE(nFirst, std::string::npos);
+    const size_t nSecond = sTwice.find("<result>", nFirst + 1);
+    ASSERT_NE(nSecond, std::string::npos);
+    EXPECT_EQ(sTwice.substr(nFirst, nSecond - nFirst - 2),
+              sTwice.substr(nSecond, sTwice.find("</result>", nSecond) + 9 - nSecond));
+    EXPECT_FALSE(IsUserWord("手机"));
+    engine.GetMultiObjectResult("今天", "下雨", {"手机"}, nCount);
+    EXPECT_EQ(nCount, 0);
+}
+
+TEST_F(Scoring, ConfigurationObjectsInByteOrderAndWordsRestored)
+{
+    ASSERT_GE(AddUserWordGBK("手机 prior"), 1);
+    const std::string sConfig = s_folder->File(
+        "config.xml",
+        "<?xml version=\"1.0\"?><QVSentiment-Config><eventcategory>"
+        "<category id=\"2\"><brandword>手机|电脑</brandword></category>"
+        "<category id=\"1\"><brandword>电脑||平板</brandword></category></eventcategory>"
+        "<wordset><set tag=\"Neg\">从不|从不|别</set></wordset>"
+        "<remove><remove tag=\"sentence\"><removeSentence>赞助</removeSentence></remove>"
+        "<remove tag=\"word\"><removeWord>嗯</removeWord></remove></remove></QVSentiment-Config>");
+    const std::string sXml = ST_GetMultiObjectResult("", "手机满意。电脑从不失望。今天下雨", sConfig.c_str());
+    const size_t nComputer = sXml.find("<object>电脑</object>"), nPhone = sXml.find("<object>手机</object>");
+    ASSERT_NE(nComputer, std::string::npos) << sXml;
+    ASSERT_NE(nPhone, std::string::npos);
+    EXPECT_LT(nComputer, nPhone);  // 电脑 B5E7 before 手机 CAD6
+    EXPECT_EQ(sXml.find("平板"), std::string::npos);
+    EXPECT_NE(sXml.find("<neg_word>从不</neg_word><pos value=\"2\">失望</pos>"), std::string::npos) << sXml;
+    // The prior user word has its tag back; the request's words are gone.
+    std::string sTag;
+    EXPECT_TRUE(IsUserWord("手机", &sTag));
+    EXPECT_EQ(sTag, "prior");
+    for (const char* s : {"电脑", "从不", "别", "赞助", "嗯", "平板"}) EXPECT_FALSE(IsUserWord(s)) << s;
+    DelUserWordGBK("手机");
+
+    // Nothing found, or a damaged file: "" and no word left behind.
+    EXPECT_STREQ(ST_GetMultiObjectResult("", "今天下雨", sConfig.c_str()), "");
+    for (const char* s : {"手机", "电脑", "从不"}) EXPECT_FALSE(IsUserWord(s)) << s;
+    const std::string damaged[] = {"<QVSentiment-Config><eventcategory><category><brandword>手机",
+                                   "<Other><eventcategory><category><brandword>手机</brandword></category>"
+                                   "</eventcategory></Other>",
+                                   std::string("\x00\x89PNG\r\n\x1A\n", 8)};
+    for (const std::string& s : damaged) {
+        EXPECT_STREQ(ST_GetMultiObjectResult("手机", "手机满意", s_folder->File("bad.xml", s).c_str()), "");
+        EXPECT_FALSE(IsUserWord("手机"));
+    }
+    EXPECT_STREQ(ST_GetMultiObjectResult("手机", "手机满意", s_folder->File("none/x.xml", "").c_str()), "");
+}
+
+TEST_F(Scoring, LongTextsComplete)
+{
+    // One line without sentence ends, and many sentences: both whole.
+    std::string sLine, sMany;
+    for (int i = 0; i < 20000; ++i) sLine += "手机满意，";
+    for (int i = 0; i < 20000; ++i) sMany += "手机满意。";
+    const std::string sOne = ST_GetOneObjectResult("", sLine.c_str(), "手机");
+    EXPECT_NE(sOne.find("<positivepoint>40000.00</positivepoint>"), std::string::npos);
+    const std::string sTwo = ST_GetOneObjectResult("", sMany.c_str(), "手机");
+    EXPECT_NE(sTwo.find("<positivepoint>40000.00</positivepoint>"), std::string::npos);
+    EXPECT_DOUBLE_EQ(ST_GetSentimentPoint(sMany.c_str()), 1);
 }
 
 }  // namespace

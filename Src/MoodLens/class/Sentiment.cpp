@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <string_view>
 
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/Iconv.h"
@@ -167,7 +168,7 @@ std::vector<std::string> Sentiment::CutContentToSentences(const std::string& sTe
 
 namespace {
 
-bool IsNumberTag(const std::string& s)
+bool IsNumberTag(std::string_view s)
 {
     auto digit = [](char c) { return c >= '0' && c <= '9'; };
     return !s.empty() && (digit(s[0]) || (s[0] == '-' && s.size() > 1 && digit(s[1])));
@@ -184,6 +185,27 @@ std::string WeightText(double w)
 
 }  // namespace
 
+namespace {
+
+// The word and the tag of a "word/tag" token: its pieces between slashes,
+// empty pieces dropped, must be exactly two.
+bool WordAndTag(std::string_view sToken, std::string_view& sWord, std::string_view& sTag)
+{
+    int nPieces = 0;
+    for (size_t b = 0; b < sToken.size();) {
+        size_t e = sToken.find('/', b);
+        if (e == std::string_view::npos) e = sToken.size();
+        if (e > b) {
+            if (++nPieces > 2) return false;
+            (nPieces == 1 ? sWord : sTag) = sToken.substr(b, e - b);
+        }
+        b = e + 1;
+    }
+    return nPieces == 2;
+}
+
+}  // namespace
+
 ProcSentResult Sentiment::ProcessSentence(const std::string& sSentenceGBK, bool bAlwaysClue) const
 {
     ProcSentResult result;
@@ -191,16 +213,22 @@ ProcSentResult Sentiment::ProcessSentence(const std::string& sSentenceGBK, bool 
     const std::string sTagged = SegmentTextGBK(sSentenceGBK.c_str(), 1);
     bool bNegPending = false, bObjectSeen = false;
     std::string sClue;
-    for (const std::string& sToken : Split(sTagged, " ", false)) {
-        const std::vector<std::string> vecParts = Split(sToken, "/", false);
-        if (vecParts.size() != 2) {
+    sClue.reserve(sTagged.size());
+    const std::string_view sAll(sTagged);
+    // Tokens between blanks, empty ones dropped.
+    for (size_t b = 0; b < sAll.size();) {
+        size_t e = sAll.find(' ', b);
+        if (e == std::string_view::npos) e = sAll.size();
+        const std::string_view sToken = sAll.substr(b, e - b);
+        b = e + 1;
+        if (sToken.empty()) continue;
+        std::string_view sWord, sTag;
+        if (!WordAndTag(sToken, sWord, sTag)) {
             sClue += sToken;
             continue;
         }
-        const std::string& sWord = vecParts[0];
-        const std::string& sTag = vecParts[1];
         if (IsNumberTag(sTag)) {
-            double w = ConvertFromString<double>(sTag);
+            double w = ConvertFromString<double>(std::string(sTag));
             if (bNegPending) {
                 w = w * -1;
                 bNegPending = false;
@@ -208,18 +236,18 @@ ProcSentResult Sentiment::ProcessSentence(const std::string& sSentenceGBK, bool 
             const bool bPositive = w > 0;
             (bPositive ? result.positive : result.negative) += w;
             const char* sElement = bPositive ? "pos" : "neg";
-            sClue += std::string("<") + sElement + " value=\"" + WeightText(w) + "\">" + sWord + "</" + sElement +
-                     ">";
+            sClue.append("<").append(sElement).append(" value=\"").append(WeightText(w)).append("\">");
+            sClue.append(sWord).append("</").append(sElement).append(">");
         } else if (sTag == tagNeg) {
             bNegPending = true;
-            sClue += "<neg_word>" + sWord + "</neg_word>";
+            sClue.append("<neg_word>").append(sWord).append("</neg_word>");
         } else if (sTag == tagRemSent) {
             bObjectSeen = false;
             sClue += sToken;
         } else if (sTag == tagObject) {
             bObjectSeen = true;
-            result.objects.insert(sWord);
-            sClue += "<object>" + sWord + "</object>";
+            result.objects.emplace(sWord);
+            sClue.append("<object>").append(sWord).append("</object>");
         } else {
             sClue += sWord;
         }
@@ -286,7 +314,9 @@ std::string Sentiment::ToGBK(const std::string& sText, TextCode eCode) const
 {
     std::string sGBK;
     if (eCode == kTextUTF8) {
-        IconvConvert("GBK", "UTF-8", sText.data(), sText.size(), sGBK);
+        // A byte-order mark has no GBK form: dropped rather than made '?'.
+        const size_t nSkip = sText.compare(0, 3, "\xEF\xBB\xBF") == 0 ? 3 : 0;
+        IconvConvert("GBK", "UTF-8", sText.data() + nSkip, sText.size() - nSkip, sGBK);
     } else if (eCode == kTextBig5) {
         if (m_pTranslator && encodeType == 2)
             m_pTranslator->CodeToGBK(sText.c_str(), sGBK);

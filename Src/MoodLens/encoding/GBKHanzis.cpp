@@ -73,6 +73,11 @@ std::string Convert1(const char* sTo, const char* sFrom, const std::string& sIn)
     return sOut;
 }
 
+// Simplified characters Big5 lacks: the code of their traditional form.
+const uint16_t kTraditional[][2] = {
+#include "MoodLens/Big5Traditional.inc"
+};
+
 std::vector<GBKHanzi> MakeTable()
 {
     std::vector<GBKHanzi> vec(kGBKHanziCount, GBKHanzi{0, 0});
@@ -92,6 +97,10 @@ std::vector<GBKHanzi> MakeTable()
         if (sBig5.size() == 2)
             vec[i].big5 = static_cast<uint16_t>((static_cast<unsigned char>(sBig5[0]) << 8) |
                                                 static_cast<unsigned char>(sBig5[1]));
+    }
+    for (const auto& pair : kTraditional) {
+        const int nIndex = cd2sub(pair[0]);
+        if (nIndex >= 0 && vec[nIndex].big5 == 0) vec[nIndex].big5 = pair[1];
     }
     return vec;
 }

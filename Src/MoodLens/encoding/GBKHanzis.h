@@ -5,7 +5,9 @@
 // 22,046 two-byte GBK positions outside the three user-defined areas. The
 // table is made once, at first use, from glibc's GBK and Big5 conversions;
 // positions GBK leaves empty take the private-use code points U+E766 upwards
-// in index order.
+// in index order. A simplified character that Big5 lacks takes the Big5 code
+// of its traditional form (OpenCC's simplified-to-traditional list, compiled
+// in from a file the data builder makes).
 
 #include <cstddef>
 #include <cstdint>

@@ -1,5 +1,6 @@
 #include "MoodLens/main/MoodLensLibrary.h"
 
+#include <atomic>
 #include <shared_mutex>
 
 #include "CodeTrans/CodeTrans.h"
@@ -12,9 +13,38 @@
 namespace {
 
 std::shared_mutex g_hLife;
+// Set while a start or stop waits for the lock: new calls then answer as
+// stopped at once, so a stream of calls cannot keep the stop waiting.
+std::atomic<bool> g_bChanging{false};
+
+// One call's hold on the engine; false when the library is not started.
+class CLiveCall {
+public:
+    CLiveCall()
+    {
+        if (g_bChanging) return;
+        m_lock = std::shared_lock<std::shared_mutex>(g_hLife);
+        m_bLive = g_sentiment != nullptr;
+    }
+    explicit operator bool() const { return m_bLive; }
+
+private:
+    std::shared_lock<std::shared_mutex> m_lock;
+    bool m_bLive = false;
+};
+
+// A start or stop: alone, with later calls turned away while it waits.
+class CLifeChange {
+public:
+    CLifeChange() : m_lock((g_bChanging = true, g_hLife)) {}
+    ~CLifeChange() { g_bChanging = false; }
+
+private:
+    std::unique_lock<std::shared_mutex> m_lock;
+};
 std::string g_sStartedFolder;
 int g_nStartedCode = 0;
-int g_nHostCode = 0;  // of the last start-up, for error texts without an engine
+std::atomic<int> g_nHostCode{0};  // of the last start-up, for error texts without an engine
 
 void Fail(const std::string& sMessage)
 {
@@ -33,7 +63,7 @@ const char* Keep(const std::string& s)
 
 int MoodLensInit(const char* sFolder, int nEncodeType)
 {
-    std::unique_lock<std::shared_mutex> life(g_hLife);
+    CLifeChange life;
     const std::string sDir = sFolder ? sFolder : "";
     if (g_sentiment) {
         if (sDir == g_sStartedFolder && nEncodeType == g_nStartedCode) return 1;
@@ -71,7 +101,7 @@ int MoodLensInit(const char* sFolder, int nEncodeType)
 
 int MoodLensExit()
 {
-    std::unique_lock<std::shared_mutex> life(g_hLife);
+    CLifeChange life;
     if (!g_sentiment) return 1;
     const bool bDetector = g_sentiment->EncodeType() == -1;
     // The engine's end stops the segmenter, which frees the store.
@@ -85,8 +115,8 @@ int MoodLensExit()
 
 const char* MoodLensOneObjectResult(const char* sTitle, const char* sContent, const char* sObject)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment) return "";
+    CLiveCall call;
+    if (!call) return "";
     int nCount = 0;
     const std::string sXml =
         g_sentiment->GetMultiObjectResult(sTitle, sContent, std::vector<std::string>{sObject ? sObject : ""}, nCount);
@@ -95,8 +125,8 @@ const char* MoodLensOneObjectResult(const char* sTitle, const char* sContent, co
 
 const char* MoodLensMultiObjectResult(const char* sTitle, const char* sContent, const char* sConfigFile)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment || !sConfigFile) return "";
+    CLiveCall call;
+    if (!call || !sConfigFile) return "";
     std::string sPath;
     GetAnsiFilename(sConfigFile, sPath, false);
     const std::string sXml = g_sentiment->GetMultiObjectResult(sTitle, sContent, sPath);
@@ -105,8 +135,8 @@ const char* MoodLensMultiObjectResult(const char* sTitle, const char* sContent, 
 
 int MoodLensSentiDictIO(const char* sFirst, const char* sSecond, bool bImport)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment || !bImport) return 0;
+    CLiveCall call;
+    if (!call || !bImport) return 0;
     // The second file joins the first rather than replacing it.
     const unsigned int n = g_sentiment->ImportUserDict(sFirst, true) + g_sentiment->ImportUserDict(sSecond, false);
     return static_cast<int>(n);
@@ -114,36 +144,36 @@ int MoodLensSentiDictIO(const char* sFirst, const char* sSecond, bool bImport)
 
 int MoodLensImportUserDict(const char* sFile, int nOverwrite)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment) return 0;
+    CLiveCall call;
+    if (!call) return 0;
     return static_cast<int>(g_sentiment->ImportUserDict(sFile, nOverwrite != 0));
 }
 
 const char* MoodLensLastErrorMsg()
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (g_sentiment) return g_sentiment->GetLastErrMsg();
+    CLiveCall call;
+    if (call) return g_sentiment->GetLastErrMsg();
     return Sentiment::LastErrorMessage(g_nHostCode);
 }
 
 double MoodLensSentimentPoint(const char* sText)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment) return 0;
+    CLiveCall call;
+    if (!call) return 0;
     return g_sentiment->GetSentimentPoint(sText);
 }
 
 const char* MoodLensSentencePoint(const char* sText)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment) return "";
+    CLiveCall call;
+    if (!call) return "";
     return Keep(g_sentiment->GetSentenceResult(sText));
 }
 
 const char* MoodLensProcesDir(const char* sFolder)
 {
-    std::shared_lock<std::shared_mutex> life(g_hLife);
-    if (!g_sentiment || !sFolder) return nullptr;
+    CLiveCall call;
+    if (!call || !sFolder) return nullptr;
     std::string sReport;
     if (!WriteRankReport(*g_sentiment, sFolder, sReport)) return nullptr;
     return Keep(sReport);
