@@ -1,6 +1,7 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
 // Sets: codetrans pinyin location expand segment person english corpus cluster checker xingzi
+// emotion sentiment
 // (all when none is named). NAME=PATH gives the sources of DataSources named so;
 // log=PATH the step's log file (default WORK_DIR/<sets joined by '-'>.log, so
 // that steps running side by side keep apart). Prints one summary line; the
@@ -75,6 +76,8 @@ int main(int argc, char** argv)
         {"cluster", BuildClusterData},
         {"checker", BuildCheckerData},
         {"xingzi", BuildXingZi},
+        {"emotion", BuildEmotion},
+        {"sentiment", BuildSentiment},
     };
     const struct {
         const char* sName;
@@ -84,6 +87,7 @@ int main(int argc, char** argv)
         {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
         {"opencc", &DataSources::sOpenccDir},       {"variants", &DataSources::sUnihanVariants},
+        {"emotion", &DataSources::sEmotionDir},     {"polarity", &DataSources::sPolarityList},
     };
     std::vector<std::string> vecWanted;
     std::string sLog;

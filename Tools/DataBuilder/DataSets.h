@@ -29,6 +29,8 @@ struct DataSources {
     std::string sCorpus;        // corpus= ':'-separated folders and files of real text
     std::string sOpenccDir;       // opencc= folder of OpenCC's .ocd2 dictionaries
     std::string sUnihanVariants;  // variants= Unihan_Variants.txt.bz2
+    std::string sEmotionDir;      // emotion= the emotion library's folder (its Data is made)
+    std::string sPolarityList;    // polarity= the sentiment word list (UTF-8 "word weight" lines)
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -69,5 +71,13 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
 // Xing.pdat, Xing.wordlist, Zi.pdat, Zi.wordlist and Xing2Zi.map: the term
 // scanner's shape variants (needs opencc_dict on the search path).
 bool BuildXingZi(const std::string& sDataDir, const DataSources& sources);
+
+// The emotion library's folder (emotion=): its Data links the tables of
+// sDataDir and adds Configure.xml and the field dictionary of
+// emotion/emotion.txt (needs the segmenter's tables).
+bool BuildEmotion(const std::string& sDataDir, const DataSources& sources);
+// sentiment.pdat and sentiment.ung from the polarity list (polarity=);
+// without the list, an empty pair: every text scores 0.
+bool BuildSentiment(const std::string& sDataDir, const DataSources& sources);
 
 #endif
