@@ -8,7 +8,6 @@
 
 #include <cstdio>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <set>
 #include <sstream>
@@ -16,10 +15,9 @@
 #include <vector>
 
 #include "DataSets.h"
+#include "DerivedFolder.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "SourceReaders.h"
-
-namespace fs = std::filesystem;
 
 namespace {
 
@@ -31,50 +29,6 @@ struct EmotionEntry {
     std::string sCode;
     int nLine;
 };
-
-// Files of the main folder the emotion folder must not share: its own
-// configuration and dictionaries, and what tests or examples made there.
-bool Shared(const std::string& sName)
-{
-    for (const char* sPrefix : {"Configure.xml", "FieldDict.", "UserDict.", "KeyBlackList.", "sentiment."})
-        if (sName.compare(0, strlen(sPrefix), sPrefix) == 0) return false;
-    return sName != "docx" && sName != "extract" && sName != "LayerSort" &&
-           sName.find(".import") == std::string::npos && sName.find(".tmp") == std::string::npos;
-}
-
-// Links every shared table by a relative path, so that the installed pair of
-// folders links the same way.
-bool LinkTables(const fs::path& data, const fs::path& emotionData)
-{
-    std::error_code ec;
-    fs::create_directories(emotionData, ec);
-    int nLinks = 0;
-    for (const fs::directory_entry& e : fs::directory_iterator(data, ec)) {
-        const std::string sName = e.path().filename().string();
-        if (!Shared(sName)) continue;
-        const fs::path link = emotionData / sName;
-        fs::remove(link, ec);
-        fs::create_symlink(fs::relative(e.path(), emotionData), link, ec);
-        if (ec) {
-            fprintf(stderr, "cannot link %s: %s\n", link.c_str(), ec.message().c_str());
-            return false;
-        }
-        ++nLinks;
-    }
-    NoteDetail("%d tables linked from %s", nLinks, data.c_str());
-    return nLinks > 0;
-}
-
-// <sKey>...</sKey> set to sValue (added before the closing tag when missing).
-void SetKey(std::string& sConf, const std::string& sKey, const std::string& sValue)
-{
-    const std::string sOpen = "<" + sKey + ">", sClose = "</" + sKey + ">";
-    const size_t nOpen = sConf.find(sOpen), nClose = sConf.find(sClose);
-    if (nOpen != std::string::npos && nClose != std::string::npos && nClose > nOpen)
-        sConf.replace(nOpen, nClose + sClose.size() - nOpen, sOpen + sValue + sClose);
-    else
-        sConf.insert(sConf.rfind("</Configure>"), "\t" + sOpen + sValue + sClose + "\n");
-}
 
 bool ReadEntries(const std::string& sPath, std::vector<EmotionEntry>& vecEntries)
 {
@@ -105,16 +59,6 @@ bool ReadEntries(const std::string& sPath, std::vector<EmotionEntry>& vecEntries
     return bOk;
 }
 
-// The "word/tag" items of a tagged text (one blank between items).
-std::vector<std::string> Items(const std::string& sTagged)
-{
-    std::vector<std::string> vecItems;
-    std::istringstream in(sTagged);
-    std::string s;
-    while (in >> s) vecItems.push_back(s);
-    return vecItems;
-}
-
 // Entries that do not come out as one word with their code: alone, or in a
 // sentence frame (its words around the entry).
 int CheckEntries(const std::vector<EmotionEntry>& vecEntries, const std::string& sList)
@@ -122,15 +66,14 @@ int CheckEntries(const std::vector<EmotionEntry>& vecEntries, const std::string&
     const std::string sBefore = "我们都", sAfter = "了。";
     int nFailed = 0;
     for (const EmotionEntry& e : vecEntries) {
-        const std::string sItem = e.sWord + "/" + e.sCode;
-        const std::vector<std::string> vecAlone = Items(SegmentTextGBK(e.sWord.c_str(), 1));
-        const std::vector<std::string> vecFramed = Items(SegmentTextGBK((sBefore + e.sWord + sAfter).c_str(), 1));
-        bool bFramed = false;
-        for (const std::string& s : vecFramed) bFramed = bFramed || s == sItem;
-        if (vecAlone.size() == 1 && vecAlone[0] == sItem && bFramed) continue;
+        // Alone, the entry is the only item.
+        std::string sAlone = SegmentTextGBK(e.sWord.c_str(), 1);
+        while (!sAlone.empty() && sAlone.back() == ' ') sAlone.pop_back();
+        const bool bAlone = sAlone == e.sWord + "/" + e.sCode;
+        const bool bFramed = HasTaggedWord(SegmentTextGBK((sBefore + e.sWord + sAfter).c_str(), 1).c_str(), e.sWord, e.sCode);
+        if (bAlone && bFramed) continue;
         ++nFailed;
-        const char* sWhere = vecAlone.size() == 1 && vecAlone[0] == sItem ? "in a sentence" : "alone";
-        fprintf(stderr, "%s:%d: entry not found as one word %s\n", sList.c_str(), e.nLine, sWhere);
+        fprintf(stderr, "%s:%d: entry not found as one word %s\n", sList.c_str(), e.nLine, bAlone ? "in a sentence" : "alone");
     }
     return nFailed;
 }
@@ -143,33 +86,12 @@ bool BuildEmotion(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "the emotion folder is not given (emotion=PATH)\n");
         return false;
     }
-    const fs::path emotionData = fs::path(sources.sEmotionDir) / "Data";
-    if (!LinkTables(fs::absolute(sDataDir), fs::absolute(emotionData))) return false;
-
-    std::string sConf;
-    {
-        std::ifstream in(sDataDir + "/Configure.xml", std::ios::binary);
-        std::ostringstream text;
-        text << in.rdbuf();
-        sConf = text.str();
-    }
-    if (sConf.find("</Configure>") == std::string::npos) {
-        fprintf(stderr, "no Configure.xml in %s\n", sDataDir.c_str());
+    const std::string sEmotionData = sources.sEmotionDir + "/Data";
+    if (!LinkDataTables(sDataDir, sEmotionData) ||
+        !WriteDerivedConfigure(sDataDir, sEmotionData,
+                               {{"FieldDict", "on"}, {"POSDelimiter", "/"}, {"WordBoundary", " "}, {"POS", "Lower"},
+                                {"Sentiment", "off"}}))
         return false;
-    }
-    SetKey(sConf, "FieldDict", "on");
-    SetKey(sConf, "POSDelimiter", "/");
-    SetKey(sConf, "WordBoundary", " ");
-    SetKey(sConf, "POS", "Lower");
-    SetKey(sConf, "Sentiment", "off");
-    {
-        std::ofstream out(emotionData / "Configure.xml", std::ios::binary | std::ios::trunc);
-        out << sConf;
-        if (!out) {
-            fprintf(stderr, "cannot write %s/Configure.xml\n", emotionData.c_str());
-            return false;
-        }
-    }
 
     const std::string sList = sources.sTreeDir + "/emotion/emotion.txt";
     std::vector<EmotionEntry> vecEntries;
