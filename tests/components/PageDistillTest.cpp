@@ -3,8 +3,10 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "ComponentFixture.h"
@@ -183,6 +185,41 @@ TEST(PageSiftPlaces, NamesThatDoNotFitAreSkipped)
     AppendPlaceNames(sSlot, {std::string(300, 'a'), std::string(298, 'b'), "c"});
     EXPECT_EQ(strlen(sSlot), 600u) << "two names and one '#'";
     EXPECT_EQ(sSlot[300], '#');
+}
+
+}  // namespace
+
+namespace {
+
+// Extractions in other threads while the sentiment tables are swapped and
+// while the library stops: each finishes on live tables or answers null.
+TEST(PageDistillConcurrent, ExtractionsDuringImportAndStop)
+{
+    PageDistillLib pg;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(pg.Init(root.Path().c_str(), 1), 1);
+    const std::string sList = root.Path() + "/words.txt";
+    qvtest::WriteAll(sList, u8"满意 2\n失望 -1\n");
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nDone{0};
+    auto work = [&]() {
+        while (!bStop) {
+            void* h = pg.ParseDocE(u8"顾客满意。我从巴黎飞到北京。", "ns", false, 0xFFFF);
+            if (h) {
+                const char* s = pg.GetResult(h, 6);
+                nDone += s && *s;
+            }
+            pg.ReleaseHandle(h);
+        }
+    };
+    std::thread a(work), b(work);
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(pg.ImportSentimentDict(sList.c_str()), 2);
+    while (nDone < 4) std::this_thread::yield();
+    pg.Exit();
+    EXPECT_EQ(pg.ParseDocE(u8"北京", "", false, 0), nullptr);
+    bStop = true;
+    a.join();
+    b.join();
 }
 
 }  // namespace
