@@ -108,7 +108,7 @@ void ResetPeak()
 
 // jieba over files: "extract_tags" or "textrank", top K of each file; the
 // seconds of the ranking calls alone and each file's words.
-const char* const kJiebaScript = R"(
+const char* const kJiebaScript = u8R"(
 import sys, time, logging
 import jieba, jieba.analyse, jieba.posseg
 jieba.setLogLevel(logging.WARNING)
