@@ -280,6 +280,7 @@ void NewWords(benchmark::State& state, bool bBatch)
     ResetPeak();
     const long nBefore = StatusKiB("VmRSS");
     size_t nOut = 0;
+    const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
         if (bBatch) {
             Libs().BatchStart();
@@ -289,10 +290,10 @@ void NewWords(benchmark::State& state, bool bBatch)
             nOut += strlen(Libs().NewWords(sText.c_str(), -1, 0));
         }
     }
+    const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (nOut == 0) state.SkipWithError("no new word");
     const long nPeak = StatusKiB("VmHWM");
-    state.counters["s/MB"] = benchmark::Counter(1.0 / nMB, benchmark::Counter::kIsIterationInvariantRate |
-                                                               benchmark::Counter::kInvert);
+    state.counters["s_per_MB"] = dSeconds / static_cast<double>(state.iterations()) / nMB;
     state.counters["peak_MB"] = nPeak / 1024.0;
     state.counters["peak_over_start_MB"] = (nPeak - nBefore) / 1024.0;
     if (bBatch) Libs().BatchStart();
