@@ -33,7 +33,8 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   template_FormatCheckTest
   classifier_ClassifierAPITest
   termsweep_ConcurrentRealTest termsweep_QSConcurrentTest
-  vexlo_BatchThreadTest audit_AuditThreadTest moodlens_MoodLensConcurrentTest"
+  vexlo_BatchThreadTest audit_AuditThreadTest moodlens_MoodLensConcurrentTest
+  components_KeywordLibrariesTest components_PageDistillTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 # Folders that a data step of this build made itself get the missing files

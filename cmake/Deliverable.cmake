@@ -1,4 +1,4 @@
-# qv_add_deliverable(NAME SOURCES... LINK libs... HEADERS include/x.h...)
+# qv_add_deliverable(NAME SOURCES... LINK libs... HEADERS include/x.h... [DATA folders...])
 # A shared library that links the static core and exports only what its
 # sources mark with QV_EXPORT. Each deliverable gets its own copy of every
 # global of the core: symbols bind inside the library and none leak out.
@@ -9,9 +9,11 @@
 # lib/ with its headers in include/QVText/, exported as the imported target
 # QVText::<Name> of find_package(QVText) and described by the pkg-config file
 # qvtext-<name>.pc (<Name> is NAME without a leading "lib"); a test compiles
-# each header as C99 and as C++. Deliverables made under tests/ or bench/ are
-# test-only: they install only with the component "qv_test", which users never
-# get by default.
+# each header as C99 and as C++. DATA names folders of the build tree that
+# the library starts on besides Data (made by the data builder); they
+# install beside share/QVText/Data with their relative links kept.
+# Deliverables made under tests/ or bench/ are test-only: they install only
+# with the component "qv_test", which users never get by default.
 include(GNUInstallDirs)
 
 set(QV_INCLUDE_SUBDIR ${PROJECT_NAME})
@@ -22,7 +24,7 @@ set(QV_CMAKE_SUBDIR ${CMAKE_INSTALL_LIBDIR}/cmake/${PROJECT_NAME})
 file(RELATIVE_PATH QV_PC_TO_PREFIX /prefix/${CMAKE_INSTALL_LIBDIR}/pkgconfig /prefix)
 
 function(qv_add_deliverable name)
-  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS" ${ARGN})
+  cmake_parse_arguments(ARG "" "" "SOURCES;LINK;HEADERS;DATA" ${ARGN})
   add_library(${name} SHARED ${ARG_SOURCES})
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   target_include_directories(${name} PUBLIC
@@ -71,6 +73,10 @@ function(qv_add_deliverable name)
   if(headers)
     install(FILES ${headers} DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/${QV_INCLUDE_SUBDIR} ${component_args})
   endif()
+  foreach(d ${ARG_DATA})
+    install(DIRECTORY ${PROJECT_BINARY_DIR}/${d}/ DESTINATION ${QV_DATA_SUBDIR}/${d} USE_SOURCE_PERMISSIONS
+      ${component_args})
+  endforeach()
   install(EXPORT QVText-${export_name} NAMESPACE ${PROJECT_NAME}::
     FILE ${PROJECT_NAME}-${export_name}-targets.cmake DESTINATION ${QV_CMAKE_SUBDIR} ${component_args})
 

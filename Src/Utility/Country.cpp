@@ -38,8 +38,8 @@ bool CountryDetect_Init(const char* sDataPath)
     bool bOk = true;
     std::string sPath = sFolder + "location.pdat";
     if (!g_pLocationDict->Load(sPath.c_str())) {
-        WriteError("Cannot open file ");
-        WriteError(sPath);
+        g_sLastErrorMessage = "Cannot open file " + sPath;
+        WriteError(g_sLastErrorMessage.str());
         bOk = false;
     }
     const char* const kOthers[3] = {"location.wordlist", "location.map", "location.ung"};

@@ -45,7 +45,8 @@ const char* CKeyWordFinder::GenerateResultString(int nMaxLim, const std::vector<
                                                  std::vector<_tWordAV>& vecWordAVResult, bool bGetVector,
                                                  int nOutFormat)
 {
-    Json::Value array;
+    // An empty list is "[]", not JSON's null.
+    Json::Value array(Json::arrayValue);
     if (bGetVector) vecWordAVResult.clear();
     m_sLine.clear();
     if (nOutFormat == kFormatCsv) m_sLine = "Word,POS,Weight,Frequency\r\n";

@@ -1,6 +1,7 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
-// Sets: codetrans pinyin location expand segment person english corpus cluster checker spellerror xingzi moodlens audit big5trad
+// Sets: codetrans pinyin location expand segment person english corpus cluster checker spellerror xingzi
+// emotion sentiment moodlens audit big5trad
 // (all when none is named). NAME=PATH gives the sources of DataSources named so;
 // log=PATH the step's log file (default WORK_DIR/<sets joined by '-'>.log, so
 // that steps running side by side keep apart). Prints one summary line; the
@@ -76,6 +77,8 @@ int main(int argc, char** argv)
         {"checker", BuildCheckerData},
         {"spellerror", BuildSpellError},
         {"xingzi", BuildXingZi},
+        {"emotion", BuildEmotion},
+        {"sentiment", BuildSentiment},
         {"moodlens", BuildMoodLensData},
         {"audit", BuildAuditRules},
         {"big5trad", BuildBig5Traditional},
@@ -88,6 +91,7 @@ int main(int argc, char** argv)
         {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
         {"opencc", &DataSources::sOpenccDir},       {"variants", &DataSources::sUnihanVariants},
+        {"emotion", &DataSources::sEmotionDir},     {"polarity", &DataSources::sPolarityList},
     };
     std::vector<std::string> vecWanted;
     std::string sLog;

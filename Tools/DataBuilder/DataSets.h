@@ -29,6 +29,8 @@ struct DataSources {
     std::string sCorpus;        // corpus= ':'-separated folders and files of real text
     std::string sOpenccDir;       // opencc= folder of OpenCC's .ocd2 dictionaries
     std::string sUnihanVariants;  // variants= Unihan_Variants.txt.bz2
+    std::string sEmotionDir;      // emotion= the emotion library's folder (its Data is made)
+    std::string sPolarityList;    // polarity= the sentiment word list (UTF-8 "word weight" lines)
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
@@ -81,5 +83,13 @@ bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources);
 // <parent of the data folder>/generated/MoodLens/Big5Traditional.inc: Big5
 // codes of the traditional forms of simplified characters Big5 lacks.
 bool BuildBig5Traditional(const std::string& sDataDir, const DataSources& sources);
+
+// The emotion library's folder (emotion=): its Data links the tables of
+// sDataDir and adds Configure.xml and the field dictionary of
+// emotion/emotion.txt (needs the segmenter's tables).
+bool BuildEmotion(const std::string& sDataDir, const DataSources& sources);
+// sentiment.pdat and sentiment.ung from the polarity list (polarity=);
+// without the list, an empty pair: every text scores 0.
+bool BuildSentiment(const std::string& sDataDir, const DataSources& sources);
 
 #endif

@@ -19,6 +19,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "DataSets.h"
+#include "DerivedFolder.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "Utility/PathUtility.h"
 
@@ -80,57 +81,6 @@ bool WriteGbkDict(const std::string& sPath, const std::vector<ListEntry>& vecEnt
     return fclose(fp) == 0;
 }
 
-// The data folder's files as links (all but the ones this folder makes).
-bool LinkTables(const std::string& sDataDir, const std::string& sOwnData)
-{
-    char sReal[4096];
-    if (!realpath(sDataDir.c_str(), sReal)) return false;
-    const std::string sAbs = sReal;
-    DIR* dir = opendir(sAbs.c_str());
-    if (!dir) return false;
-    static const std::set<std::string> kOwn = {"Configure.xml", "FieldDict.pdat", "FieldDict.pos",
-                                               "FieldDict.wordlist", "UserDict.pdat"};
-    bool bOk = true;
-    while (dirent* p = readdir(dir)) {
-        const std::string sName = p->d_name;
-        if (sName == "." || sName == ".." || kOwn.count(sName)) continue;
-        const std::string sLink = sOwnData + "/" + sName;
-        unlink(sLink.c_str());
-        if (symlink((sAbs + "/" + sName).c_str(), sLink.c_str()) != 0) bOk = false;
-    }
-    closedir(dir);
-    return bOk;
-}
-
-bool WriteConfigure(const std::string& sDataDir, const std::string& sOwnData)
-{
-    std::ifstream in(sDataDir + "/Configure.xml", std::ios::binary);
-    std::stringstream ss;
-    ss << in.rdbuf();
-    std::string s = ss.str();
-    const std::string sOff = "<FieldDict>off</FieldDict>";
-    const size_t n = s.find(sOff);
-    if (n == std::string::npos) {
-        fprintf(stderr, "no FieldDict switch in %s/Configure.xml\n", sDataDir.c_str());
-        return false;
-    }
-    s.replace(n, sOff.size(), "<FieldDict>on</FieldDict>");
-    std::ofstream out(sOwnData + "/Configure.xml", std::ios::binary | std::ios::trunc);
-    out << s;
-    return static_cast<bool>(out);
-}
-
-// Whether the tagged text holds the entry as one word with its tag.
-bool HasTaggedWord(const char* sTagged, const ListEntry& e)
-{
-    const std::string sWant = e.sWord + "/" + e.sTag;
-    std::istringstream tokens(sTagged ? sTagged : "");
-    std::string sToken;
-    while (tokens >> sToken)
-        if (sToken == sWant) return true;
-    return false;
-}
-
 std::string Utf8(const std::string& sGbk)
 {
     std::string s;
@@ -166,7 +116,7 @@ bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources)
             }
     if (nClashes) return false;
 
-    if (!LinkTables(sDataDir, sOwnData) || !WriteConfigure(sDataDir, sOwnData)) {
+    if (!LinkDataTables(sDataDir, sOwnData) || !WriteDerivedConfigure(sDataDir, sOwnData, {{"FieldDict", "on"}})) {
         fprintf(stderr, "cannot set up %s\n", sOwnData.c_str());
         return false;
     }
@@ -189,8 +139,8 @@ bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources)
     for (const auto* pList : {&vecPolarity, &vecNegation})
         for (const ListEntry& e : *pList) {
             const std::string sSentence = "我们觉得" + e.sWord + "。";
-            const bool bAlone = HasTaggedWord(KALPE_ParagraphProcess(e.sWord.c_str(), 1), e);
-            const bool bInside = HasTaggedWord(KALPE_ParagraphProcess(sSentence.c_str(), 1), e);
+            const bool bAlone = HasTaggedWord(KALPE_ParagraphProcess(e.sWord.c_str(), 1), e.sWord, e.sTag);
+            const bool bInside = HasTaggedWord(KALPE_ParagraphProcess(sSentence.c_str(), 1), e.sWord, e.sTag);
             if (bAlone && bInside) continue;
             ++nFailures;
             const std::string sLine = Utf8(e.sWord) + " " + e.sTag + (bAlone ? "" : " (alone)") +

@@ -22,6 +22,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
 #include "MORVALE/System/MainSystem.h"
+#include "LinkedDataRoot.h"
 #include "TestSupport.h"
 #include "Utility/PDAT.h"
 #include "Utility/Trie.h"
@@ -35,28 +36,7 @@ using kwtest::Utf8;
 const char* const kMaintGuide = "/usr/share/doc/maint-guide-zh-cn/html/";
 const char* const kReference = "/usr/share/debian-reference/";
 
-// A private root whose "Data" links every entry of the generated folder but
-// Configure.xml, which is copied with logging off: nothing a test writes
-// (logs, user dictionaries) reaches the build's folder.
-class RealDataRoot {
-public:
-    RealDataRoot()
-    {
-        const fs::path data = qvtest::BinaryDir() + "/Data";
-        const fs::path link = fs::path(dir.Path()) / "Data";
-        fs::create_directory(link);
-        for (const fs::directory_entry& e : fs::directory_iterator(data))
-            if (e.path().filename() != "Configure.xml") fs::create_symlink(e.path(), link / e.path().filename());
-        std::string sConfigure = qvtest::ReadAll((data / "Configure.xml").string());
-        const size_t nLog = sConfigure.find("<Log>on</Log>");
-        if (nLog != std::string::npos) sConfigure.replace(nLog, 13, "<Log>off</Log>");
-        qvtest::WriteAll((link / "Configure.xml").string(), sConfigure);
-    }
-    const std::string& Path() const { return dir.Path(); }
-
-private:
-    qvtest::TempDir dir;
-};
+using RealDataRoot = qvtest::LinkedDataRoot;
 
 // The plain text of a UTF-8 HTML page, in GBK.
 std::string PageText(const std::string& sPath)

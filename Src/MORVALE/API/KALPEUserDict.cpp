@@ -1,5 +1,3 @@
-#include <sys/stat.h>
-
 #include <cstdio>
 #include <cstring>
 #include <memory>
@@ -20,6 +18,7 @@
 #include "Utility/POS.h"
 #include "Utility/POSmap.h"
 #include "Utility/PathUtility.h"
+#include "Utility/StagedFiles.h"
 #include "Utility/Trie.h"
 #include "Utility/WordList.h"
 
@@ -149,39 +148,6 @@ void OldFieldEntries(std::vector<WORD_INFO>& vecEntries)
         if (info.store_info.empty()) info.store_info = "n";
         vecEntries.push_back(info);
     }
-}
-
-// The three field-dictionary files are written under temporary names and
-// renamed together, so a failed save leaves the previous set whole.
-struct StagedFile {
-    std::string sPath;
-    std::string Temp() const { return sPath + ".import"; }
-};
-
-// sFailed: the file whose rename failed. A rename fails over a folder; such
-// a target is found before any file moves, so a failed import never leaves
-// new and old files mixed.
-bool CommitStaged(const std::vector<StagedFile>& vecFiles, std::string& sFailed)
-{
-    for (const StagedFile& f : vecFiles) {
-        struct stat st;
-        if (lstat(f.sPath.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-            sFailed = f.sPath;
-            return false;
-        }
-    }
-    for (const StagedFile& f : vecFiles) {
-        if (std::rename(f.Temp().c_str(), f.sPath.c_str()) != 0) {
-            sFailed = f.sPath;
-            return false;
-        }
-    }
-    return true;
-}
-
-void DropStaged(const std::vector<StagedFile>& vecFiles)
-{
-    for (const StagedFile& f : vecFiles) std::remove(f.Temp().c_str());
 }
 
 }  // namespace

@@ -23,6 +23,7 @@
 #include "Utility/FSA.h"
 #include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
+#include "Utility/LinePieces.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
@@ -49,22 +50,9 @@ void LockedError(const char* sMessage)
     WriteError(sMessage);
 }
 
-// The longest prefix of at most nMax bytes of s (n bytes) that ends on a
-// character boundary: UTF-8 sequences or GBK pairs are never split.
-size_t CharBoundary(const char* s, size_t n, size_t nMax, bool bUTF8)
-{
-    if (n <= nMax) return n;
-    const unsigned char* p = reinterpret_cast<const unsigned char*>(s);
-    size_t nCut = nMax;
-    if (bUTF8) {
-        while (nCut > 0 && (p[nCut] & 0xC0) == 0x80) --nCut;
-        return nCut > 0 ? nCut : nMax;
-    }
-    const size_t i = GBKPrefixLength(s, n, nMax);
-    return i > 0 ? i : nMax;
-}
+}  // namespace
 
-bool OutputIsUTF8()
+bool HostTextIsUTF8()
 {
     if (g_nEncodeType == -1) return true;
     CCodeTran* pTranslator = g_pCodeTranslator;
@@ -72,6 +60,8 @@ bool OutputIsUTF8()
     int nMode = pTranslator->GetEncodeType();
     return nMode == 1 || nMode == 4 || nMode == 5;
 }
+
+namespace {
 
 bool SameFile(const char* sFirst, const char* sSecond)
 {
@@ -582,9 +572,9 @@ double CMainSystem::FileProcess(const char* sSrcFilename, const char* sDsnFilena
     }
 
     bool bWritten = true;
-    if (OutputIsUTF8()) bWritten = fwrite("\xEF\xBB\xBF", 1, 3, fpDsn) == 3;
+    if (HostTextIsUTF8()) bWritten = fwrite("\xEF\xBB\xBF", 1, 3, fpDsn) == 3;
     CCodeTran* pTranslator = g_pCodeTranslator;
-    const bool bInputUTF8 = pTranslator && OutputIsUTF8();
+    const bool bInputUTF8 = pTranslator && HostTextIsUTF8();
 
     std::chrono::steady_clock::duration elapsed{0};
     char* sLine = nullptr;
@@ -597,7 +587,7 @@ double CMainSystem::FileProcess(const char* sSrcFilename, const char* sDsnFilena
             const char* pPiece = sLine + nDone;
             bool bUTF8 = bInputUTF8 ||
                          (g_nEncodeType == -1 && CodeTrans_CodeDetect(pPiece, std::min(nLen - nDone, kFilePieceBytes)) == 1);
-            size_t nPiece = CharBoundary(pPiece, nLen - nDone, kFilePieceBytes, bUTF8);
+            size_t nPiece = CharPrefixLength(pPiece, nLen - nDone, kFilePieceBytes, bUTF8);
             std::string sPiece(pPiece, nPiece);
             nDone += nPiece;
 

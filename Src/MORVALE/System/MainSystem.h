@@ -26,6 +26,10 @@ class CPreProcess;
 class CSegment;
 class CUnigram;
 
+// Whether texts of the host are UTF-8: detection mode, or a UTF-8
+// translator in force.
+bool HostTextIsUTF8();
+
 class CMainSystem {
 public:
     CMainSystem();

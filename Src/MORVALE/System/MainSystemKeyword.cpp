@@ -15,13 +15,15 @@
 #include "Utility/CodeTran.h"
 #include "Utility/FileUtility.h"
 #include "Utility/KeyWordFinder.h"
+#include "Utility/LinePieces.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
 
 namespace {
 
-const size_t kLineBuffer = 4096;
-const size_t kBatchLineBuffer = 10240;
+// Pieces of file lines, as 4,096- and 10,240-byte line buffers give them.
+const size_t kLinePiece = 4095;
+const size_t kBatchLinePiece = 10239;
 
 // The finder of a single service request.
 std::unique_ptr<CKeyWordFinder> TemporaryFinder()
@@ -29,16 +31,30 @@ std::unique_ptr<CKeyWordFinder> TemporaryFinder()
     return std::unique_ptr<CKeyWordFinder>(new CKeyWordFinder(g_pUnigram, nullptr, CKeyWordFinder::kFuncKeyWords));
 }
 
+// The name as given when that file exists (file systems name files in the
+// host's encoding), else its GBK form.
 std::string GBKFileName(const char* sFilenameO)
 {
     std::string sName = sFilenameO ? sFilenameO : "";
     CCodeTran* pTranslator = g_pCodeTranslator;
-    if (pTranslator && !sName.empty()) {
+    struct stat st;
+    if (pTranslator && !sName.empty() && stat(sName.c_str(), &st) != 0) {
         std::string sGBK;
         pTranslator->CodeToGBK(sName.c_str(), sGBK);
         sName = sGBK;
     }
     return sName;
+}
+
+// Every piece of the file's lines to each(piece), cut on the host's
+// character boundaries; stops early when each returns false.
+template <typename Each>
+void ForEachPiece(FILE* fp, size_t nMaxBytes, Each each)
+{
+    CLinePieceReader reader(fp, nMaxBytes, HostTextIsUTF8());
+    std::string sPiece;
+    while (reader.Next(sPiece))
+        if (!each(sPiece.c_str())) return;
 }
 
 // The text the records refer to in keyword mode: the GBK form whenever the
@@ -160,13 +176,12 @@ const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimi
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    char sLine[kLineBuffer];
     int nLines = 0;
-    while (fgets(sLine, sizeof(sLine), fp)) {
-        if (nLines % 1000 == 0) printf("Line %d\r", nLines);
-        ++nLines;
+    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
+        if (++nLines % 1000 == 0) printf("Line %d\r", nLines);
         Scan(sLine, pFinder.get(), false, true, false);
-    }
+        return true;
+    });
     fclose(fp);
     return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit));
 }
@@ -180,12 +195,12 @@ const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimi
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    char sLine[kLineBuffer];
     int nLines = 0;
-    while (fgets(sLine, sizeof(sLine), fp)) {
+    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
+        if (++nLines % 1000 == 0) printf("Line %d\r", nLines);
         Scan(sLine, pFinder.get(), false, true, false);
-        printf("Line %d\r", ++nLines);
-    }
+        return true;
+    });
     fclose(fp);
     return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
 }
@@ -209,8 +224,10 @@ const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    char sLine[kLineBuffer];
-    while (fgets(sLine, sizeof(sLine), fp)) Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
+    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
+        Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
+        return true;
+    });
     fclose(fp);
     return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
 }
@@ -252,14 +269,11 @@ int64_t CMainSystem::NWI_AddFile(const char* sFilenameO)
         fclose(fp);
         return 0;
     }
-    std::vector<char> vecLine(kBatchLineBuffer);
-    while (fgets(vecLine.data(), static_cast<int>(vecLine.size()), fp)) {
-        if (NWI_AddMem(vecLine.data()) == 0) {
-            fclose(fp);
-            return -1;
-        }
-    }
+    bool bTaken = true;
+    // Only the position limit refuses a line; an empty one adds nothing.
+    ForEachPiece(fp, kBatchLinePiece, [&](const char* sLine) { return bTaken = NWI_AddMem(sLine) >= 0; });
     fclose(fp);
+    if (!bTaken) return -1;
     return static_cast<int64_t>(st.st_size);
 }
 
