@@ -1,12 +1,14 @@
 // Example host: imports a rule set into the rule engine, scans a copy of a
 // Word report with QOB_ScanDoc and prints every key value found (display
-// name: value) and every tuple. All its files live in a private root whose
-// "Data" links the entries of the given data folder, so nothing is written
-// into that folder, beside the report or in the working folder.
+// name: value) and every tuple. All its files (rule files, result files,
+// error lines) live in a private root whose "Data" links the entries of the
+// given data folder, so nothing is written into that folder, beside the
+// report or in the working folder.
 //
 // usage: rule_sample DATA_PARENT_FOLDER RULES_XML REPORT_DOCX
 
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cerrno>
 #include <cstdio>
@@ -91,12 +93,18 @@ int main(int argc, char** argv)
         return 1;
     }
 
+    // Error lines go to the working folder: the private root's.
+    const std::string sRules = fs::absolute(argv[2]).string();
+    if (chdir(root.Path().c_str()) != 0) {
+        std::fprintf(stderr, "%s: cannot enter %s: %s\n", argv[0], root.Path().c_str(), std::strerror(errno));
+        return 1;
+    }
     if (QOB_Init(root.Path().c_str()) != 1) {
         std::fprintf(stderr, "%s: rule engine start failed: %s\n", argv[0], QOB_GetLastErrorMsg());
         return 1;
     }
     int nStatus = 0;
-    if (QOB_ImportRule(argv[2], true, 0) != 1) {
+    if (QOB_ImportRule(sRules.c_str(), true, 0) != 1) {
         std::fprintf(stderr, "%s: rule import failed: %s\n", argv[0], QOB_GetLastErrorMsg());
         nStatus = 1;
     } else {
@@ -113,12 +121,14 @@ int main(int argc, char** argv)
         if (ReadFile(root.File("report_keyVal.xml").c_str(), sText)) PrintRecords(sText, *pSet, reader, "  ");
         std::printf("Tuples:\n");
         if (ReadFile(root.File("report_tuple.xml").c_str(), sText)) {
+            // Hits of rules that select nothing file empty tuples: not shown.
             int nTuple = 0;
             for (size_t n = sText.find("<Tuple>"); n != std::string::npos; n = sText.find("<Tuple>", n + 1)) {
                 const size_t nEnd = sText.find("</Tuple>", n);
+                const std::string sTuple = sText.substr(n, nEnd == std::string::npos ? std::string::npos : nEnd - n);
+                if (sTuple.find("<KeyVal>") == std::string::npos) continue;
                 std::printf("  tuple %d\n", ++nTuple);
-                PrintRecords(sText.substr(n, nEnd == std::string::npos ? std::string::npos : nEnd - n), *pSet, reader,
-                             "    ");
+                PrintRecords(sTuple, *pSet, reader, "    ");
             }
         }
     }
