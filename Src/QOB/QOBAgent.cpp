@@ -332,10 +332,11 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         std::vector<unsigned int> starts;
         std::string text;
         int level;
+        std::vector<int> ids;
     };
     std::unique_ptr<Saved> pSaved;
     if (m_nScanDepth > 0) {
-        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel});
+        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel, m_vecTokenIds});
     }
     struct Depth {
         int& n;
@@ -370,6 +371,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     tok.pos = "/LE";
     tok.word_id = findId(tok.pos);
     m_vecScanResult.push_back(tok);
+    m_vecTokenIds.clear();
+    for (const _tQOBScanResult& t : m_vecScanResult) m_vecTokenIds.push_back(t.word_id);
+    std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
+    m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
         for (size_t i = 0; i < m_vecScanResult.size(); ++i) {
             std::string sAnsi;
@@ -484,6 +489,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         m_vecTokenStart = std::move(pSaved->starts);
         m_sTextStand = std::move(pSaved->text);
         m_nScanLevel = pSaved->level;
+        m_vecTokenIds = std::move(pSaved->ids);
     }
     return r;
 }
@@ -514,8 +520,17 @@ void CQOBAgent::AddTrace(Json::Value& trace, const char* sText)
 // is retried fewer than the knowledge step times: a match from token s ends
 // before s + span, so a first block further back than the span cannot give
 // a match that covers the indexed token.
+void CQOBAgent::SyncCaches()
+{
+    if (m_nCacheBuild == m_pQOB->m_nBuild) return;
+    m_nCacheBuild = m_pQOB->m_nBuild;
+    m_vecTagElement.clear();
+    m_vecRuleSpan.clear();
+}
+
 int CQOBAgent::RuleSpan(int R)
 {
+    SyncCaches();
     if (m_vecRuleSpan.empty()) {
         m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
         for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
@@ -559,6 +574,7 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     const _tBlock& first = rule.knowledge.grids[0].blocks[0];
     int t = (data.grid_index < 1 && data.block_index < 1) ? nTokenIndex : nTokenIndex - 1;
     if (t >= static_cast<int>(m_vecScanResult.size())) t = static_cast<int>(m_vecScanResult.size()) - 1;
+    if (!BlockMayMatch(first)) t = -1;
     const int nSpan = RuleSpan(data.knowledge_index);
     const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
     for (; t >= nLowest; --t)
@@ -703,9 +719,20 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     return bMatched;
 }
 
+bool CQOBAgent::BlockMayMatch(const _tBlock& block)
+{
+    if (block.is_not) return true;
+    for (int e = block.elems.start; e < block.elems.end; ++e) {
+        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        if (v < 0 || IsTagElement(v) || std::binary_search(m_vecTokenIds.begin(), m_vecTokenIds.end(), v)) return true;
+    }
+    return false;
+}
+
 bool CQOBAgent::IsTagElement(int nWordId)
 {
     if (!m_pQOB->m_pWordList) return false;
+    SyncCaches();
     if (m_vecTagElement.empty()) {
         const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
         m_vecTagElement.assign(n, 0);

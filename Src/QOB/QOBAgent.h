@@ -253,11 +253,17 @@ private:
     std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
     std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
     std::vector<int> m_vecRuleSpan;             // per rule: RuleSpan, built on first use
+    unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the two caches above describe
+    void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
     // hits appended to the list by other code are indexed on the next test.
     std::unordered_map<std::string, std::vector<size_t>> m_mapHitIndex;
     size_t m_nIndexedHits = 0;
     bool IsRepeatedHit(const _tQOB_Result& h);
+    // The distinct word ids of the paragraph's tokens, sorted: a plain block
+    // none of whose words is among them matches no token.
+    std::vector<int> m_vecTokenIds;
+    bool BlockMayMatch(const _tBlock& block);
     std::vector<std::string> m_vecWritten;      // result files the current scan wrote
 
     // Clears everything a scan fills and puts the cursors at 0.

@@ -179,6 +179,7 @@ bool CQOB::Compile()
     m_mapCustomAction = std::move(build.mapCustomAction);
     SetDefaultKeys(true);
     Indexing();
+    ++m_nBuild;
 
     const unsigned int nImported = ImportUserDictGBK(dir.File("qob_userdict.txt").c_str(), false);
     std::printf("Successfully imported %u items from qob userdict.txt\n", nImported);
