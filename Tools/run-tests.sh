@@ -29,6 +29,7 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest
+  template_FormatCheckTest
   classifier_ClassifierAPITest
   termsweep_ConcurrentRealTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON

@@ -37,8 +37,9 @@ CDocxParser::CDocxParser()
       m_nFigureCaptionFilled(1),
       m_vecTypes{"comments", "endnotes", "fontTable", "footer", "footnotes", "header",
                  "image", "numbering", "oleObject", "settings", "styles"},
-      m_nReferenceStartIndex(0),
-      m_nReferenceEndIndex(0),
+      // No reference list until the paper parse finds one.
+      m_nReferenceStartIndex(-1),
+      m_nReferenceEndIndex(-1),
       m_nMultiCharCount(0),
       m_nSingleCharCount(0),
       m_nCharCount(0),
@@ -58,6 +59,7 @@ void CDocxParser::Reset() {
     m_vecParagraph.clear();
     m_vecTable.clear();
     m_mapParaId2Index.clear();
+    m_nReferenceStartIndex = m_nReferenceEndIndex = -1;
 }
 
 bool CDocxParser::LoadPart(const std::string& sPath) {

@@ -146,7 +146,7 @@ void HitWindow(const std::string& sText, const std::vector<_stTermPosition>& vec
 }
 
 CTermSweep::CTermSweep(CTermSweepData* pTermSweepData)
-    : m_pTermSweepData(pTermSweepData), m_lStart(clock()), m_lEnd(m_lStart)
+    : m_pTermSweepData(pTermSweepData), m_lStart(std::chrono::steady_clock::now()), m_lEnd(m_lStart)
 {
 }
 
@@ -190,6 +190,27 @@ int CTermSweep::GetKeyFreq(const char* sKeyword)
     std::lock_guard<std::mutex> lock(m_mutex);
     Recount(set.Tables());
     return m_pKeyFreq->GetFreq(set->m_pKeyDict->Find(sKeyword));
+}
+
+std::vector<CTermSweep::KeyFreq> CTermSweep::KeyFreqList()
+{
+    std::vector<KeyFreq> vecRows;
+    CTermSweepData::CReader set(*m_pTermSweepData);
+    if (!set.Tables() || !set->m_pKeyDict) return vecRows;
+    std::vector<unigram_elem> vecCounts;
+    {
+        std::lock_guard<std::mutex> lock(m_mutex);
+        Recount(set.Tables());
+        m_pKeyFreq->OutputFreq(vecCounts);
+    }
+    for (const unigram_elem& e : vecCounts) {
+        int nEntries = 0;
+        const POS_info* pEntries = set->m_pKeyPOS->GetPOS(e.handle, &nEntries);
+        if (!pEntries || nEntries <= 0) continue;
+        vecRows.push_back({e.handle, set->m_pKeyWordList->GetWord(e.handle),
+                           set->m_pClassWordList->GetWord(pEntries[0].POS_id), pEntries[0].freq, e.freq});
+    }
+    return vecRows;
 }
 
 bool CTermSweep::AddFreqStatfromInstance(CTermSweep* pOther)

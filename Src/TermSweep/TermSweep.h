@@ -13,6 +13,7 @@
 // the rescans; any other a direct scan with no conversion and no rescans.
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <ctime>
 #include <memory>
@@ -53,6 +54,16 @@ public:
     // Adds the other instance's hit counts (by keyword) and statistics to this one's.
     bool AddFreqStatfromInstance(CTermSweep* pOther);
 
+    // The keywords hit, by descending count (ties by id), each with the class
+    // and weight of its first class entry; keywords without one left out.
+    struct KeyFreq {
+        int nID;
+        std::string sKeyword, sClass;   // GBK
+        int nWeight;
+        int nCount;
+    };
+    std::vector<KeyFreq> KeyFreqList();
+
     // The hit count of a keyword (GBK, as stored) on the set's present tables.
     int GetKeyFreq(const char* sKeyword);
 
@@ -61,8 +72,10 @@ public:
     std::atomic<size_t> m_nFileCount{0};
     std::atomic<size_t> m_nHitCount{0};
     std::atomic<size_t> m_nScanSize{0};
-    clock_t m_lStart;
-    clock_t m_lEnd;
+    // Wall-clock times of the statistics report: from the instance's creation
+    // to the last report.
+    std::chrono::steady_clock::time_point m_lStart;
+    std::chrono::steady_clock::time_point m_lEnd;
     std::string m_sGlobalResult;
 
 private:

@@ -5,23 +5,11 @@
 
 #include "Utility/JsonWriter.h"
 #include "Utility/KeyWordFinder.h"
+#include "Utility/StrUtility.h"
 
 namespace {
 
 enum { kFormatText = 0, kFormatJson = 1, kFormatCsv = 2 };
-
-// A CSV field; quoted (inner quotes doubled) when it holds the separator, a
-// quote or a line break.
-std::string CsvField(const std::string& s)
-{
-    if (s.find_first_of(",\"\r\n") == std::string::npos) return s;
-    std::string q = "\"";
-    for (char c : s) {
-        if (c == '"') q += '"';
-        q += c;
-    }
-    return q + "\"";
-}
 
 std::string CsvLine(const _tWordAV& c)
 {

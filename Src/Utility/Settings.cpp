@@ -7,3 +7,7 @@ std::string g_sSpellingHostIP;
 bool g_bFilteringCheck = false;
 bool g_bCountryDetect = false;
 CQueryExpand* g_pSpellCheckDict = nullptr;
+bool g_bFormatCheck = true;
+CQueryExpand* g_pSimDict = nullptr;
+std::string g_sRevisionAuthor;
+int g_nMaxBatchThreads = 32;

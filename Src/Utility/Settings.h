@@ -16,5 +16,9 @@ extern std::string g_sSpellingHostIP;  // "host" or "host:port" of the spelling 
 extern bool g_bFilteringCheck;       // off: the checker's term-scanner pass
 extern bool g_bCountryDetect;        // off: country identification; rule import skips country_extract
 extern CQueryExpand* g_pSpellCheckDict;  // spelling-error dictionary; null until the checker loads it
+extern bool g_bFormatCheck;          // on: the checker's format check and its template store
+extern CQueryExpand* g_pSimDict;     // similar-word dictionary of the cited-standard checks; null until loaded
+extern std::string g_sRevisionAuthor;
+extern int g_nMaxBatchThreads;       // 32: the most workers of the checker's folder check  // e-mail address in the checker's HTML revision marks; empty
 
 #endif

@@ -268,6 +268,20 @@ int gfn_vReplaceSubstr(std::string& sString, const char* sSubOld, const char* sS
     return nCount;
 }
 
+std::string CsvField(const std::string& s, bool bAlwaysQuote)
+{
+    if (!bAlwaysQuote && s.find_first_of(",\"\r\n") == std::string::npos) return s;
+    std::string q;
+    q.reserve(s.size() + 2);
+    q += '"';
+    for (char c : s) {
+        if (c == '"') q += '"';
+        q += c;
+    }
+    q += '"';
+    return q;
+}
+
 std::string replaceChar(const std::string& src, char ch, const std::string& s)
 {
     std::string sOut;

@@ -54,6 +54,9 @@ inline int gfn_vReplaceSubstr(std::string& sString, const std::string& sSubOld, 
 {
     return gfn_vReplaceSubstr(sString, sSubOld.c_str(), sSubNew.c_str());
 }
+// A CSV field: quoted, inner quotes doubled, when it holds the separator, a
+// quote or a line break, or always with bAlwaysQuote.
+std::string CsvField(const std::string& s, bool bAlwaysQuote = false);
 std::string replaceChar(const std::string& src, char ch, const std::string& s);
 size_t deleteChar(char* source, size_t nLen, char ch);
 void toLower(std::string& s);

@@ -1,5 +1,5 @@
-// The report checker's tables: the error-message catalogue and the
-// font-size names, from the hand-made tables in checker/.
+// The report checker's tables: the error-message catalogue, the font-size
+// names and the switch file, from the hand-made tables in checker/.
 
 #include <sys/stat.h>
 
@@ -7,8 +7,28 @@
 #include <fstream>
 
 #include "DataSets.h"
+#include "Utility/FileUtility.h"
+#include "Utility/JsonWriter.h"
 #include "Utility/ID2Message.h"
 #include "Utility/Num2FontSize.h"
+
+namespace {
+
+// Copies a hand-made file under a temporary name and renames it.
+bool CopyTable(const std::string& sSource, const std::string& sTarget)
+{
+    std::ifstream in(sSource, std::ios::binary);
+    std::ofstream out(sTarget + ".tmp", std::ios::binary | std::ios::trunc);
+    out << in.rdbuf();
+    out.close();
+    if (!in || !out || std::rename((sTarget + ".tmp").c_str(), sTarget.c_str()) != 0) {
+        fprintf(stderr, "cannot write %s\n", sTarget.c_str());
+        return false;
+    }
+    return true;
+}
+
+}  // namespace
 
 bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources)
 {
@@ -35,14 +55,16 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "no font sizes in %s\n", sSizes.c_str());
         return false;
     }
-    const std::string sTarget = sDataDir + "/Font/FontSize.dat";
-    std::ifstream in(sSizes, std::ios::binary);
-    std::ofstream out(sTarget + ".tmp", std::ios::binary | std::ios::trunc);
-    out << in.rdbuf();
-    out.close();
-    if (!out || std::rename((sTarget + ".tmp").c_str(), sTarget.c_str()) != 0) {
-        fprintf(stderr, "cannot write %s\n", sTarget.c_str());
+    if (!CopyTable(sSizes, sDataDir + "/Font/FontSize.dat")) return false;
+
+    // The switch file is used as written once it reads as a JSON object.
+    const std::string sSwitches = sTexts + "/QOB-Configure.json";
+    std::string sText;
+    Json::Value root;
+    if (ReadFile(sSwitches.c_str(), sText) == 0 || !ParseJsonStr(sText.data(), sText.data() + sText.size(), root) ||
+        !root.isObject()) {
+        fprintf(stderr, "%s is not a JSON object\n", sSwitches.c_str());
         return false;
     }
-    return true;
+    return CopyTable(sSwitches, sDataDir + "/QOB-Configure.json");
 }

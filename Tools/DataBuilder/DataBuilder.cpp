@@ -1,6 +1,6 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
-// Sets: codetrans pinyin location expand segment person english corpus cluster checker xingzi
+// Sets: codetrans pinyin location expand segment person english corpus cluster checker xingzi moodlens
 // (all when none is named). NAME=PATH gives the sources of DataSources named so;
 // log=PATH the step's log file (default WORK_DIR/<sets joined by '-'>.log, so
 // that steps running side by side keep apart). Prints one summary line; the
@@ -75,6 +75,7 @@ int main(int argc, char** argv)
         {"cluster", BuildClusterData},
         {"checker", BuildCheckerData},
         {"xingzi", BuildXingZi},
+        {"moodlens", BuildMoodLensData},
     };
     const struct {
         const char* sName;

@@ -69,5 +69,8 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources);
 // Xing.pdat, Xing.wordlist, Zi.pdat, Zi.wordlist and Xing2Zi.map: the term
 // scanner's shape variants (needs opencc_dict on the search path).
 bool BuildXingZi(const std::string& sDataDir, const DataSources& sources);
+// <parent of the data folder>/moodlens: a data folder of links to this one
+// with the field dictionary switched on and imported from sentiment/.
+bool BuildMoodLensData(const std::string& sDataDir, const DataSources& sources);
 
 #endif

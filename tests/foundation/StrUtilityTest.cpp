@@ -321,4 +321,24 @@ TEST(StrUtility, SentenceBounds)
     EXPECT_EQ(FindSentenceStart("甲。乙丙", 8, 100), 4);
 }
 
+TEST(StrUtility, CsvFieldQuotesWhenNeededOrAsked)
+{
+    const struct {
+        const char* in;
+        bool always;
+        const char* out;
+    } cases[] = {
+        {"plain", false, "plain"},
+        {"", false, ""},
+        {"a,b", false, "\"a,b\""},
+        {"say \"hi\"", false, "\"say \"\"hi\"\"\""},
+        {"two\nlines", false, "\"two\nlines\""},
+        {"cr\r", false, "\"cr\r\""},
+        {"plain", true, "\"plain\""},
+        {"", true, "\"\""},
+        {"\"", true, "\"\"\"\""},
+    };
+    for (const auto& c : cases) EXPECT_EQ(CsvField(c.in, c.always), c.out) << c.in;
+}
+
 }  // namespace

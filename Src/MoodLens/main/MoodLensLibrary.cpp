@@ -1,0 +1,150 @@
+#include "MoodLens/main/MoodLensLibrary.h"
+
+#include <shared_mutex>
+
+#include "CodeTrans/CodeTrans.h"
+#include "MoodLens/class/Sentiment.h"
+#include "Utility/BufferManager.h"
+#include "Utility/CodeTran.h"
+#include "Utility/Global.h"
+#include "Utility/Log.h"
+
+namespace {
+
+std::shared_mutex g_hLife;
+std::string g_sStartedFolder;
+int g_nStartedCode = 0;
+int g_nHostCode = 0;  // of the last start-up, for error texts without an engine
+
+void Fail(const std::string& sMessage)
+{
+    g_sLastErrorMessage = sMessage;
+    WriteError(sMessage);
+}
+
+// A copy owned by the store; "" when there is none.
+const char* Keep(const std::string& s)
+{
+    if (!g_pBufManager) return "";
+    return g_pBufManager->AddBuffer(s.c_str());
+}
+
+}  // namespace
+
+int MoodLensInit(const char* sFolder, int nEncodeType)
+{
+    std::unique_lock<std::shared_mutex> life(g_hLife);
+    const std::string sDir = sFolder ? sFolder : "";
+    if (g_sentiment) {
+        if (sDir == g_sStartedFolder && nEncodeType == g_nStartedCode) return 1;
+        Fail("Sentiment library is running on folder " + g_sStartedFolder + " with encoding " +
+             std::to_string(g_nStartedCode) + "; ST_Exit it before starting another");
+        return 0;
+    }
+    g_nHostCode = nEncodeType;
+    g_pSentiCodeTrans = nullptr;
+    if (Sentiment::Init(sDir, nEncodeType) != 1) return 0;
+    CCodeTran* pTranslator = nullptr;
+    if (nEncodeType >= 1 && nEncodeType <= 5) {
+        pTranslator = new CCodeTran(g_sDataPath.c_str(), nEncodeType);
+        if (pTranslator->GetStatus() != 1) {
+            delete pTranslator;
+            Sentiment::Exit();
+            Fail("Fail load code translator of encoding " + std::to_string(nEncodeType) + " in " + g_sDataPath);
+            return 0;
+        }
+    } else if (nEncodeType == -1) {
+        const std::string sModel = g_sDataPath + "/CodeTrans.model";
+        if (CodeTrans_Initialize(sModel.c_str()) < 0) {
+            Sentiment::Exit();
+            Fail("Fail read encoding recognition file " + sModel);
+            return 0;
+        }
+    }
+    g_sentiment = new Sentiment(sDir, nEncodeType, pTranslator);
+    g_pSentiCodeTrans = pTranslator;
+    if (!g_pBufManager) g_pBufManager = new CBufferManager;
+    g_sStartedFolder = sDir;
+    g_nStartedCode = nEncodeType;
+    return 1;
+}
+
+int MoodLensExit()
+{
+    std::unique_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment) return 1;
+    const bool bDetector = g_sentiment->EncodeType() == -1;
+    // The engine's end stops the segmenter, which frees the store.
+    delete g_sentiment;
+    g_sentiment = nullptr;
+    if (bDetector) CodeTrans_Destroy();
+    delete g_pSentiCodeTrans;
+    g_pSentiCodeTrans = nullptr;
+    return 1;
+}
+
+const char* MoodLensOneObjectResult(const char* sTitle, const char* sContent, const char* sObject)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment) return "";
+    int nCount = 0;
+    const std::string sXml =
+        g_sentiment->GetMultiObjectResult(sTitle, sContent, std::vector<std::string>{sObject ? sObject : ""}, nCount);
+    return nCount > 0 ? Keep(sXml) : "";
+}
+
+const char* MoodLensMultiObjectResult(const char* sTitle, const char* sContent, const char* sConfigFile)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment || !sConfigFile) return "";
+    std::string sPath;
+    GetAnsiFilename(sConfigFile, sPath, false);
+    const std::string sXml = g_sentiment->GetMultiObjectResult(sTitle, sContent, sPath);
+    return sXml.empty() ? "" : Keep(sXml);
+}
+
+int MoodLensSentiDictIO(const char* sFirst, const char* sSecond, bool bImport)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment || !bImport) return 0;
+    // The second file joins the first rather than replacing it.
+    const unsigned int n = g_sentiment->ImportUserDict(sFirst, true) + g_sentiment->ImportUserDict(sSecond, false);
+    return static_cast<int>(n);
+}
+
+int MoodLensImportUserDict(const char* sFile, int nOverwrite)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment) return 0;
+    return static_cast<int>(g_sentiment->ImportUserDict(sFile, nOverwrite != 0));
+}
+
+const char* MoodLensLastErrorMsg()
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (g_sentiment) return g_sentiment->GetLastErrMsg();
+    return Sentiment::LastErrorMessage(g_nHostCode);
+}
+
+double MoodLensSentimentPoint(const char* sText)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment) return 0;
+    return g_sentiment->GetSentimentPoint(sText);
+}
+
+const char* MoodLensSentencePoint(const char* sText)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment) return "";
+    return Keep(g_sentiment->GetSentenceResult(sText));
+}
+
+const char* MoodLensProcesDir(const char* sFolder)
+{
+    std::shared_lock<std::shared_mutex> life(g_hLife);
+    if (!g_sentiment || !sFolder) return nullptr;
+    std::string sReport;
+    if (!WriteRankReport(*g_sentiment, sFolder, sReport)) return nullptr;
+    return Keep(sReport);
+}

@@ -1,0 +1,231 @@
+#include "TermSweep/API/TermSweepState.h"
+
+#include <unistd.h>
+
+#include <condition_variable>
+#include <unordered_map>
+#include <vector>
+
+#include "BrowseDir/BrowseDir.h"
+#include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_Shared.h"
+#include "TermSweep/TermSweepTables.h"
+#include "Utility/BufferManager.h"
+#include "Utility/Global.h"
+#include "Utility/Log.h"
+
+namespace termsweep {
+
+namespace {
+
+// Start and stop run one at a time.
+std::mutex s_startLock;
+
+// Guarded by s_callLock: the started flag and the calls in flight.
+std::mutex s_callLock;
+std::condition_variable s_callsDone;
+bool s_bStarted = false;
+int s_nCalls = 0;
+
+// Fixed between a start and the next stop.
+std::string s_sDataDir;
+int s_nEncodeType = 0;
+bool s_bOwnModel = false;   // the encoding model was loaded by this start
+std::unique_ptr<CBrowseDir> s_pBrowser;
+
+// Guarded by g_mutexQS.
+std::mutex g_mutexQS;
+std::vector<std::shared_ptr<CTermSweepWorker>> g_vecTermSweep;
+std::vector<std::unique_ptr<CTermSweepData>> g_vecKeyData;
+
+std::string WorkingFolder()
+{
+    char sDir[4097] = {0};
+    return getcwd(sDir, sizeof(sDir) - 1) ? std::string(sDir) : std::string(".");
+}
+
+bool Started()
+{
+    std::lock_guard<std::mutex> lock(s_callLock);
+    return s_bStarted;
+}
+
+// Everything a start made, in reverse order; the segmenter use is dropped
+// when bSegmenter.
+void Release(bool bSegmenter)
+{
+    std::vector<std::shared_ptr<CTermSweepWorker>> vecWorkers;
+    std::vector<std::unique_ptr<CTermSweepData>> vecSets;
+    {
+        std::lock_guard<std::mutex> lock(g_mutexQS);
+        vecWorkers.swap(g_vecTermSweep);
+        vecSets.swap(g_vecKeyData);
+    }
+    vecWorkers.clear();
+    vecSets.clear();
+    s_pBrowser.reset();
+    if (s_bOwnModel) CodeTrans_Destroy();
+    s_bOwnModel = false;
+    TermSweepTablesStop();
+    if (bSegmenter) SegmenterRelease();
+}
+
+}  // namespace
+
+void Fail(const std::string& sMessage)
+{
+    g_sLastErrorMessage = sMessage;
+    WriteError(sMessage);
+}
+
+int Start(const char* sInitDirPath, int nEncodeType)
+{
+    std::lock_guard<std::mutex> start(s_startLock);
+    if (Started()) return 1;
+    std::string sFolder;
+    if (sInitDirPath && *sInitDirPath)
+        GetAnsiFilename(sInitDirPath, sFolder);
+    else
+        sFolder = WorkingFolder();
+    g_sLastErrorMessage = "default path is " + sFolder;
+    WriteLog(g_sLastErrorMessage.str());
+    if (!SegmenterUse(sFolder.c_str())) {
+        Fail("Error Init MORVALE from " + sFolder);
+        return 0;
+    }
+    s_nEncodeType = nEncodeType;
+    s_sDataDir = sFolder + "/Data";
+    // The translator logs the file it could not load.
+    if (!TermSweepTablesStart(s_sDataDir.c_str(), nEncodeType)) {
+        Release(true);
+        return 0;
+    }
+    s_pBrowser.reset(new CBrowseDir(20));
+    // Another part of the library may have loaded the model already; it
+    // keeps it then.
+    if (!g_pstTrieTable) {
+        const std::string sModel = s_sDataDir + "/CodeTrans.model";
+        if (CodeTrans_Initialize(sModel.c_str()) != 0) {
+            Release(true);
+            g_sLastErrorMessage = "Failed read " + sModel;
+            return 0;
+        }
+        s_bOwnModel = true;
+    }
+    {
+        std::lock_guard<std::mutex> lock(s_callLock);
+        s_bStarted = true;
+    }
+    NewInstance(0);
+    return 1;
+}
+
+void Stop()
+{
+    std::lock_guard<std::mutex> start(s_startLock);
+    {
+        std::unique_lock<std::mutex> lock(s_callLock);
+        if (!s_bStarted) return;
+        s_bStarted = false;
+        // Calls that got in before the flag went down finish on live tables.
+        s_callsDone.wait(lock, [] { return s_nCalls == 0; });
+    }
+    Release(true);
+}
+
+CCall::CCall()
+{
+    std::lock_guard<std::mutex> lock(s_callLock);
+    m_bIn = s_bStarted;
+    if (m_bIn) ++s_nCalls;
+}
+
+CCall::~CCall()
+{
+    if (!m_bIn) return;
+    std::lock_guard<std::mutex> lock(s_callLock);
+    if (--s_nCalls == 0) s_callsDone.notify_all();
+}
+
+int NewInstance(int nFilterIndex)
+{
+    if (!Started()) {
+        Fail("Not Init, no operation!");
+        return -1;
+    }
+    if (nFilterIndex < 0) {
+        Fail("nFilterIndex is negative!");
+        return -1;
+    }
+    std::lock_guard<std::mutex> lock(g_mutexQS);
+    const size_t nIndex = static_cast<size_t>(nFilterIndex);
+    if (g_vecKeyData.size() <= nIndex) g_vecKeyData.resize(nIndex + 1);
+    // A set that fails to load stays, empty; it is not loaded again.
+    if (!g_vecKeyData[nIndex]) g_vecKeyData[nIndex].reset(new CTermSweepData(s_sDataDir.c_str(), nFilterIndex));
+    g_vecTermSweep.push_back(std::make_shared<CTermSweepWorker>(g_vecKeyData[nIndex].get(), s_sDataDir));
+    return static_cast<int>(g_vecTermSweep.size()) - 1;
+}
+
+int DeleteInstance(int handle)
+{
+    std::shared_ptr<CTermSweepWorker> pWorker;   // freed after the lock, or by the last call holding it
+    std::lock_guard<std::mutex> lock(g_mutexQS);
+    if (handle < 0 || static_cast<size_t>(handle) >= g_vecTermSweep.size()) {
+        Fail("QS_DeleteInstance  argument(handle " + std::to_string(handle) + ") is invalid!");
+        return 0;
+    }
+    pWorker.swap(g_vecTermSweep[static_cast<size_t>(handle)]);
+    return 1;
+}
+
+std::shared_ptr<CTermSweepWorker> Worker(int handle)
+{
+    std::shared_ptr<CTermSweepWorker> pWorker;
+    bool bValid = false;
+    if (Started()) {
+        std::lock_guard<std::mutex> lock(g_mutexQS);
+        bValid = handle >= 0 && static_cast<size_t>(handle) < g_vecTermSweep.size();
+        if (bValid) pWorker = g_vecTermSweep[static_cast<size_t>(handle)];
+    }
+    if (!bValid) Fail("GetTermSweepWorker  argument(handle " + std::to_string(handle) + ") is invalid!");
+    if (!pWorker) Fail("TermSweeper not init!");
+    return pWorker;
+}
+
+std::shared_ptr<CTermSweepWorker> FirstWorker()
+{
+    std::lock_guard<std::mutex> lock(g_mutexQS);
+    return g_vecTermSweep.empty() ? nullptr : g_vecTermSweep[0];
+}
+
+const char* KeepResult(int handle, const char* sText)
+{
+    if (!sText) return nullptr;
+    thread_local std::unordered_map<int, std::string> t_mapResults;
+    std::string& sSlot = t_mapResults[handle];
+    sSlot = sText;
+    return sSlot.c_str();
+}
+
+const std::string& DataDir() { return s_sDataDir; }
+int EncodeType() { return s_nEncodeType; }
+std::mutex& QSMutex() { return g_mutexQS; }
+CBrowseDir& Browser() { return *s_pBrowser; }
+
+const char* LastErrorText()
+{
+    const std::string sText = GetLastErrorText(s_nEncodeType == 1);
+    if (g_pBufManager) return g_pBufManager->AddBuffer(sText.c_str());
+    thread_local std::string sCopy;
+    sCopy = sText;
+    return sCopy.c_str();
+}
+
+std::string AnsiName(const char* sFilename)
+{
+    std::string sAnsi;
+    GetAnsiFilename(sFilename ? sFilename : "", sAnsi);
+    return sAnsi;
+}
+
+}  // namespace termsweep

@@ -1,0 +1,66 @@
+#ifndef QV_TERMSWEEP_API_TERMSWEEPWORKER_H
+#define QV_TERMSWEEP_API_TERMSWEEPWORKER_H
+
+// CTermSweepWorker: a scanner instance of the C interface. Beside the text
+// scans of CTermSweep it scans whole files through its own file text
+// extractor: summary and detail texts, result files of one JSON record per
+// hit line (optionally enciphered line by line), and the statistics report.
+// File names are in the file system's encoding; returned texts are in the
+// encoding given at start.
+
+#include <cstdio>
+#include <memory>
+#include <mutex>
+#include <string>
+
+#include "FileParser/FileParser.h"
+#include "TermSweep/TermSweep.h"
+
+class CTermSweepWorker : public CTermSweep {
+public:
+    // Files are read through sDataDir's "Gleaner" tools; only the first
+    // kMaxFileText bytes of each file's text are scanned.
+    CTermSweepWorker(CTermSweepData* pTermSweepData, const std::string& sDataDir);
+    ~CTermSweepWorker();
+
+    static constexpr uint64_t kMaxFileText = 9216;
+
+    // Class lists of the file's name, text and embedded files, one a line.
+    // The text stays valid until this thread's next file scan on the worker.
+    const char* ScanFile(const char* sFilename);
+    // JSON texts of the file's name, text and embedded files, one a line.
+    const char* ScanFileDetail(const char* sFilename);
+    // Writes one record (JSON line and an empty line, each record enciphered
+    // on its own when bEncript) per hit line of the file and its embedded
+    // files into sResultFilename. Returns the number of lines of the file's
+    // own text; -1 when the file gives no text and holds no embedded file,
+    // or the result file cannot be created (last error set, logged).
+    int ScanLine(const char* sFilename, const char* sResultFilename, bool bEncript, int nScanMode);
+    // The record's part of the above into fp (null: count only).
+    int ScanLine(_tFileInfo& info, FILE* fp, bool bEncript, int nScanMode);
+    // Writes the statistics report; false with the last error set.
+    bool FreqStat(const char* sFilename);
+
+private:
+    void ScanFile(_tFileInfo& info);
+    void ScanFileDetail(_tFileInfo& info);
+    // Parses the file into info; false (with the reason logged) when it gives
+    // neither text nor embedded files.
+    bool Extract(const char* sFilename, _tFileInfo& info);
+    // The record's text as the scan of nMode takes it.
+    std::string ScanText(const std::string& sUtf8, int nMode) const;
+    const char* KeepFileResult();
+
+    std::unique_ptr<CFileParser> m_pFileParser;
+    // File scans of one worker take turns: they share the extractor and m_sGlobalResult.
+    std::mutex m_fileLock;
+};
+
+// The result-line cipher: XORs one record with the result-line key from its
+// first byte.
+void EncipherResultLine(std::string& sLine);
+// Deciphers a whole result file's bytes in place: a leading byte-order mark
+// stays, the key restarts after every two consecutive deciphered line feeds.
+void DecipherResultFile(std::string& sData);
+
+#endif

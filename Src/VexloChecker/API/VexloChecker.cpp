@@ -1,0 +1,202 @@
+// The exported C interface of libVexloChecker. Each function converts its
+// arguments, finds the object and calls one method; the work lies in the
+// checker instance and the process-wide objects of Pravoc.cpp.
+
+#include "VexloChecker.h"
+
+#include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "PXSearch/QVSearchAgentAPI/QVSearchAgentAPI.h"
+#include "Utility/Global.h"
+#include "Utility/ID2Message.h"
+#include "Utility/QueryExpand.h"
+#include "Utility/Settings.h"
+#include "VexloChecker/API/Pravoc.h"
+#include "VexloChecker/Checker/CheckSteps.h"
+#include "VexloChecker/Checker/CheckerObjects.h"
+#include "VexloChecker/Checker/ReportChecker.h"
+
+#define VEXLO_API extern "C" __attribute__((visibility("default")))
+
+namespace {
+
+std::string Converted(const char* sName) {
+    std::string sFile;
+    GetAnsiFilename(sName ? sName : "", sFile);
+    return sFile;
+}
+
+// The checker of a live handle, or null with "PRAVOC not init!".
+CReportChecker* Worker(const CPravocCall& call, int handle) {
+    CReportChecker* pChecker = call.Active() ? FindReportChecker(handle) : nullptr;
+    if (!pChecker) PravocFail("PRAVOC not init!");
+    return pChecker;
+}
+
+// The format checker with its template store is a part of its own; until it
+// is linked in, every template function answers as with the switch off.
+template <class T>
+T NoFormatChecker(T result) {
+    PravocFail("g_pDocFormatChecker not init!");
+    return result;
+}
+
+}  // namespace
+
+VEXLO_API int PRAVOC_Init(const char* sInitDirPath) { return PravocInit(sInitDirPath); }
+
+VEXLO_API void PRAVOC_Exit(void) { PravocExit(); }
+
+VEXLO_API int PRAVOC_NewInstance(void) {
+    CPravocCall call;
+    return PravocNewInstance();
+}
+
+VEXLO_API int PRAVOC_DeleteInstance(int handle) {
+    CPravocCall call;
+    return PravocDeleteInstance(handle);
+}
+
+VEXLO_API const char* PRAVOC_GetLastErrorMsg(void) { return g_sLastErrorMessage.c_str(); }
+
+VEXLO_API struct CReportChecker* GetReportCheckerWorker(int handle) { return FindReportChecker(handle); }
+
+VEXLO_API const char* PRAVOC_CheckReportF(const char* sReportFile, const char* sURLPrefix, const char* sOrgnization,
+                                          int nType, int nResultFormat, bool bDebug, int handle) {
+    CPravocCall call;
+    std::string sFile = Converted(sReportFile);
+    CReportChecker* pChecker = Worker(call, handle);
+    if (!pChecker) return nullptr;
+    if (nResultFormat != 0 && nResultFormat != 1) {
+        PravocFail("Result format " + std::to_string(nResultFormat) + " is neither 0 (XML) nor 1 (JSON)");
+        return nullptr;
+    }
+    if (pChecker->ImportFile(sFile.c_str(), sURLPrefix, nType, nResultFormat) <= 0) {
+        PravocFail(std::string("Cannot open file ") + (sReportFile ? sReportFile : ""));
+        return nullptr;
+    }
+    pChecker->Check(nType, nResultFormat, sOrgnization, bDebug);
+    return pChecker->GetResultFile(nResultFormat);
+}
+
+VEXLO_API const char* PRAVOC_GetResult(int result_type, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->GetResult(result_type) : nullptr;
+}
+
+VEXLO_API const char* PRAVOC_ImportDoc(const char* sReportFile, const char* sURLPrefix, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->ImportDocx(Converted(sReportFile).c_str(), sURLPrefix, 0, 0) : nullptr;
+}
+
+VEXLO_API size_t PRAVOC_LoadDocResult(const char* sResultXMLFile, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->LoadDocResult(Converted(sResultXMLFile).c_str()) : 0;
+}
+
+VEXLO_API const char* PRAVOC_ReviseReportF(const char* sReviseXMLFile, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->ReviseF(Converted(sReviseXMLFile).c_str()) : nullptr;
+}
+
+VEXLO_API const char* PRAVOC_ShowHtmlError(const char* sReviseXMLFile, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->ShowHtmlError(Converted(sReviseXMLFile).c_str()) : g_sLastErrorMessage.c_str();
+}
+
+VEXLO_API const char* PRAVOC_ReCheckFormat(const char* sCheckXML, int nTemplateID, int nResultFormat, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    if (!pChecker || pChecker->ReCheckFormat(Converted(sCheckXML).c_str(), nTemplateID) != 1) return nullptr;
+    return pChecker->GetResultFile(nResultFormat);
+}
+
+VEXLO_API const char* PRAVOC_GetCurTemplateInfo(int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->GetCurTemplateInfo() : nullptr;
+}
+
+VEXLO_API int PRAVOC_ImportTemplate(const char*, int, const char*, const char*, const char*) {
+    return NoFormatChecker(0);
+}
+VEXLO_API int PRAVOC_EditTemplate(int, const char*, int, const char*, const char*, const char*) {
+    return NoFormatChecker(0);
+}
+VEXLO_API int PRAVOC_FindTemplate(int, const char*, const char*, const char*) { return NoFormatChecker(0); }
+VEXLO_API int PRAVOC_DeleteTemplate(int) { return NoFormatChecker(0); }
+VEXLO_API const char* PRAVOC_GetTemplate(int) { return NoFormatChecker<const char*>(nullptr); }
+VEXLO_API size_t PRAVOC_GetTemplateCount(void) { return NoFormatChecker<size_t>(0); }
+VEXLO_API const char* PRAVOC_GetTemplateList(int, const char*) { return NoFormatChecker<const char*>(nullptr); }
+
+// The audit-rule manager is a part of its own; until it is linked in, the
+// rule functions answer as without a manager.
+VEXLO_API int PRAVOC_AddAuditRule(const char*, int) { return 0; }
+VEXLO_API int PRAVOC_ImportQOBRules(const char*, bool, int) { return PravocFail("g_pQOBManager not init!", 0); }
+VEXLO_API const char* QOB_GetSysInfo(void) { return nullptr; }
+VEXLO_API const char* QOB_GetRuleListId(int) { return nullptr; }
+VEXLO_API const char* QOB_GetRuleInfo(int, int) { return nullptr; }
+VEXLO_API int QOB_DelRule(int, int) { return 0; }
+VEXLO_API int QOB_AddRule(const char*, int) { return 0; }
+VEXLO_API int QOB_EditRule(int, const char*, int) { return 0; }
+VEXLO_API const char* Audit_GetSysInfo(int) { return nullptr; }
+VEXLO_API const char* Audit_GetRuleListId(int) { return nullptr; }
+VEXLO_API const char* Audit_GetRuleInfo(int, int) { return nullptr; }
+VEXLO_API int Audit_DelRule(int, int) { return 0; }
+VEXLO_API int Audit_AddRule(const char*, int) { return 0; }
+VEXLO_API int Audit_EditRule(int, const char*, int) { return 0; }
+
+VEXLO_API const char* QOB_ScanTextMem(const char* sLine, int rule_id, int type, int handle) {
+    CPravocCall call;
+    CReportChecker* pChecker = Worker(call, handle);
+    return pChecker ? pChecker->CheckMem(sLine, type, rule_id) : nullptr;
+}
+
+VEXLO_API const char* Audit_GetErrorInfo(void) {
+    CPravocCall call;
+    return call.Active() && g_pError2Message ? g_pError2Message->Export2Json() : nullptr;
+}
+
+VEXLO_API int PRAVOC_ImportErrorMsg(const char* sErrorListFile) {
+    CPravocCall call;
+    if (!call.Active() || !g_pError2Message) return 0;
+    g_pError2Message->Import(Converted(sErrorListFile).c_str());
+    // Saved where the start-up loads it.
+    return g_pError2Message->Save((g_sPravocDir + "/Data/Error/ErrorMessage.dat").c_str());
+}
+
+VEXLO_API int PRAVOC_ImportSimDict(const char* sSimDictFile) {
+    CPravocCall call;
+    if (!call.Active() || !g_pSimDict) return 0;
+    int nResult = g_pSimDict->SimDictGenerate(Converted(sSimDictFile).c_str(), nullptr);
+    g_pSimDict->Reload();
+    return nResult;
+}
+
+VEXLO_API int PRAVOC_ImportSpellErrorDict(const char* sSpellErrorDict) {
+    CPravocCall call;
+    if (!call.Active() || !g_pSpellCheckDict) return 0;
+    g_pSpellCheckDict->SimDictGenerate(Converted(sSpellErrorDict).c_str(), nullptr);
+    g_pSpellCheckDict->Reload();
+    std::string sUserDict;
+    g_pSpellCheckDict->GetFilename(sUserDict);
+    sUserDict += "_userdict.txt";
+    return static_cast<int>(KALPE_ImportUserDict(sUserDict.c_str(), false));
+}
+
+VEXLO_API int PRAVOC_ImportUserDict(const char* sUserDict) {
+    CPravocCall call;
+    if (!call.Active()) return 0;
+    return static_cast<int>(KALPE_ImportUserDict(sUserDict, false));
+}
+
+// The term scanner's interface is a part of its own; without it there is no
+// field dictionary to import into.
+VEXLO_API int PRAVOC_ImportFieldDict(const char*, bool, bool) {
+    return PravocFail("PRAVOC_ImportFieldDict: the term scanner is not started", 0);
+}

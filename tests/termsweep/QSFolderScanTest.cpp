@@ -1,0 +1,238 @@
+// Folder scans: workers, destinations of same-named files, the merged table,
+// a run killed midway and resumed, foreign result files, and deciphering.
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "QSFixture.h"
+
+namespace {
+
+using tstest::QSStart;
+
+bool Exists(const std::string& sPath)
+{
+    struct stat st;
+    return lstat(sPath.c_str(), &st) == 0;
+}
+
+std::vector<std::string> Names(const std::string& sFolder, const std::string& sSuffix)
+{
+    std::vector<std::string> vec;
+    if (DIR* d = opendir(sFolder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string s = e->d_name;
+            if (s.size() >= sSuffix.size() && s.compare(s.size() - sSuffix.size(), sSuffix.size(), sSuffix) == 0)
+                vec.push_back(s);
+        }
+        closedir(d);
+    }
+    std::sort(vec.begin(), vec.end());
+    return vec;
+}
+
+// The rows of "Result.xls" cut into their tab-separated cells.
+std::vector<std::vector<std::string>> Rows(const std::string& sFolder)
+{
+    const std::string sTable = qvtest::ReadAll(sFolder + "/Result.xls");
+    std::vector<std::vector<std::string>> vecRows;
+    size_t nPos = sTable.find("\r\n");
+    if (nPos == std::string::npos) return vecRows;
+    for (nPos += 2; nPos < sTable.size();) {
+        size_t nEnd = sTable.find('\n', nPos);
+        if (nEnd == std::string::npos) nEnd = sTable.size();
+        std::vector<std::string> vecCells;
+        for (size_t c = nPos;;) {
+            const size_t t = sTable.find('\t', c);
+            if (t == std::string::npos || t > nEnd) {
+                vecCells.push_back(sTable.substr(c, nEnd - c));
+                break;
+            }
+            vecCells.push_back(sTable.substr(c, t - c));
+            c = t + 1;
+        }
+        vecRows.push_back(vecCells);
+        nPos = nEnd + 1;
+    }
+    return vecRows;
+}
+
+std::string Quoted(const std::string& s) { return "\"" + s + "\""; }
+
+class QSFolderScan : public ::testing::Test {
+protected:
+    void SetUp() override { ASSERT_TRUE(qs.Ok() && qs.ImportTerms()); }
+    // n files of one hit line each (a different sentence every third file).
+    void MakeTree(const std::string& sRoot, int n) const
+    {
+        static const char* const kLines[] = {"警方在边境查获一批走私枪支。", "有人在网上兜售冰毒。", "社区里有人赌博。"};
+        mkdir(sRoot.c_str(), 0755);
+        for (int i = 0; i < n; ++i)
+            qvtest::WriteAll(sRoot + "/f" + std::to_string(i) + ".txt",
+                             "今天天气很好。\n" + std::string(kLines[i % 3]) + std::to_string(i) + "\n");
+    }
+    QSStart qs;
+};
+
+TEST_F(QSFolderScan, ThreeFilesOnEightThreadsMergeIntoOneRankedTable)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest");
+    MakeTree(sSource, 3);
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 8, 0, 0), 3);
+    EXPECT_TRUE(Names(sDest, ".qs").empty());
+    EXPECT_TRUE(Exists(sDest + "/KeyStat.xls"));
+    const std::string sTable = qvtest::ReadAll(sDest + "/Result.xls");
+    EXPECT_EQ(sTable.compare(0, 12, "\nNo.\tScore\tF"), 0);
+    const auto vecRows = Rows(sDest);
+    ASSERT_EQ(vecRows.size(), 3u) << sTable;
+    for (size_t i = 0; i < vecRows.size(); ++i) {
+        ASSERT_EQ(vecRows[i].size(), 10u);
+        EXPECT_EQ(vecRows[i][0], std::to_string(i + 1));
+        if (i) EXPECT_GE(std::stod(vecRows[i - 1][1]), std::stod(vecRows[i][1]));
+    }
+    // The statistics of the scan alone.
+    const std::string sStat = qvtest::ReadAll(sDest + "/KeyStat.xls");
+    EXPECT_NE(sStat.find("\t走私\t违法\t40\t1\n"), std::string::npos) << sStat;
+}
+
+TEST_F(QSFolderScan, SameNamedFilesAndNamesThatNeedQuoting)
+{
+    const std::string sSource = qs.Folder("src"), sDest = qs.folder.dir.File("dest");
+    qs.Folder("src/a");
+    qs.Folder("src/b");
+    qs.File("src/a/x.txt", "警方在边境查获一批走私枪支。\n");
+    qs.File("src/b/x.txt", "有人在网上兜售冰毒。\n");
+    qs.File("src/say \"hi\".txt", "社区里有人赌博。\n");
+    // Enciphered results stay after the merge, so their names show.
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "txt", 2, 1, 0), 3);
+    EXPECT_EQ(Names(sDest, ".qs"), (std::vector<std::string>{"say \"hi\".txt.qs", "x.txt.2.qs", "x.txt.qs"}));
+
+    const std::string sPlain = qs.folder.dir.File("plain");
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sPlain.c_str(), "txt", 2, 0, 0), 3);
+    std::set<std::string> setFiles;
+    for (const auto& row : Rows(sPlain)) setFiles.insert(row[2]);
+    EXPECT_EQ(setFiles, (std::set<std::string>{Quoted(sSource + "/a/x.txt"), Quoted(sSource + "/b/x.txt"),
+                                                Quoted(sSource + "/say \"\"hi\"\".txt")}));
+}
+
+TEST_F(QSFolderScan, ForeignResultFilesAreReadButKept)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.Folder("dest");
+    MakeTree(sSource, 2);
+    const std::string sForeign = sDest + "/foreign.qs";
+    qs.File("dest/foreign.qs",
+            "{\"filename\":\"elsewhere.txt\",\"illegal\":{\"scan_val\":99.0,\"hit_count\":1},\"score\":99.0}\n\n");
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 2, 0, 0), 2);
+    EXPECT_TRUE(Exists(sForeign));
+    const auto vecRows = Rows(sDest);
+    ASSERT_EQ(vecRows.size(), 3u);
+    EXPECT_EQ(vecRows[0][2], "\"elsewhere.txt\"");
+    // A merge of its own leaves it too.
+    QS_MergeResult(sDest.c_str());
+    EXPECT_TRUE(Exists(sForeign));
+    EXPECT_EQ(Rows(sDest).size(), 1u);
+}
+
+TEST_F(QSFolderScan, NothingToScanOrResume)
+{
+    const std::string sEmpty = qs.Folder("empty"), sDest = qs.folder.dir.File("dest");
+    EXPECT_EQ(QS_ScanDir(sEmpty.c_str(), sDest.c_str(), "", 4, 0, 0), 0);
+    EXPECT_FALSE(Exists(sDest + "/Result.xls"));
+    EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 4, 0, 0), 0);
+    EXPECT_NE(g_sLastErrorMessage.str().find("No unfinished folder scan"), std::string::npos);
+    EXPECT_EQ(QS_ScanDir(qs.folder.dir.File("absent").c_str(), sDest.c_str(), "", 4, 0, 0), 0);
+    const std::string sFile = qs.File("file.txt", "x");
+    MakeTree(qs.folder.dir.File("src"), 1);
+    EXPECT_EQ(QS_ScanDir(qs.folder.dir.File("src").c_str(), (sFile + "/dest").c_str(), "", 4, 0, 0), 0);
+    EXPECT_EQ(qvtest::ReadAll(sFile), "x");
+}
+
+TEST_F(QSFolderScan, DetailModeWritesOneFilePerWorker)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest");
+    MakeTree(sSource, 4);
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 2, 0, 2), 4);
+    // Each file's name and text results, merged; the workers' files deleted.
+    EXPECT_EQ(Rows(sDest).size(), 4u);
+    EXPECT_TRUE(Names(sDest, ".qs").empty());
+}
+
+TEST_F(QSFolderScan, TwentyFiveEncipheredFilesDecipher)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest"),
+                      sOut = qs.folder.dir.File("out");
+    MakeTree(sSource, 25);
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 4, 1, 0), 25);
+    ASSERT_EQ(Names(sDest, ".qs").size(), 25u);
+    EXPECT_TRUE(Rows(sDest).empty());
+    EXPECT_EQ(QS_Decrypt(sDest.c_str(), sOut.c_str()), 25);
+    for (int i = 0; i < 25; ++i) {
+        const std::string sName = "f" + std::to_string(i) + ".txt";
+        const std::string sPlain = qs.folder.dir.File(sName + ".plain");
+        QS_ScanLine((sSource + "/" + sName).c_str(), sPlain.c_str(), 0, 0, 0);
+        EXPECT_EQ(qvtest::ReadAll(sOut + "/" + sName + ".qs.txt"), qvtest::ReadAll(sPlain)) << sName;
+    }
+    EXPECT_EQ(QS_Decrypt(qs.Folder("none").c_str(), sOut.c_str()), 0);
+}
+
+// A run killed midway by its own hand in a child process, then resumed here:
+// every file's results come out once; another run's log is not looked at.
+TEST(QSFolderScanResume, AKilledRunResumes)
+{
+    tstest::RealFolder folder;
+    const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
+    mkdir(sSource.c_str(), 0755);
+    const int nFiles = 40;
+    for (int i = 0; i < nFiles; ++i)
+        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
+    const std::string sTerms = folder.TermFile("qs-terms.txt");
+
+    const pid_t pid = fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+        if (QS_Init(folder.Root().c_str(), 0) != 1 || QS_ImportUserDict(sTerms.c_str(), true, false, 0) <= 0) _exit(3);
+        g_bLog = false;
+        std::thread killer([&] {
+            while (Names(sDest, ".qs").size() < 10) usleep(1000);
+            kill(getpid(), SIGKILL);
+        });
+        killer.detach();
+        QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 1, 0, 0);
+        _exit(4);
+    }
+    int nStatus = 0;
+    ASSERT_EQ(waitpid(pid, &nStatus, 0), pid);
+    ASSERT_TRUE(WIFSIGNALED(nStatus) && WTERMSIG(nStatus) == SIGKILL) << nStatus;
+    const size_t nLeft = Names(sDest, ".qs").size();
+    ASSERT_GE(nLeft, 10u);
+    ASSERT_LT(nLeft, static_cast<size_t>(nFiles));
+
+    ASSERT_EQ(QS_Init(folder.Root().c_str(), 0), 1);
+    g_bLog = false;
+    // An unfinished run into another folder, started later, over another root.
+    qvtest::WriteAll(folder.Data("29991231235959_1_1.qslog"),
+                     "{\"destination\":\"" + folder.dir.File("other") + "\",\"filter\":\"\",\"mode\":0,\"root\":\"" +
+                         folder.dir.Path() + "/\",\"start\":\"29991231235959\"}\n");
+    ASSERT_GT(QS_ImportUserDict(sTerms.c_str(), true, false, 0), 0);
+    EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 4, 0, 0), nFiles);
+    std::multiset<std::string> setFiles;
+    for (const auto& row : Rows(sDest)) setFiles.insert(row[2]);
+    EXPECT_EQ(setFiles.size(), static_cast<size_t>(nFiles));
+    for (int i = 0; i < nFiles; ++i) EXPECT_EQ(setFiles.count(Quoted(sSource + "/f" + std::to_string(i) + ".txt")), 1u) << i;
+    EXPECT_TRUE(Names(sDest, ".qs").empty());
+    EXPECT_FALSE(Exists(folder.dir.File("other")));
+    // The run is finished now: nothing is left to resume.
+    EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 4, 0, 0), 0);
+    QS_Exit();
+}
+
+}  // namespace

@@ -1,0 +1,189 @@
+// The scanner's C interface: start and stop, the instance table, shared
+// keyword sets, bad handles and encodings, and what the library exports.
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "Utility/PathUtility.h"
+#include "QSFixture.h"
+
+namespace {
+
+using tstest::QSStart;
+using tstest::Text;
+
+const std::vector<std::string>& Sentences()
+{
+    static const std::vector<std::string> vec = {
+        "警方在边境查获一批走私枪支。", "有人在网上公开兜售大,麻和冰.毒。", "他们在酒吧里进行毒品交易。",
+        "他们参加公益活动。",    "今天的天气很好，没有下雨。",         "警方破獲一宗非法販賣槍支的案件。",
+    };
+    return vec;
+}
+
+std::vector<std::string> ScanAll(int handle)
+{
+    std::vector<std::string> vec;
+    for (const std::string& s : Sentences()) vec.push_back(Text(QS_ScanDetail(s.c_str(), 0, handle)));
+    return vec;
+}
+
+TEST(QSInterface, InstancesAndSharedSets)
+{
+    QSStart qs;
+    ASSERT_TRUE(qs.Ok());
+    // Index 3 on a fresh start: handle 1, and the set of index 3 of its own.
+    EXPECT_EQ(QS_NewInstance(3), 1);
+    EXPECT_GT(QS_ImportUserDict(qs.Terms("qs-terms.txt").c_str(), true, false, 1), 0);
+    EXPECT_EQ(access(qs.folder.Data("TermSweeper/Filter3_key.pdat").c_str(), F_OK), 0);
+    EXPECT_EQ(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 0)), "");
+    EXPECT_NE(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 1)), "");
+    EXPECT_EQ(QS_NewInstance(2), 2);
+    // A second instance on index 3 sees the keywords imported through the first.
+    const int nSame = QS_NewInstance(3);
+    EXPECT_EQ(nSame, 3);
+    EXPECT_EQ(ScanAll(nSame), ScanAll(1));
+    EXPECT_EQ(QS_NewInstance(-1), -1);
+    EXPECT_EQ(g_sLastErrorMessage.str(), "nFilterIndex is negative!");
+    EXPECT_EQ(QS_ExportDict(qs.folder.dir.File("export.txt").c_str(), 1), 0);
+    EXPECT_EQ(QS_ExportDict(nullptr, -7), 0);
+}
+
+TEST(QSInterface, DeletedAndOutOfRangeHandles)
+{
+    QSStart qs;
+    ASSERT_TRUE(qs.Ok());
+    const int handle = QS_NewInstance(0);
+    ASSERT_EQ(handle, 1);
+    EXPECT_EQ(QS_DeleteInstance(handle), 1);
+    EXPECT_EQ(QS_Scan("走私", handle), nullptr);
+    EXPECT_EQ(g_sLastErrorMessage.str(), "TermSweeper not init!");
+    EXPECT_EQ(QS_DeleteInstance(handle), 1);
+    // Never reused.
+    EXPECT_EQ(QS_NewInstance(0), 2);
+    for (int bad : {3, -1, 1000}) {
+        EXPECT_EQ(QS_ScanDetail("走私", 0, bad), nullptr) << bad;
+        EXPECT_EQ(QS_ScanFile(qs.folder.dir.File("x.txt").c_str(), bad), nullptr) << bad;
+        EXPECT_EQ(QS_ScanLine("x", "y", bad, 0, 0), 0) << bad;
+        EXPECT_EQ(QS_ScanStat(qs.folder.dir.File("s.xls").c_str(), bad), 0) << bad;
+        EXPECT_EQ(QS_ImportUserDict(qs.Terms("qs-terms.txt").c_str(), true, false, bad), 0) << bad;
+        EXPECT_EQ(g_sLastErrorMessage.str(), "TermSweeper not init!");
+    }
+    EXPECT_EQ(QS_DeleteInstance(3), 0);
+    EXPECT_EQ(g_sLastErrorMessage.str(), "QS_DeleteInstance  argument(handle 3) is invalid!");
+}
+
+TEST(QSInterface, StartTwiceAndFailedStart)
+{
+    {
+        QSStart qs;
+        ASSERT_TRUE(qs.Ok());
+        EXPECT_EQ(QS_Init(qs.folder.Root().c_str(), 1), 1);
+        // Nothing changed: no further instance, still GBK.
+        EXPECT_EQ(QS_NewInstance(0), 1);
+        ASSERT_TRUE(qs.ImportTerms());
+        EXPECT_NE(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 0)), "");
+    }
+    qvtest::TempDir empty;
+    EXPECT_EQ(QS_Init(empty.Path().c_str(), 0), 0);
+    EXPECT_NE(std::string(QS_GetLastErrorMsg()).find("Error Init MORVALE from"), std::string::npos);
+    EXPECT_EQ(QS_NewInstance(0), -1);
+    EXPECT_EQ(QS_Scan("走私", 0), nullptr);
+    QS_Exit();
+    QS_Exit();
+    // A start after a failed one works as a first start.
+    QSStart qs;
+    ASSERT_TRUE(qs.Ok());
+    EXPECT_EQ(QS_NewInstance(0), 1);
+}
+
+TEST(QSInterface, CodesZeroAndOneGiveTheSameResults)
+{
+    std::vector<std::string> vecGBK;
+    {
+        QSStart qs(0);
+        ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+        vecGBK = ScanAll(0);
+    }
+    ASSERT_NE(vecGBK[0], "");
+    QSStart qs(1);
+    ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+    for (size_t i = 0; i < Sentences().size(); ++i) {
+        std::string sUtf8, sBack;
+        ANSIToUTF8(Sentences()[i].c_str(), sUtf8);
+        const std::string sResult = Text(QS_ScanDetail(sUtf8.c_str(), 0, 0));
+        EXPECT_TRUE(IsValidUtf8(sResult.data(), sResult.size()));
+        UTF8ToANSI(sResult.c_str(), sBack);
+        EXPECT_EQ(sBack, vecGBK[i]) << Sentences()[i];
+    }
+    // The last error comes in UTF-8 too.
+    QS_Scan("x", 99);
+    EXPECT_STREQ(QS_GetLastErrorMsg(), "TermSweeper not init!");
+}
+
+TEST(QSInterface, ALaterSegmenterStartWithCodeOneChangesNoResult)
+{
+    QSStart qs(0);
+    ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+    const std::vector<std::string> vecBefore = ScanAll(0);
+    ASSERT_EQ(KALPE_Init(qs.folder.Root().c_str(), 1), 1);
+    EXPECT_EQ(ScanAll(0), vecBefore);
+}
+
+TEST(QSInterface, DataFolderWithoutVariantOrPinyinTables)
+{
+    const char* const kVariant = "警方破獲一宗非法販賣槍支的案件。";
+    const char* const kPinyin = "有人在群里邀请大家一起 du bo";
+    {
+        QSStart qs;
+        ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+        EXPECT_NE(Text(QS_ScanDetail(kVariant, 3, 0)), "");
+        EXPECT_NE(Text(QS_ScanDetail(kPinyin, 3, 0)), "");
+    }
+    tstest::RealFolder folder;
+    for (const char* sName : {"Xing.pdat", "Xing.wordlist", "Zi.pdat", "Zi.wordlist", "Xing2Zi.map", "pinyin.pdat",
+                              "pinyin.wordlist", "hanzi.pdat", "hanzi.wordlist", "hanzi2pinyin.map"})
+        unlink(folder.Data(sName).c_str());
+    ASSERT_EQ(QS_Init(folder.Root().c_str(), 0), 1);
+    g_bLog = false;
+    EXPECT_GT(QS_ImportUserDict(folder.TermFile("qs-terms.txt").c_str(), true, false, 0), 0);
+    EXPECT_NE(Text(QS_ScanDetail("警方在边境查获一批走私枪支。", 0, 0)), "");
+    // The rescans need the missing tables.
+    EXPECT_EQ(Text(QS_ScanDetail(kVariant, 3, 0)), "");
+    EXPECT_EQ(Text(QS_ScanDetail(kPinyin, 3, 0)), "");
+    QS_Exit();
+}
+
+TEST(QSInterface, ScanAddStatFoldsIntoInstanceZeroOnce)
+{
+    QSStart qs;
+    ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+    const int handle = QS_NewInstance(0);
+    QS_ScanDetail("警方在边境查获一批走私枪支。", 2, handle);
+    QS_ScanDetail("警方在边境查获一批走私枪支。", 2, 0);
+    const std::string sStat = qs.folder.dir.File("stat.xls");
+    EXPECT_EQ(QS_ScanAddStat(sStat.c_str(), handle), 1);
+    EXPECT_EQ(QS_ScanAddStat(sStat.c_str(), 0), 1);
+    EXPECT_EQ(QS_ScanStat(sStat.c_str(), 0), 1);
+    const std::string sReport = qvtest::ReadAll(sStat);
+    // Instance 0: its own hit of each keyword and the one folded in.
+    EXPECT_NE(sReport.find("\t走私\t违法\t40\t2\n"), std::string::npos) << sReport;
+    EXPECT_NE(sReport.find("\t枪支\t违禁\t50\t2\n"), std::string::npos) << sReport;
+}
+
+TEST(QSInterface, ExportsTheTwentyFunctionsOnly)
+{
+    const std::set<std::string> setExpected = {
+        "QS_Init",          "QS_Exit",         "QS_NewInstance",     "QS_DeleteInstance",   "QS_ImportUserDict",
+        "QS_DeleteUserDict", "QS_ExportDict",  "QS_Scan",            "QS_ScanDetail",       "QS_ScanLine",
+        "QS_ScanFile",      "QS_ScanFileDetail", "QS_ScanAddStat",   "QS_ScanStat",         "QS_GetLastErrorMsg",
+        "QS_ScanDir",       "QS_MergeResult",  "QS_Decrypt",         "QS_StatResultFilter", "QS_ScanResultFilter"};
+    EXPECT_EQ(qvtest::ExportedSymbols(QV_TERMSWEEP_SO), setExpected);
+}
+
+}  // namespace
