@@ -1,7 +1,7 @@
 // The rule agent on a generated 200-page report (real Chinese text from the
 // benchmark corpus, a heading every five pages, and on each page a contract
 // part: parties, an amount, a date) with rule sets of 200, 1,000 and 5,000
-// rules, each naming a word of its own taken from the report's words:
+// rules, each naming a word of its own taken from the corpus's words:
 //  - MatchStage: ScanDoc over paragraphs tagged beforehand (the agent's
 //    tagger seam), so only tokenising, proposing and matching are timed;
 //  - Re2 / StdRegex: the same words as one alternation, every match found
@@ -130,7 +130,7 @@ void FillDoc(CDocxParser& doc, const Report& r)
     }
 }
 
-// Words of at least two characters in the 200-page report, most frequent
+// Words of at least two characters in the benchmark corpus, most frequent
 // first, past the 100 commonest.
 const std::vector<std::string>& RuleWords()
 {
@@ -138,7 +138,7 @@ const std::vector<std::string>& RuleWords()
         Root();
         std::unordered_map<std::string, size_t> mapCount;
         qobagent::Tokens tokens;
-        for (const std::string& s : MakeReport(200).vecParas) {
+        for (const std::string& s : benchtext::Text().vecUTF8) {
             qobagent::SegmentUtf8(s, tokens);
             for (const auto& t : tokens)
                 if (t.first.size() >= 6 && static_cast<unsigned char>(t.first[0]) >= 0xE0 &&
