@@ -211,6 +211,16 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
     BuildKeyIdMap();
     GenerateTuple();
     m_vecWritten.clear();
+    // A document held in memory only (no folder) gets its results as texts:
+    // files beside an empty path would land in the file system's root.
+    if (pDoc->m_sPath.empty()) {
+        OutputKeyValJson(nullptr);
+        OutputTupleJson(nullptr);
+        OutputTableJson(nullptr);
+        OutputArgumentsJson(nullptr);
+        if (m_bDebug) WriteTrace();
+        return 0;
+    }
     if (format) {
         OutputKeyValJson(sPrefix.c_str());
         OutputTupleJson(sPrefix.c_str());

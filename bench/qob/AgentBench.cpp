@@ -121,6 +121,9 @@ const Report& MakeReport(int nPages)
 
 void FillDoc(CDocxParser& doc, const Report& r)
 {
+    // Result files go to the private root, as beside a real report.
+    doc.m_sPath = Root() + "/report_unzip";
+    doc.m_sFilename = "report";
     for (size_t i = 0; i < r.vecParas.size(); ++i) {
         _tParagraph p;
         p.id = static_cast<uint32_t>(i + 1);
