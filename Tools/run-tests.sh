@@ -26,12 +26,14 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
   segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest
   segmenter_KALPESharedTest segmenter_KALPEExitTest qob_QOBEngineTest qob_QOBSegmenterTest qob_QOBAgentEngineTest
+  qob_SpellingClientTest
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest
   template_FormatCheckTest
   classifier_ClassifierAPITest
-  termsweep_ConcurrentRealTest"
+  termsweep_ConcurrentRealTest termsweep_QSConcurrentTest
+  vexlo_BatchThreadTest"
 cmake -S "$top" -B "$tsan" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_TSAN=ON
 cmake --build "$tsan" -j "$jobs" --target $tsan_targets
 # Folders that a data step of this build made itself get the missing files

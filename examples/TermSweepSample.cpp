@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 #include <dlfcn.h>
+#include <ftw.h>
 #include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -78,6 +79,13 @@ std::string GBKToUtf8(const std::string& sGBK)
     return sOut;
 }
 
+void RemoveTree(const std::string& sRoot)
+{
+    nftw(sRoot.c_str(),
+         [](const char* sPath, const struct stat*, int, struct FTW*) { return remove(sPath); }, 16,
+         FTW_DEPTH | FTW_PHYS);
+}
+
 long ResidentKB()
 {
     std::ifstream status("/proc/self/status");
@@ -112,6 +120,7 @@ int main(int argc, char** argv)
     if (nTerms <= 0) {
         std::fprintf(stderr, "import failed: %s\n", qs.GetLastErrorMsg());
         qs.Exit();
+        RemoveTree(sRoot);
         return 1;
     }
     std::printf("== %s\n%s\n", argv[3], qs.ScanFileDetail(argv[3], 0));
@@ -124,6 +133,6 @@ int main(int argc, char** argv)
     for (int n = 0; n < 8 && std::getline(table, sLine); ++n) std::printf("%s\n", GBKToUtf8(sLine).c_str());
     qs.Exit();
     dlclose(pLib);
-    std::printf("results left in %s\n", sRoot.c_str());
+    RemoveTree(sRoot);
     return nFiles > 0 ? 0 : 1;
 }

@@ -184,8 +184,9 @@ int QS_StatResultFilter(const char* sInputFilename, const char* sResultFilename,
 int QS_ScanResultFilter(const char* sInputFilename, const char* sResultFilename, float fThreshold);
 
 /*
- * The last error text, UTF-8 under code 1, GBK otherwise. Owned by the
- * library; valid until QS_Exit (or, before QS_Init, the thread's next call).
+ * The last error text, UTF-8 under code 1, GBK otherwise; "" when none.
+ * Owned by the library: valid until QS_Exit or 10,000 later calls of this
+ * function (before QS_Init: until the thread's next call of it).
  */
 const char* QS_GetLastErrorMsg(void);
 

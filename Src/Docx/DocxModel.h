@@ -68,6 +68,10 @@ struct _tTable {
     uint32_t para_index = 0;               // index of the placeholder in the body list
     uint32_t caption_index = DOCX_NO_INDEX;  // body index of the caption
     std::vector<_table_cols> rows;
+
+    // The texts of the cell's paragraphs joined without separators; empty
+    // for a row or column out of range. Returns out's characters.
+    const char* GetValue(size_t nRow, size_t nCol, std::string& out) const;
 };
 
 struct _tFigure {

@@ -32,6 +32,13 @@ bool _tParagraph::IsSameFormat(const _tParagraph& other) const {
     return true;
 }
 
+const char* _tTable::GetValue(size_t nRow, size_t nCol, std::string& out) const {
+    out.clear();
+    if (nRow < rows.size() && nCol < rows[nRow].size())
+        for (const _tParagraph& para : rows[nRow][nCol]) out += para.text;
+    return out.c_str();
+}
+
 CDocxParser::CDocxParser()
     : m_nReportType(0),
       m_nFigureCaptionFilled(1),

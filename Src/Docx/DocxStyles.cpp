@@ -71,10 +71,13 @@ int CDocxParser::ReadResInfo() {
 }
 
 void CDocxParser::InheritStyle(_tParagraph& para, const std::string& sStyleId) const {
-    if (para.font_size != 0 || sStyleId.empty()) return;
+    if (sStyleId.empty()) return;
     auto it = m_mapStyleId2Style.find(sStyleId);
     if (it == m_mapStyleId2Style.end()) return;
     const _tParagraph& style = it->second;
+    // The style's line spacing holds wherever the paragraph sets none.
+    if (para.line_space == 0) para.line_space = style.line_space;
+    if (para.font_size != 0) return;
     para.font_size = style.font_size;
     if (para.font.empty()) para.font = style.font;
     if (para.level == 0 && style.level >= 1) para.level = style.level;

@@ -169,6 +169,14 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
                     ScanText(body[nCaption].text.c_str(), body[nCaption].id, body[nCaption].level, -1, -1, 0);
                 }
             }
+            // The caption's routine took the whole table: on at the next, caption first.
+            if (m_nTableIndex != nTableBefore) {
+                if (m_nTableIndex >= tables.size()) break;
+                nTableBefore = m_nTableIndex;
+                bCaptionDone = false;
+                m_nRowIndex = 0;
+                continue;
+            }
             while (m_nTableIndex < tables.size() && m_nRowIndex < tables[m_nTableIndex].rows.size()) {
                 m_nColIndex = 0;
                 while (m_nTableIndex < tables.size() && m_nRowIndex < tables[m_nTableIndex].rows.size() &&
@@ -479,7 +487,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 }
             } else {
                 m_dataToBeMatched = posting;
-                if (m_bDebug) AddTrace(trace, "Match from word " + token.word + " offset=" + std::to_string(O) + " ");
+                // A table routine's cell scans may have replaced the token list.
+                if (m_bDebug)
+                    AddTrace(trace, "Match from word " + m_vecScanResult[static_cast<size_t>(i)].word +
+                                        " offset=" + std::to_string(O) + " ");
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
@@ -489,7 +500,8 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         }
     }
 
-    if (g_bPunctionCheck || g_bSpellingCheck) PunctionCheck(nParaId, nLevel);
+    // A value scanned again for attribute rules was checked with its paragraph.
+    if ((g_bPunctionCheck || g_bSpellingCheck) && nFieldID < CQOB::FIELD_COUNT) PunctionCheck(nParaId, nLevel);
     if (m_bDebug) {
         if (!m_jsonDebug.isObject()) m_jsonDebug = Json::Value(Json::objectValue);
         m_jsonDebug["debug"].append(trace);
@@ -878,9 +890,3 @@ void CQOBAgent::ScanRules()
         }
     }
 }
-
-// Table routines and the built-in punctuation and spelling checks: none run here.
-int CQOBAgent::ExtractTableArguments(int) { return -1; }
-int CQOBAgent::ExtractSingleColData(int, _tQOB_Result&) { return -1; }
-int CQOBAgent::ExtractTableData(int, _tQOB_Result&) { return -1; }
-void CQOBAgent::PunctionCheck(unsigned int, int) {}

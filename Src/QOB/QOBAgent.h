@@ -91,6 +91,12 @@ struct delimiter_pos {
     int offset = -1;
 };
 
+// A table head cell mapped to one grid of a table rule.
+struct _tTableItem {
+    std::string item_name;  // the rule argument at the grid's position, once mapped
+    int index = -1;         // the grid the cell matched; -1: none
+};
+
 // Key values and tuples.
 // Paragraph id, then offset (unsigned), then the shorter value first.
 bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b);
@@ -171,7 +177,21 @@ public:
     int ExtractTableArguments(int nRuleIndex);
     int ExtractSingleColData(int nTokenIndex, _tQOB_Result& result);
     int ExtractTableData(int nTokenIndex, _tQOB_Result& result);
-    void PunctionCheck(unsigned int nParaId, int nLevel);
+    // The standardised texts of row (bByRow) or column nIndex of the current
+    // table; 1, or -1 when the table cursor is past the last table.
+    int ExtractTableHead(bool bByRow, int nIndex, std::vector<std::string>& vecHead);
+    // Spreads the cells of a head row under merged cells of the row above.
+    void MergeTableHead(std::vector<std::string>& vecHead, std::vector<std::string>& vecNext);
+    // Maps each head cell to the first free grid of the rule whose first
+    // block holds it; the number of cells mapped.
+    int MapTableItemName(int nRuleIndex, std::vector<std::string>& vecHead, std::vector<_tTableItem>& vecItems);
+    // Punctuation and word checks over the tokens of the paragraph just
+    // scanned; their findings join the hit list. Always -1.
+    int PunctionCheck(unsigned int nParaId, int nLevel);
+    // Asks the spelling service about tokens nFirst..nEnd-1 (sRun, which
+    // starts at byte nOffset) with the word before them as context. 0: a
+    // frequent pair, nothing asked; 1: answered; -1: the call failed.
+    int SpellingCheck(const std::string& sRun, int nFirst, int nEnd, int nOffset, unsigned int nParaId);
 
     // ---- knowledge graph ----
     int Tuple2KnowGraph(TUPLE& tuple, int rule_index);

@@ -446,8 +446,10 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
             if (WordEnd(x) && !(kk == 1 && cuts(p[i], p[i + 1]))) {
                 nHandle = m_pData[x].handle;
                 nBest = i + kk - s;
+                // Only a word end's base tells a leaf: an inner node's base
+                // may equal its own index.
+                if (IsLeaf(x)) break;
             }
-            if (IsLeaf(x)) break;
             i += kk;
             if (i >= n) break;
             nCode = GetCharCode(sText, i, n, &kk);

@@ -112,4 +112,12 @@ struct _tPageSiftData {
 char* replacelinechar(char* sLine);
 void replacelinechar(std::string& sLine);
 
+// The report checker's library builds the finder without the blacklist
+// rules (QV_NO_KEY_BLACKLIST): its blacklists load but are never consulted.
+#ifdef QV_NO_KEY_BLACKLIST
+constexpr bool kKeyBlacklistRules = false;
+#else
+constexpr bool kKeyBlacklistRules = true;
+#endif
+
 #endif

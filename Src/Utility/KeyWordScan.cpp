@@ -140,11 +140,12 @@ int CKeyWordFinder::Register(const std::string& sWord, const std::string& sBase,
     else if (sPOS.size() >= 2 && sPOS[0] == 'v' && (sPOS[1] == 's' || sPOS[1] == 'y'))
         c.is_stopword = true;
 
-    if (g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) c.is_stopword = true;
+    if (kKeyBlacklistRules && g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) c.is_stopword = true;
     // Whatever tag a tagger gave it (the English one reads "-" as a numeral),
     // a run of symbols is neither a keyword nor part of a new word.
     if (IsSymbolsOnly(sWord)) c.is_stopword = true;
-    if (!g_pKeyPOSBlacklist.empty() && g_pKeyPOSBlacklist.find("#" + sPOS + "#") != std::string::npos)
+    if (kKeyBlacklistRules && !g_pKeyPOSBlacklist.empty() &&
+        g_pKeyPOSBlacklist.find("#" + sPOS + "#") != std::string::npos)
         c.is_stopword = true;
 
     // Frequent single characters and frequent "f" words are stop words.

@@ -105,7 +105,8 @@ int CKeyWordFinder::SetNewWord(int nPrev, int nNext, int nFreq)
 
     // A doubled character (打打) is no new word.
     if ((!IsAscii(A.word) || !IsAscii(B.word)) && A.word.size() == 2 && A.word == B.word) return 0;
-    if ((g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) || sWord.size() > 40) return -1;
+    if ((kKeyBlacklistRules && g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) || sWord.size() > 40)
+        return -1;
     if (!m_bEnglishText && g_pCoreDict && g_pCoreDict->Find(sWord.c_str()) >= 0) return 0;
     if (A.unit_count + B.unit_count >= 8) return 0;
     if (A.pos.empty() || B.pos.empty()) return 0;

@@ -74,6 +74,7 @@ int main(int argc, char** argv)
         {"corpus", BuildCorpusPairs},
         {"cluster", BuildClusterData},
         {"checker", BuildCheckerData},
+        {"spellerror", BuildSpellError},
         {"xingzi", BuildXingZi},
         {"moodlens", BuildMoodLensData},
     };

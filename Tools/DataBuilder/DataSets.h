@@ -41,8 +41,11 @@ bool BuildPinyin(const std::string& sDataDir, const DataSources& sources);
 // location.pdat, location.wordlist, location.map and location.ung.
 bool BuildLocations(const std::string& sDataDir, const DataSources& sources);
 
-// The similar-word ("expand") and spelling-error ("SpellError") dictionaries.
+// The similar-word ("expand") dictionary.
 bool BuildQueryExpand(const std::string& sDataDir, const DataSources& sources);
+
+// The spelling-error dictionary ("SpellError") with SpellError_userdict.txt.
+bool BuildSpellError(const std::string& sDataDir, const DataSources& sources);
 
 // Configure.xml, the tag-set maps, charset.type, CoreDict.pdat, .unig and
 // .pos, BiWord.big and KALPE.ctx.

@@ -1,6 +1,5 @@
-// The similar-word ("expand") and spelling-error ("SpellError") dictionaries.
-// No open similar-word list is packaged, so both start empty; they load and
-// are extended at run time.
+// The similar-word ("expand") dictionary. No open similar-word list is
+// packaged, so it starts empty; it loads and is extended at run time.
 
 #include <cstdio>
 #include <string>
@@ -12,7 +11,7 @@
 
 bool BuildQueryExpand(const std::string& sDataDir, const DataSources& /*sources*/)
 {
-    for (const char* sName : {"expand", "SpellError"}) {
+    for (const char* sName : {"expand"}) {
         CQueryExpand dict(sDataDir.c_str(), sName);
         std::vector<map_str> vecPairs;
         if (!dict.GenenrateQueryExpand(vecPairs)) {

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -189,6 +190,40 @@ TEST(DictScan, PositionScanModes)
     ASSERT_EQ(v.size(), 1u);
     EXPECT_EQ(v[0].nHandle, 1);
     EXPECT_EQ(v[0].iStartPos, 2);
+}
+
+// Every-start scan (mode 3) of small sets: each word is found wherever it
+// stands, whatever the other words. An inner node whose base equals its own
+// index once ended the walk, so a set of only 好人好事 never found it.
+TEST(DictScan, EveryStartScanFindsEachWordOfSmallSets)
+{
+    const std::vector<std::string> vecPool = {"好人好事", "走私", "枪支", "公益活动", "中华人民", "人民", "共和国",
+                                              "发票", "代开", "增值税", "洗钱", "网络赌博", "赌", "abc", "x-ray"};
+    auto found = [](CPDAT& dict, const std::string& sWord) {
+        const std::string sText = "他说：" + sWord + "。";
+        std::vector<_stTermPosition> v;
+        dict.MMScanPosition(sText.c_str(), v, 3);
+        for (const _stTermPosition& p : v)
+            if (p.iStartPos == 6 && p.nWordLen == static_cast<int>(sWord.size())) return true;
+        return false;
+    };
+    unsigned nSeed = 7;
+    for (int nRound = 0; nRound < 400; ++nRound) {
+        std::vector<std::string> vecSet;
+        const size_t nWords = 1 + nRound % 4;
+        for (size_t k = 0; k < nWords; ++k) {
+            nSeed = nSeed * 1103515245u + 12345u;
+            const std::string& w = vecPool[(nSeed >> 16) % vecPool.size()];
+            if (std::find(vecSet.begin(), vecSet.end(), w) == vecSet.end()) vecSet.push_back(w);
+        }
+        // A word inside a longer word of the set is found as the longer one.
+        std::unique_ptr<CPDAT> pDict = Build(vecSet);
+        for (const std::string& w : vecSet) {
+            bool bInLonger = false;
+            for (const std::string& o : vecSet) bInLonger = bInLonger || (o != w && o.find(w) != std::string::npos);
+            if (!bInLonger) EXPECT_TRUE(found(*pDict, w)) << w << " in a set of " << vecSet.size();
+        }
+    }
 }
 
 TEST(DictScan, WordsAtTheStart)

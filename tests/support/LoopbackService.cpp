@@ -6,8 +6,14 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <strings.h>
+
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 
 namespace qvtest {
 
@@ -19,7 +25,104 @@ uint32_t BigEndian32(const std::string& s)
     return (uint32_t(p[0]) << 24) | (uint32_t(p[1]) << 16) | (uint32_t(p[2]) << 8) | p[3];
 }
 
+const char* Reason(int nStatus)
+{
+    switch (nStatus) {
+    case 200: return "OK";
+    case 404: return "Not Found";
+    case 500: return "Internal Server Error";
+    default: return "Status";
+    }
+}
+
+size_t HeaderEnd(const std::string& s)
+{
+    const size_t n = s.find("\r\n\r\n");
+    return n == std::string::npos ? 0 : n + 4;
+}
+
+bool IsChunked(const std::string& sRequest)
+{
+    std::string v = HttpHeader(sRequest, "Transfer-Encoding");
+    for (char& c : v) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return v.find("chunked") != std::string::npos;
+}
+
+// Length of a chunked body from nStart once its last chunk is in; 0 before.
+size_t ChunkedLength(const std::string& s, size_t nStart)
+{
+    size_t p = nStart;
+    for (;;) {
+        const size_t nLine = s.find("\r\n", p);
+        if (nLine == std::string::npos) return 0;
+        const size_t nSize = std::strtoul(s.c_str() + p, nullptr, 16);
+        if (nSize == 0) {
+            const size_t nEnd = s.find("\r\n\r\n", p);
+            return nEnd == std::string::npos ? 0 : nEnd + 4 - nStart;
+        }
+        p = nLine + 2 + nSize + 2;
+        if (p > s.size()) return 0;
+    }
+}
+
 }  // namespace
+
+ServiceReply ServiceReply::Http(int nStatus, const std::string& sBody, const std::string& sType)
+{
+    return Answer("HTTP/1.1 " + std::to_string(nStatus) + " " + Reason(nStatus) + "\r\nContent-Type: " + sType +
+                  "\r\nContent-Length: " + std::to_string(sBody.size()) + "\r\nConnection: close\r\n\r\n" + sBody);
+}
+
+ServiceReply ServiceReply::HttpChunked(const std::string& sBody, size_t nChunk)
+{
+    std::string s = "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nTransfer-Encoding: chunked\r\n"
+                    "Connection: close\r\n\r\n";
+    char hex[32];
+    for (size_t p = 0; p < sBody.size(); p += nChunk) {
+        const size_t n = std::min(nChunk, sBody.size() - p);
+        std::snprintf(hex, sizeof(hex), "%zx\r\n", n);
+        s += hex + sBody.substr(p, n) + "\r\n";
+    }
+    return Answer(s + "0\r\n\r\n");
+}
+
+std::string HttpHeader(const std::string& sRequest, const std::string& sName)
+{
+    const size_t nEnd = HeaderEnd(sRequest);
+    size_t p = sRequest.find("\r\n");
+    while (p != std::string::npos && p + 2 < nEnd) {
+        const size_t nLine = p + 2;
+        const size_t nNext = sRequest.find("\r\n", nLine);
+        const std::string sLine = sRequest.substr(nLine, nNext - nLine);
+        const size_t nColon = sLine.find(':');
+        if (nColon != std::string::npos && strncasecmp(sLine.c_str(), sName.c_str(), sName.size()) == 0 &&
+            nColon == sName.size()) {
+            size_t v = nColon + 1;
+            while (v < sLine.size() && sLine[v] == ' ') ++v;
+            return sLine.substr(v);
+        }
+        p = nNext;
+    }
+    return "";
+}
+
+std::string HttpBody(const std::string& sRequest)
+{
+    const size_t nStart = HeaderEnd(sRequest);
+    if (nStart == 0) return "";
+    if (!IsChunked(sRequest)) return sRequest.substr(nStart);
+    std::string sBody;
+    size_t p = nStart;
+    for (;;) {
+        const size_t nLine = sRequest.find("\r\n", p);
+        if (nLine == std::string::npos) break;
+        const size_t nSize = std::strtoul(sRequest.c_str() + p, nullptr, 16);
+        if (nSize == 0 || nLine + 2 + nSize > sRequest.size()) break;
+        sBody += sRequest.substr(nLine + 2, nSize);
+        p = nLine + 2 + nSize + 2;
+    }
+    return sBody;
+}
 
 LoopbackService::LoopbackService(ServiceFraming framing, int nDeadlineSeconds)
     : m_framing(framing), m_deadline(std::chrono::steady_clock::now() + std::chrono::seconds(nDeadlineSeconds))
@@ -98,6 +201,15 @@ size_t LoopbackService::RequestLength(const std::string& sSoFar) const
     switch (m_framing) {
     case ServiceFraming::kRawLength:
         return sSoFar.size() < 4 ? 0 : 4 + static_cast<size_t>(BigEndian32(sSoFar));
+    case ServiceFraming::kHttp: {
+        const size_t nHead = HeaderEnd(sSoFar);
+        if (nHead == 0) return 0;
+        if (IsChunked(sSoFar)) {
+            const size_t nBody = ChunkedLength(sSoFar, nHead);
+            return nBody ? nHead + nBody : 0;
+        }
+        return nHead + std::strtoul(HttpHeader(sSoFar, "Content-Length").c_str(), nullptr, 10);
+    }
     }
     return 0;
 }
@@ -134,9 +246,16 @@ void LoopbackService::Serve(int sock, size_t nIndex)
     std::string sRequest;
     if (!bScripted || reply.bReadRequest) {
         char buf[4096];
+        bool bContinued = false;
         for (;;) {
             size_t nWanted = RequestLength(sRequest);
             if (nWanted && sRequest.size() >= nWanted) break;
+            if (m_framing == ServiceFraming::kHttp && !bContinued && HeaderEnd(sRequest) &&
+                strcasecmp(HttpHeader(sRequest, "Expect").c_str(), "100-continue") == 0) {
+                static const char kContinue[] = "HTTP/1.1 100 Continue\r\n\r\n";
+                send(sock, kContinue, sizeof(kContinue) - 1, MSG_NOSIGNAL);
+                bContinued = true;
+            }
             pollfd pfd = {sock, POLLIN, 0};
             int rc = poll(&pfd, 1, 50);
             {
@@ -159,10 +278,17 @@ void LoopbackService::Serve(int sock, size_t nIndex)
 
     if (reply.action == ServiceReply::kAnswer || reply.action == ServiceReply::kSendThenHang) {
         size_t nSent = 0;
+        const size_t nPiece = reply.nPieceBytes ? reply.nPieceBytes : reply.sBytes.size();
         while (nSent < reply.sBytes.size()) {
-            ssize_t n = send(sock, reply.sBytes.data() + nSent, reply.sBytes.size() - nSent, MSG_NOSIGNAL);
+            const size_t nWant = std::min(nPiece, reply.sBytes.size() - nSent);
+            ssize_t n = send(sock, reply.sBytes.data() + nSent, nWant, MSG_NOSIGNAL);
             if (n <= 0) break;
             nSent += n;
+            if (reply.nPieceBytes && reply.nPieceGapMs > 0 && nSent < reply.sBytes.size()) {
+                std::unique_lock<std::mutex> lock(m_hLock);
+                if (m_stopped.wait_for(lock, std::chrono::milliseconds(reply.nPieceGapMs), [this] { return m_bStop; }))
+                    break;
+            }
         }
     }
     if (reply.action == ServiceReply::kHang || reply.action == ServiceReply::kSendThenHang) {

@@ -26,17 +26,39 @@ struct ServiceReply {
     Action action = kAnswer;
     bool bReadRequest = true;  // read the whole request before acting
     std::string sBytes;
+    size_t nPieceBytes = 0;    // send in pieces of this many bytes (0: at once)
+    int nPieceGapMs = 0;       // pause between two pieces
 
     static ServiceReply Answer(std::string sBytes) { return {kAnswer, true, std::move(sBytes)}; }
     static ServiceReply Close() { return {kCloseAtOnce, true, {}}; }
     static ServiceReply Hang() { return {kHang, true, {}}; }
     static ServiceReply SendThenHang(std::string sBytes) { return {kSendThenHang, true, std::move(sBytes)}; }
+    // An HTTP/1.1 reply with its Content-Length, closing the connection.
+    static ServiceReply Http(int nStatus, const std::string& sBody, const std::string& sType = "application/json");
+    // The same body as chunks of at most nChunk bytes.
+    static ServiceReply HttpChunked(const std::string& sBody, size_t nChunk);
+    // Sent in pieces of nBytes with nGapMs between them.
+    ServiceReply InPieces(size_t nBytes, int nGapMs) const
+    {
+        ServiceReply r = *this;
+        r.nPieceBytes = nBytes;
+        r.nPieceGapMs = nGapMs;
+        return r;
+    }
 };
 
 // How a request is cut from the stream.
 enum class ServiceFraming {
     kRawLength,  // a 4-byte big-endian length, then that many bytes
+    kHttp,       // HTTP/1.1 headers, then a Content-Length or chunked body;
+                 // "Expect: 100-continue" is answered with "100 Continue"
 };
+
+// The body of a recorded HTTP request (chunks joined); "" when it has none.
+std::string HttpBody(const std::string& sRequest);
+// The value of a header of a recorded HTTP request ("" when absent); the
+// name is compared ignoring case.
+std::string HttpHeader(const std::string& sRequest, const std::string& sName);
 
 class LoopbackService {
 public:

@@ -4,7 +4,10 @@
 #include <sys/stat.h>
 
 #include "Docx/DocFormat.h"
+#include "Docx/DocxParser.h"
 #include "Docx/DocxTemplate.h"
+#include "VexloChecker/Checker/CheckResult.h"
+#include "VexloChecker/Checker/DocFormatCheck.h"
 #include "TestSupport.h"
 
 namespace {
@@ -45,6 +48,42 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
     CDocFormat contract;
     store.GetTemplate(store.FindTemplate(2, "*", "*", "*", true), contract);
     EXPECT_EQ(contract.m_leve2Format[1].section_format.num_format, 2);  // 第一条: Chinese numerals
+}
+
+}  // namespace
+
+namespace {
+
+// A report laid out like the inspection sample but for one heading gets
+// findings at that heading only.
+TEST(TemplateData, InspectionReportDepartsOnlyAtOneHeading)
+{
+    const std::string sBuilt = std::string(QV_BINARY_DIR) + "/DataWork/template/inspection-report.docx";
+    struct stat st;
+    if (stat(sBuilt.c_str(), &st) != 0) GTEST_SKIP() << "no generated report";
+    qvtest::TempDir dir;
+    mkdir((dir.Path() + "/data").c_str(), 0755);
+    mkdir((dir.Path() + "/data/template").c_str(), 0755);
+    for (const char* sName : {"docTemplate.dat", "docTemplate.index", "docTemplate.pdat", "docTemplate.wordlist"})
+        qvtest::WriteAll(dir.Path() + "/data/template/" + sName,
+                         qvtest::ReadAll(std::string(QV_BINARY_DIR) + "/data/template/" + sName));
+    const std::string sReport = dir.File("report.docx");
+    qvtest::WriteAll(sReport, qvtest::ReadAll(sBuilt));
+
+    CDocxParser parser;
+    ASSERT_EQ(parser.ReadDocx(sReport.c_str()), 1);
+    ASSERT_GE(parser.ParseStruct(1, nullptr, true), 0);
+    CDocFormatCheck checker(dir.Path().c_str());
+    CCheckResult results;
+    ASSERT_EQ(checker.Check(&parser, &results, 1), 1);
+    std::vector<std::string> found;
+    for (const _tCheckResult& r : results.m_vecResult)
+        found.push_back(r.error_id + " " + r.text + " " + r.org_str + ">" + r.new_str);
+    // No contents list but headings: "1.6"; the heading set in another
+    // font and spacing: "1.1.3" (24 > 12) and "1.1.1".
+    EXPECT_EQ(found, (std::vector<std::string>{
+                         "1.6  >Original Content is outdate, need update manually after download.",
+                         u8"1.1.3 1.2 检测依据 24>12", u8"1.1.1 1.2 检测依据 宋体>黑体"}));
 }
 
 }  // namespace

@@ -28,7 +28,7 @@ protected:
         ASSERT_GT(docxtest::ParseBody(m_parser, m_dir, sBody), 0);
     }
     uint32_t Id(const std::string& sPattern, int n = 0) const {
-        return docxtest::OffsetOf(m_sXml, sPattern, n) + 1;  // body ids: the "p" of "<w:p"
+        return docxtest::OffsetOf(m_sXml, sPattern, n) + 3;  // body ids: the "p" of "<w:p"
     }
     // Revises with the findings; the new document's "word/document.xml".
     std::string Revise(std::vector<_tCheckResult> findings, std::string* pPath = nullptr) {
@@ -142,6 +142,17 @@ TEST_F(Reviser, FieldEdits) {
     g_pNum2FontSize = nullptr;
 }
 
+TEST_F(Reviser, ParagraphIdsMustNameAParagraphTag) {
+    Parse(Para(u8"正文甲方") + u8"<w:tbl><w:tr><w:tc><w:p><w:r><w:t>表中甲方</w:t></w:r></w:p></w:tc></w:tr></w:tbl>");
+    ASSERT_EQ(1u, m_parser.m_vecTable.size());
+    uint32_t nCell = m_parser.m_vecTable[0].rows.at(0).at(0).at(0).id;
+    uint32_t nRun = docxtest::OffsetOf(m_sXml, "<w:r>");
+    std::string sXml = Revise({Finding(nCell, 6, u8"甲方", u8"乙方"), Finding(nRun, 0, u8"正文", u8"附录"),
+                               Finding(static_cast<uint32_t>(m_sXml.size() + 40), 0, u8"页眉", u8"页脚")});
+    EXPECT_NE(std::string::npos, sXml.find(u8"<w:t>表中乙方</w:t>")) << sXml;
+    EXPECT_NE(std::string::npos, sXml.find(u8"<w:t>正文甲方</w:t>")) << sXml;
+}
+
 TEST_F(Reviser, WholeDocumentFindingsListedAfterTheLastParagraph) {
     Parse(Para(u8"正文") + "<w:sectPr/>");
     _tCheckResult a = Finding(kWholeDocument, 0, "", u8"缺少结论", 2, 0, "12.1");
@@ -237,6 +248,42 @@ TEST_F(Reviser, FailedWriteGivesNothing) {
     }
     EXPECT_NE(std::string::npos, std::string(g_sLastErrorMessage).find("Failed writing file"));
     EXPECT_EQ(before, vexlotest::Snapshot(m_dir.Path()));  // no partial package left
+}
+
+}  // namespace
+
+namespace {
+
+// Text of a Word document as LibreOffice reads it; empty without LibreOffice.
+std::string OfficeText(const std::string& sDocx, const qvtest::TempDir& dir) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) return "";
+    std::string sCommand = "soffice -env:UserInstallation=file://" + dir.Path() +
+                           "/lo-profile --headless --convert-to txt:Text --outdir " + dir.Path() + " '" + sDocx +
+                           "' >/dev/null 2>&1";
+    if (std::system(sCommand.c_str()) != 0) return "";
+    std::string sName = sDocx.substr(sDocx.rfind('/') + 1);
+    return qvtest::ReadAll(dir.File(sName.substr(0, sName.size() - 5) + ".txt"));
+}
+
+TEST_F(Reviser, OfficeReadsTheCorrections) {
+    if (std::system("command -v soffice >/dev/null 2>&1") != 0) GTEST_SKIP() << "no LibreOffice";
+    std::string sDoc = vexlotest::CopyReport("inspection_faults.docx", m_dir.Path(), "doc.docx");
+    ASSERT_EQ(1, m_parser.ReadDocx(sDoc.c_str()));
+    ASSERT_GT(m_parser.ParseStruct(0, nullptr, false), 0);
+    const _tParagraph* pCited = nullptr;
+    for (const _tParagraph& para : m_parser.m_vecParagraph)
+        if (para.text.find(u8"GB 50016-2006") != std::string::npos) pCited = &para;
+    ASSERT_NE(nullptr, pCited);
+    uint32_t nOffset = static_cast<uint32_t>(pCited->text.find(u8"GB 50016-2006"));
+    std::vector<_tCheckResult> findings = {Finding(pCited->id, nOffset, u8"GB 50016-2006", u8"GB 50016-2014", 2, 1, "2.8"),
+                                           Finding(kWholeDocument, 0, "", u8"缺少检测人员签字", 2, 0, "12.1")};
+    std::string sPath;
+    Revise(findings, &sPath);
+    ASSERT_FALSE(sPath.empty()) << std::string(g_sLastErrorMessage);
+    std::string sText = OfficeText(sPath, m_dir);
+    EXPECT_NE(std::string::npos, sText.find(u8"《建筑设计防火规范》GB 50016-2014")) << sText.substr(0, 2000);
+    EXPECT_EQ(std::string::npos, sText.find(u8"GB 50016-2006"));
+    EXPECT_NE(std::string::npos, sText.find(u8"1.缺少检测人员签字"));
 }
 
 }  // namespace

@@ -109,3 +109,34 @@ int HtmlCount(const std::string& sPage, const char* sElement) {
 }
 
 }  // namespace vexlotest
+
+#include <algorithm>
+#include <filesystem>
+
+namespace vexlotest {
+
+DataRoot::DataRoot(const std::string& sSwitches, const std::vector<std::string>& omit) {
+    namespace fs = std::filesystem;
+    const fs::path data = qvtest::BinaryDir() + "/Data";
+    fs::create_directory(Data());
+    for (const fs::directory_entry& e : fs::directory_iterator(data)) {
+        std::string sName = e.path().filename().string();
+        if (sName == "Configure.xml" || sName == "QOB-Configure.json" || sName == "KnowGraph.txt" ||
+            std::find(omit.begin(), omit.end(), sName) != omit.end())
+            continue;
+        fs::create_symlink(e.path(), Data(sName));
+    }
+    std::string sConfigure = qvtest::ReadAll((data / "Configure.xml").string());
+    size_t nLog = sConfigure.find("<Log>on</Log>");
+    if (nLog != std::string::npos) sConfigure.replace(nLog, 13, "<Log>off</Log>");
+    qvtest::WriteAll(Data("Configure.xml"), sConfigure);
+    if (!sSwitches.empty()) qvtest::WriteAll(Data("QOB-Configure.json"), sSwitches);
+}
+
+std::string CopyReport(const std::string& sName, const std::string& sFolder, const std::string& sAs) {
+    std::string sTarget = sFolder + "/" + (sAs.empty() ? sName : sAs);
+    qvtest::WriteAll(sTarget, qvtest::ReadAll(qvtest::BinaryDir() + "/reports/" + sName));
+    return sTarget;
+}
+
+}  // namespace vexlotest

@@ -9,6 +9,9 @@
 
 #include <map>
 #include <string>
+#include <vector>
+
+#include "TestSupport.h"
 
 #include "../checker/CheckerFixture.h"
 #include "../docx/DocxTestUtil.h"
@@ -39,4 +42,21 @@ namespace vexlotest {
 // of elements of a name in it (-1 when the page does not parse).
 std::string HtmlText(const std::string& sPage);
 int HtmlCount(const std::string& sPage, const char* sElement);
+}  // namespace vexlotest
+
+namespace vexlotest {
+// A private root whose "Data" links the generated data folder's entries but
+// those named in omit, with logging off and the switch file given (none
+// when empty).
+class DataRoot {
+public:
+    explicit DataRoot(const std::string& sSwitches, const std::vector<std::string>& omit = {});
+    const std::string& Path() const { return m_dir.Path(); }
+    std::string Data(const std::string& sName = "") const { return m_dir.Path() + "/Data" + (sName.empty() ? "" : "/" + sName); }
+
+private:
+    qvtest::TempDir m_dir;
+};
+// A generated inspection report of <build>/reports copied into the folder.
+std::string CopyReport(const std::string& sName, const std::string& sFolder, const std::string& sAs = "");
 }  // namespace vexlotest

@@ -72,7 +72,7 @@ char* Query2Buf(int start, int maxPageCount, const char* pQueryLine, int* nSize,
     return m_pBuf;
 }
 
-const char* pxsearch_query_client(const char* query_line, int nStart, int nPageCount, const char* sHostInput,
+const char* PXSearchQuery(const char* query_line, int nStart, int nPageCount, const char* sHostInput,
                                   int iPortInput)
 {
     if (!sHostInput || iPortInput < 0 || iPortInput > 65535) {
@@ -124,7 +124,7 @@ const char* pxsearch_query_client(const char* query_line, int nStart, int nPageC
     return g_pBufManager->AddBuffer(answer.release());
 }
 
-bool pxsearch_query_client_exit()
+bool PXSearchExit()
 {
     std::lock_guard<std::mutex> lock(g_hStore);
     delete g_pBufManager;

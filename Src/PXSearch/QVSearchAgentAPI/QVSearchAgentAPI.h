@@ -24,6 +24,11 @@ QV_EXPORT const char* pxsearch_query_client(const char* query_line, int nStart, 
 QV_EXPORT bool pxsearch_query_client_exit();
 
 #ifdef __cplusplus
+// The two functions' work; the exported names forward here
+// (QVSearchAgentExport.cpp, compiled into each library that exports them).
+const char* PXSearchQuery(const char* query_line, int nStart, int nPageCount, const char* sHostInput, int iPortInput);
+bool PXSearchExit();
+
 // The largest reply body and decoded answer taken, in bytes (default 64 MiB).
 void SetSearchReplyCap(size_t nBytes);
 size_t GetSearchReplyCap();

@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <condition_variable>
 #include <unordered_map>
 #include <vector>
@@ -29,7 +30,7 @@ int s_nCalls = 0;
 
 // Fixed between a start and the next stop.
 std::string s_sDataDir;
-int s_nEncodeType = 0;
+std::atomic<int> s_nEncodeType{0};   // read by the last-error call at any time
 bool s_bOwnModel = false;   // the encoding model was loaded by this start
 std::unique_ptr<CBrowseDir> s_pBrowser;
 

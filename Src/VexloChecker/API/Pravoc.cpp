@@ -6,6 +6,7 @@
 #include <mutex>
 
 #include "CodeTrans/CodeDetect.h"
+#include "TermSweepAPI.h"
 #include "QOB/QOB_API.h"
 #include "Utility/Country.h"
 #include "Utility/Global.h"
@@ -14,7 +15,9 @@
 #include "Utility/Num2FontSize.h"
 #include "Utility/QueryExpand.h"
 #include "Utility/Settings.h"
+#include "VexloChecker/Checker/CheckSteps.h"
 #include "VexloChecker/Checker/CheckerObjects.h"
+#include "VexloChecker/Checker/DocFormatCheck.h"
 #include "VexloChecker/Checker/ReportChecker.h"
 #include "VexloChecker/Global/QOBConfigure.h"
 
@@ -33,6 +36,17 @@ int g_nCalls = 0;
 bool g_bRulesStarted = false;
 bool g_bCountryStarted = false;
 bool g_bCodeModelLoaded = false;
+bool g_bTermStarted = false;
+
+void FormatStep(CDocxParser* pParser, CCheckResult* pResult, int nType) {
+    if (g_pDocFormatChecker) g_pDocFormatChecker->Check(pParser, pResult, nType);
+}
+
+bool RecheckFormatStep(CDocxParser* pParser, CCheckResult* pResult, int nTemplateID) {
+    return g_pDocFormatChecker && g_pDocFormatChecker->ReCheck(pParser, pResult, nTemplateID) == 1;
+}
+
+const char* TermDetailStep(const char* sText) { return QS_ScanDetail(sText, 3, 0); }
 
 std::string WorkingFolder() {
     char sDir[4096];
@@ -47,11 +61,16 @@ std::string HandleMessage(const char* sFunction, int handle) {
 void Release() {
     if (g_bRulesStarted) QOB_Exit();
     g_bRulesStarted = false;
+    if (g_bTermStarted) QS_Exit();
+    g_bTermStarted = false;
+    g_checkSteps = _tCheckSteps();
     pthread_mutex_lock(&g_mutexPRAVOC);
     std::vector<CReportChecker*> vecCheckers;
     vecCheckers.swap(g_vecReportChecker);
     pthread_mutex_unlock(&g_mutexPRAVOC);
     for (CReportChecker* p : vecCheckers) delete p;
+    delete g_pDocFormatChecker;
+    g_pDocFormatChecker = nullptr;
     delete g_pError2Message;
     g_pError2Message = nullptr;
     delete g_pNum2FontSize;
@@ -73,6 +92,12 @@ int PravocFail(const std::string& sMessage, int nResult) {
     g_sLastErrorMessage = sMessage;
     WriteError(sMessage);
     return nResult;
+}
+
+bool PravocResultFormat(int nResultFormat) {
+    if (nResultFormat == 0 || nResultFormat == 1) return true;
+    PravocFail("Result format " + std::to_string(nResultFormat) + " is neither 0 (XML) nor 1 (JSON)");
+    return false;
 }
 
 CPravocCall::CPravocCall() {
@@ -104,11 +129,26 @@ int PravocInit(const char* sInitDirPath) {
     if (QOB_Init(sDir.c_str()) != 1) return PravocFail("Error Init QOB from " + sDir, -1);
     g_bRulesStarted = true;
     g_sDataPath = sData;
-    // The audit-rule manager, the term scanner and the format checker with
-    // its template store are parts of their own; without them their steps
-    // are not run (VexloChecker.cpp's forwarders answer as without a manager).
+    // The audit-rule manager is a part of its own; without it the audit step
+    // is not run (VexloChecker.cpp's rule forwarders answer as without one).
+
+    if (g_bFilteringCheck) {
+        if (QS_Init(sDir.c_str(), 1) == 1) {
+            g_bTermStarted = true;
+            g_checkSteps.term_detail = TermDetailStep;
+        } else {
+            PravocFail("Error Init TermSweeper from " + sDir + QS_GetLastErrorMsg());
+        }
+    }
 
     if (g_bFormatCheck) {
+        try {
+            g_pDocFormatChecker = new CDocFormatCheck(sDir.c_str());
+        } catch (const std::exception&) {
+            return -5;
+        }
+        g_checkSteps.format = FormatStep;
+        g_checkSteps.recheck_format = RecheckFormatStep;
         g_pNum2FontSize = new CNum2FontSize;
         if (g_pNum2FontSize->Import((sDir + "/" + "/Data/Font/FontSize.dat").c_str()) < 1) return -7;
     }

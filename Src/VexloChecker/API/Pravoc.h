@@ -13,8 +13,9 @@
 #include <vector>
 
 class CReportChecker;
-class CQOBManager;
-class CDocFormatCheck;
+
+// An exported function of libVexloChecker (its own sources only).
+#define VEXLO_API extern "C" __attribute__((visibility("default")))
 
 extern std::atomic<int> g_bPRAVOCInit;               // 1 after a complete start-up
 extern std::vector<CReportChecker*> g_vecReportChecker;  // handle -> instance; null once deleted
@@ -49,5 +50,10 @@ private:
 
 // Sets the last error and writes the error line; returns nResult.
 int PravocFail(const std::string& sMessage, int nResult = 0);
+// True for result format 0 (XML) or 1 (JSON); false with a message.
+bool PravocResultFormat(int nResultFormat);
+// The folder check (PRAVOC_CheckReportDir) on the exported work list.
+size_t PravocCheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
+                            int nThreadCount);
 
 #endif

@@ -1,21 +1,8 @@
-// PRAVOC_CheckReportDir: the folder check with worker threads, each on a
-// checker handle of its own.
+// The folder check's exported work list and record, and its entry point;
+// the work is in PravocBatchCore.cpp.
 
 #include "VexloChecker/API/PravocBatch.h"
 
-#include <pthread.h>
-#include <strings.h>
-
-#include <atomic>
-#include <cstdio>
-#include <cstring>
-
-#include "BrowseDir/BrowseDir.h"
-#include "CodeTrans/CodeTrans.h"
-#include "Utility/Global.h"
-#include "Utility/Log.h"
-#include "Utility/PathUtility.h"
-#include "Utility/Settings.h"
 #include "VexloChecker.h"
 #include "VexloChecker/API/Pravoc.h"
 
@@ -26,99 +13,7 @@ _pravoc_thread_argu::~_pravoc_thread_argu() = default;
 
 std::vector<_pravoc_thread_argu> g_vecPravocArgu;
 
-namespace {
-
-std::atomic<bool> g_bBatchRunning{false};
-
-bool IsReport(const std::string& sPath) {
-    std::string sFolder, sName, sExt;
-    GetPathFile(sPath.c_str(), sFolder, sName, sExt);
-    if (strncasecmp(sExt.c_str(), "doc", 3) == 0 || strcasecmp(sExt.c_str(), "wps") == 0 ||
-        strcasecmp(sExt.c_str(), "pdf") == 0)
-        return true;
-    if (strcasecmp(sExt.c_str(), "txt") != 0) return false;
-    // The rule agent's tuple files (letter case counts).
-    const char kTuple[] = "_tuple";
-    return sName.size() < sizeof(kTuple) - 1 || sName.compare(sName.size() - (sizeof(kTuple) - 1), std::string::npos, kTuple) != 0;
-}
-
-void* FileThread(void*) {
-    int handle = PRAVOC_NewInstance();
-    for (;;) {
-        _pravoc_thread_argu item;
-        bool bClaimed = false;
-        pthread_mutex_lock(&g_mutexPRAVOC);
-        for (_pravoc_thread_argu& candidate : g_vecPravocArgu) {
-            if (candidate.bDone) continue;
-            candidate.bDone = true;
-            item = candidate;
-            bClaimed = true;
-            break;
-        }
-        pthread_mutex_unlock(&g_mutexPRAVOC);
-        if (!bClaimed) break;
-        PRAVOC_CheckReportF(item.srcFile.c_str(), "", item.sOrgnization.c_str(), item.type, item.format, false, handle);
-        pthread_mutex_lock(&g_mutexPRAVOC);
-        size_t nDone = ++g_iProcessCount, nTotal = g_iTotalDocCount;
-        pthread_mutex_unlock(&g_mutexPRAVOC);
-        std::string sLine = "\n" + std::to_string(nDone) + "/" + std::to_string(nTotal) + "\t" + item.srcFile +
-                            " finished!\n";
-        WriteLog(sLine);
-        fputs(sLine.c_str(), stdout);
-    }
-    PRAVOC_DeleteInstance(handle);
-    return nullptr;
-}
-
-}  // namespace
-
-size_t PRAVOC_CheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
-                             int nThreadCount) {
-    if (g_bBatchRunning.exchange(true)) {
-        PravocFail("PRAVOC_CheckReportDir: another folder check is running");
-        return static_cast<size_t>(-1);
-    }
-    CPravocCall call;  // PRAVOC_Exit waits for the batch
-    std::string sFolder;
-    GetAnsiFilename(sReportDir ? sReportDir : "", sFolder);
-    std::vector<std::string> vecFiles;
-    gfn_vScanFiles(sFolder.c_str(), vecFiles, "*");
-
-    pthread_mutex_lock(&g_mutexPRAVOC);
-    g_vecPravocArgu.clear();
-    g_iProcessCount = 0;
-    for (const std::string& sPath : vecFiles) {
-        if (!IsReport(sPath)) continue;
-        _pravoc_thread_argu item;
-        item.srcFile = sPath;
-        item.sOrgnization = sOrgnization ? sOrgnization : "";
-        item.format = format;
-        item.type = nType;
-        g_vecPravocArgu.push_back(std::move(item));
-    }
-    g_iTotalDocCount = g_vecPravocArgu.size();
-    size_t nItems = g_vecPravocArgu.size();
-    pthread_mutex_unlock(&g_mutexPRAVOC);
-
-    // Below one worker means one; the setting bounds the rest.
-    size_t nWorkers = static_cast<size_t>(std::max(1, std::min(nThreadCount, g_nMaxBatchThreads)));
-    if (nWorkers > nItems) nWorkers = nItems;
-    std::vector<pthread_t> vecThreads;
-    size_t nResult = vecFiles.size();
-    for (size_t i = 0; i < nWorkers; ++i) {
-        pthread_t thread;
-        int rc = pthread_create(&thread, nullptr, FileThread, nullptr);
-        if (rc != 0) {
-            printf("can't create thread: %s\n", strerror(rc));
-            nResult = static_cast<size_t>(-1);
-            break;
-        }
-        vecThreads.push_back(thread);
-        printf("create thread : %d\n", static_cast<int>(i));
-    }
-    for (pthread_t thread : vecThreads) pthread_join(thread, nullptr);
-    if (nResult != static_cast<size_t>(-1)) printf("Mutilthread Main Exits!\n");
-    fflush(stdout);
-    g_bBatchRunning = false;
-    return nResult;
+VEXLO_API size_t PRAVOC_CheckReportDir(const char* sReportDir, const char* sOrgnization, int nType, int format,
+                                       int nThreadCount) {
+    return PravocCheckReportDir(sReportDir, sOrgnization, nType, format, nThreadCount);
 }

@@ -7,6 +7,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "PXSearch/QVSearchAgentAPI/QVSearchAgentAPI.h"
+#include "TermSweepAPI.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
 #include "Utility/QueryExpand.h"
@@ -14,9 +15,8 @@
 #include "VexloChecker/API/Pravoc.h"
 #include "VexloChecker/Checker/CheckSteps.h"
 #include "VexloChecker/Checker/CheckerObjects.h"
+#include "VexloChecker/Checker/DocFormatCheck.h"
 #include "VexloChecker/Checker/ReportChecker.h"
-
-#define VEXLO_API extern "C" __attribute__((visibility("default")))
 
 namespace {
 
@@ -33,12 +33,11 @@ CReportChecker* Worker(const CPravocCall& call, int handle) {
     return pChecker;
 }
 
-// The format checker with its template store is a part of its own; until it
-// is linked in, every template function answers as with the switch off.
-template <class T>
-T NoFormatChecker(T result) {
-    PravocFail("g_pDocFormatChecker not init!");
-    return result;
+// The format checker with its template store, or null with "g_pDocFormatChecker not init!".
+CDocFormatCheck* FormatChecker(const CPravocCall& call) {
+    CDocFormatCheck* pChecker = call.Active() ? g_pDocFormatChecker : nullptr;
+    if (!pChecker) PravocFail("g_pDocFormatChecker not init!");
+    return pChecker;
 }
 
 }  // namespace
@@ -67,10 +66,7 @@ VEXLO_API const char* PRAVOC_CheckReportF(const char* sReportFile, const char* s
     std::string sFile = Converted(sReportFile);
     CReportChecker* pChecker = Worker(call, handle);
     if (!pChecker) return nullptr;
-    if (nResultFormat != 0 && nResultFormat != 1) {
-        PravocFail("Result format " + std::to_string(nResultFormat) + " is neither 0 (XML) nor 1 (JSON)");
-        return nullptr;
-    }
+    if (!PravocResultFormat(nResultFormat)) return nullptr;
     if (pChecker->ImportFile(sFile.c_str(), sURLPrefix, nType, nResultFormat) <= 0) {
         PravocFail(std::string("Cannot open file ") + (sReportFile ? sReportFile : ""));
         return nullptr;
@@ -122,17 +118,49 @@ VEXLO_API const char* PRAVOC_GetCurTemplateInfo(int handle) {
     return pChecker ? pChecker->GetCurTemplateInfo() : nullptr;
 }
 
-VEXLO_API int PRAVOC_ImportTemplate(const char*, int, const char*, const char*, const char*) {
-    return NoFormatChecker(0);
+VEXLO_API int PRAVOC_ImportTemplate(const char* sTemplateFile, int nType, const char* sOrg, const char* sArea,
+                                    const char* sArgumemt) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->ImportTemplate(Converted(sTemplateFile).c_str(), nType, sOrg, sArea, sArgumemt) : 0;
 }
-VEXLO_API int PRAVOC_EditTemplate(int, const char*, int, const char*, const char*, const char*) {
-    return NoFormatChecker(0);
+
+VEXLO_API int PRAVOC_EditTemplate(int nTemplateID, const char* sTemplateFile, int nType, const char* sOrg,
+                                  const char* sArea, const char* sArgumemt) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->EditTemplate(nTemplateID, Converted(sTemplateFile).c_str(), nType, sOrg, sArea, sArgumemt) : 0;
 }
-VEXLO_API int PRAVOC_FindTemplate(int, const char*, const char*, const char*) { return NoFormatChecker(0); }
-VEXLO_API int PRAVOC_DeleteTemplate(int) { return NoFormatChecker(0); }
-VEXLO_API const char* PRAVOC_GetTemplate(int) { return NoFormatChecker<const char*>(nullptr); }
-VEXLO_API size_t PRAVOC_GetTemplateCount(void) { return NoFormatChecker<size_t>(0); }
-VEXLO_API const char* PRAVOC_GetTemplateList(int, const char*) { return NoFormatChecker<const char*>(nullptr); }
+
+VEXLO_API int PRAVOC_FindTemplate(int nType, const char* sOrg, const char* sArea, const char* sArgumemt) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->FindTemplate(nType, sOrg, sArea, sArgumemt) : 0;
+}
+
+VEXLO_API int PRAVOC_DeleteTemplate(int nTemplateID) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->DeleteTemplate(nTemplateID) : 0;
+}
+
+VEXLO_API const char* PRAVOC_GetTemplate(int nTemplateID) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->GetTemplate(nTemplateID) : nullptr;
+}
+
+VEXLO_API size_t PRAVOC_GetTemplateCount(void) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? static_cast<size_t>(p->GetTemplateCount()) : 0;
+}
+
+VEXLO_API const char* PRAVOC_GetTemplateList(int docType, const char* sOrgnization) {
+    CPravocCall call;
+    CDocFormatCheck* p = FormatChecker(call);
+    return p ? p->GetTemplateList(docType, sOrgnization) : nullptr;
+}
 
 // The audit-rule manager is a part of its own; until it is linked in, the
 // rule functions answer as without a manager.
@@ -195,8 +223,8 @@ VEXLO_API int PRAVOC_ImportUserDict(const char* sUserDict) {
     return static_cast<int>(KALPE_ImportUserDict(sUserDict, false));
 }
 
-// The term scanner's interface is a part of its own; without it there is no
-// field dictionary to import into.
-VEXLO_API int PRAVOC_ImportFieldDict(const char*, bool, bool) {
-    return PravocFail("PRAVOC_ImportFieldDict: the term scanner is not started", 0);
+VEXLO_API int PRAVOC_ImportFieldDict(const char* sFiledDictFile, bool bPinyinAbbrevNeeded, bool bOverwrite) {
+    CPravocCall call;
+    if (!call.Active()) return 0;
+    return QS_ImportUserDict(Converted(sFiledDictFile).c_str(), bOverwrite, bPinyinAbbrevNeeded, 0);
 }

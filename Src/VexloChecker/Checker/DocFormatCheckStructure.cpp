@@ -331,6 +331,7 @@ void CDocFormatCheck::CheckFigureTablePosition()
         } else if (m_nReportType == 4 && !bAttachment) {
             sErrorId = "1.3.13";
         } else if (bContents && static_cast<long>(i) < nContentStart) {
+            // Cover pages before the contents: no caption rule.
         } else if (bTable) {
             const std::vector<_tTable>& tables = m_pDocxParser->m_vecTable;
             if (p.id < tables.size() && !captioned(tables[p.id].caption_index)) sErrorId = "99.7";

@@ -342,7 +342,7 @@ int CDocReviser::GetParagraphBoundry(const std::string& sText, uint32_t nParaId,
         auto IsParaTag = [&](size_t p) {
             return p + 5 <= sText.size() && sText.compare(p, 4, "<w:p") == 0 && (sText[p + 4] == ' ' || sText[p + 4] == '>');
         };
-        if (IsParaTag(nId) || (nId >= 1 && IsParaTag(nId - 1))) {
+        if (IsParaTag(nId) || (nId >= 3 && IsParaTag(nId - 3))) {
             nStart = nId;
             nEnd = sText.find("</w:p>", nStart);
         }

@@ -1,0 +1,178 @@
+// libVexloChecker's C interface: start-up results, handles, forwarders,
+// shut-down and a new start, and a check end to end on generated reports.
+
+#include <gtest/gtest.h>
+#include <json/json.h>
+#include <unistd.h>
+
+#include <cstring>
+#include <set>
+
+#include "VexloChecker.h"
+#include "VexloTestUtil.h"
+
+namespace {
+
+const char* const kSwitches = "{\"FormatCheck\": \"on\", \"FilterCheck\": \"off\"}";
+
+std::string Text(const char* s) { return s ? s : "(null)"; }
+
+// Runs with a private working folder: failures before the segmenter starts
+// write their error lines there.
+class Interface : public ::testing::Test {
+protected:
+    void SetUp() override {
+        char sDir[4096];
+        ASSERT_TRUE(getcwd(sDir, sizeof(sDir)));
+        m_sOldDir = sDir;
+        ASSERT_EQ(0, chdir(m_work.Path().c_str()));
+    }
+    void TearDown() override {
+        PRAVOC_Exit();
+        ASSERT_EQ(0, chdir(m_sOldDir.c_str()));
+    }
+    std::string m_sOldDir;
+    qvtest::TempDir m_work;
+};
+
+TEST_F(Interface, StartUpResults) {
+    qvtest::TempDir empty;
+    EXPECT_EQ(-1, PRAVOC_Init(empty.Path().c_str()));
+    EXPECT_EQ("Error Init QOB from " + empty.Path(), Text(PRAVOC_GetLastErrorMsg()));
+    EXPECT_EQ(-1, PRAVOC_NewInstance());
+    EXPECT_STREQ("Not Init, no operation!", PRAVOC_GetLastErrorMsg());
+
+    vexlotest::DataRoot noCatalogue(kSwitches, {"Error"});
+    EXPECT_EQ(-6, PRAVOC_Init(noCatalogue.Path().c_str()));
+    EXPECT_EQ(-1, PRAVOC_NewInstance());
+    PRAVOC_Exit();
+
+    vexlotest::DataRoot noSizes(kSwitches, {"Font"});
+    EXPECT_EQ(-7, PRAVOC_Init(noSizes.Path().c_str()));
+    EXPECT_EQ(-1, PRAVOC_NewInstance());
+    PRAVOC_Exit();
+
+    // Without the format check the size table is not needed.
+    vexlotest::DataRoot noFormat("{\"FormatCheck\": \"off\"}", {"Font"});
+    EXPECT_EQ(1, PRAVOC_Init(noFormat.Path().c_str()));
+    EXPECT_EQ(0, PRAVOC_GetTemplateCount());
+    EXPECT_STREQ("g_pDocFormatChecker not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_EQ(nullptr, PRAVOC_GetTemplateList(1, "org"));
+    EXPECT_EQ(0, PRAVOC_FindTemplate(1, "a", "b", "c"));
+}
+
+TEST_F(Interface, HandlesAndANewStart) {
+    vexlotest::DataRoot root(kSwitches);
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    EXPECT_EQ(1, PRAVOC_NewInstance());
+    EXPECT_EQ(2, PRAVOC_NewInstance());
+    EXPECT_EQ(1, PRAVOC_DeleteInstance(1));
+    EXPECT_EQ(1, PRAVOC_DeleteInstance(1));
+    EXPECT_EQ(3, PRAVOC_NewInstance());
+    EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 1));
+    EXPECT_STREQ("PRAVOC not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 99));
+    EXPECT_EQ(nullptr, GetReportCheckerWorker(99));
+    EXPECT_STREQ("GetReportCheckerWorker  argument(handle 99) is invalid!", PRAVOC_GetLastErrorMsg());
+    EXPECT_EQ(0, PRAVOC_DeleteInstance(-1));
+    EXPECT_STREQ("PRAVOC_DeleteInstance  argument(handle -1) is invalid!", PRAVOC_GetLastErrorMsg());
+    EXPECT_EQ(0, PRAVOC_DeleteInstance(4));
+    EXPECT_STREQ("", PRAVOC_GetResult(2, 0));
+    EXPECT_NE(nullptr, Audit_GetErrorInfo());
+    // Without the rule manager the rule functions answer nothing.
+    EXPECT_EQ(nullptr, QOB_GetSysInfo());
+    EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
+    EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_STREQ("", QOB_ScanTextMem("text", -1, 99, 0));
+
+    PRAVOC_Exit();
+    EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 0));
+    EXPECT_EQ(-1, PRAVOC_NewInstance());
+    EXPECT_EQ(nullptr, Audit_GetErrorInfo());
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    EXPECT_EQ(1, PRAVOC_NewInstance());  // numbering starts again
+    // A second start without a stop releases the first one's handles.
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    EXPECT_EQ(1, PRAVOC_NewInstance());
+}
+
+TEST_F(Interface, FolderArguments) {
+    vexlotest::DataRoot root(kSwitches);
+    ASSERT_EQ(0, chdir(root.Path().c_str()));
+    EXPECT_EQ(1, PRAVOC_Init(nullptr));
+    EXPECT_EQ(1, PRAVOC_Init(""));
+    ASSERT_EQ(0, chdir(m_work.Path().c_str()));
+    ASSERT_EQ(0, symlink(root.Path().c_str(), m_work.File("root").c_str()));
+    EXPECT_EQ(1, PRAVOC_Init("./root"));
+    EXPECT_EQ(-1, PRAVOC_Init("./absent"));
+}
+
+TEST_F(Interface, CheckReportsBesideTheDocument) {
+    vexlotest::DataRoot root(kSwitches);
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    qvtest::TempDir docs;
+    std::string sDoc = vexlotest::CopyReport("inspection_faults.docx", docs.Path(), "report.docx");
+    std::string sInput = qvtest::ReadAll(sDoc);
+
+    EXPECT_EQ(nullptr, PRAVOC_CheckReportF(docs.File("absent.docx").c_str(), "", "org", 1, 0, false, 0));
+    EXPECT_EQ("Cannot open file " + docs.File("absent.docx"), Text(PRAVOC_GetLastErrorMsg()));
+    EXPECT_EQ(nullptr, PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 2, false, 0));
+
+    const char* sXmlPath = PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 0, false, 0);
+    ASSERT_NE(nullptr, sXmlPath) << PRAVOC_GetLastErrorMsg();
+    EXPECT_EQ(docs.File("report_Check.xml"), sXmlPath);
+    std::string sXml = qvtest::ReadAll(sXmlPath);
+    ASSERT_GT(sXml.size(), 56u);
+    EXPECT_EQ("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>\n", sXml.substr(0, 56));
+    EXPECT_EQ("<PRAVOC>\n", sXml.substr(56, 9));
+    EXPECT_EQ(0, std::system(("xmllint --noout " + std::string(sXmlPath)).c_str()));
+
+    const char* sJson = PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 1, false, 0);
+    ASSERT_NE(nullptr, sJson);
+    EXPECT_EQ(sJson, qvtest::ReadAll(docs.File("report_Check.json")));
+    Json::Value root2;
+    ASSERT_TRUE(Json::Reader().parse(sJson, root2));
+    // The same findings in both forms.
+    size_t nXmlFindings = 0;
+    for (size_t p = sXml.find("<check>"); p != std::string::npos; p = sXml.find("<check>", p + 1)) ++nXmlFindings;
+    EXPECT_EQ(nXmlFindings, root2["Errors"].size());
+
+    // HTML pages beside the document, readable by an HTML reader.
+    std::string sPage = qvtest::ReadAll(docs.File("report_0.htm"));
+    ASSERT_FALSE(sPage.empty());
+    EXPECT_NE(std::string::npos, vexlotest::HtmlText(sPage).find(u8"检测依据"));
+    EXPECT_EQ(sInput, qvtest::ReadAll(sDoc));
+
+    // Revision of the report through the handle.
+    std::string sRevised = Text(PRAVOC_ReviseReportF(sXmlPath, 0));
+    EXPECT_EQ(docs.File("report_Revised_"), sRevised.substr(0, docs.File("report_Revised_").size()));
+    EXPECT_EQ(nullptr, PRAVOC_ShowHtmlError(sXmlPath, 0)) << PRAVOC_GetLastErrorMsg();
+    EXPECT_NE(nullptr, PRAVOC_ShowHtmlError(docs.File("absent_Check.xml").c_str(), 0));
+    EXPECT_EQ("Failed reading file " + docs.File("absent_Check.xml"), Text(PRAVOC_GetLastErrorMsg()));
+    // The re-check writes the report with the report's own type.
+    ASSERT_EQ(docs.File("report_Check.xml"), Text(PRAVOC_ReCheckFormat(sXmlPath, 1, 0, 0)));
+    EXPECT_NE(std::string::npos, qvtest::ReadAll(docs.File("report_Check.xml")).find("<reportType>1</reportType>"));
+    EXPECT_EQ(nullptr, PRAVOC_ReCheckFormat(sXmlPath, 1, 5, 0));
+}
+
+TEST(Deliverable, ExportsExactlyItsInterface) {
+    std::set<std::string> expected = {
+        "PRAVOC_Init", "PRAVOC_Exit", "PRAVOC_NewInstance", "PRAVOC_DeleteInstance", "PRAVOC_CheckReportF",
+        "PRAVOC_CheckReportDir", "PRAVOC_GetResult", "PRAVOC_ImportDoc", "PRAVOC_LoadDocResult",
+        "PRAVOC_ReviseReportF", "PRAVOC_ShowHtmlError", "PRAVOC_ReCheckFormat", "PRAVOC_GetCurTemplateInfo",
+        "PRAVOC_ImportTemplate", "PRAVOC_EditTemplate", "PRAVOC_FindTemplate", "PRAVOC_DeleteTemplate",
+        "PRAVOC_GetTemplate", "PRAVOC_GetTemplateCount", "PRAVOC_GetTemplateList", "PRAVOC_AddAuditRule",
+        "PRAVOC_ImportQOBRules", "PRAVOC_ImportErrorMsg", "PRAVOC_ImportSimDict", "PRAVOC_ImportSpellErrorDict",
+        "PRAVOC_ImportUserDict", "PRAVOC_ImportFieldDict", "PRAVOC_GetLastErrorMsg", "QOB_GetSysInfo",
+        "QOB_GetRuleListId", "QOB_GetRuleInfo", "QOB_DelRule", "QOB_AddRule", "QOB_EditRule", "QOB_ScanTextMem",
+        "Audit_GetSysInfo", "Audit_GetRuleListId", "Audit_GetRuleInfo", "Audit_DelRule", "Audit_AddRule",
+        "Audit_EditRule", "Audit_GetErrorInfo", "pxsearch_query_client", "pxsearch_query_client_exit",
+        "GetReportCheckerWorker", "g_vecPravocArgu",
+        // _pravoc_thread_argu: default, copy and move constructors, destructor
+        "_ZN19_pravoc_thread_arguC1Ev", "_ZN19_pravoc_thread_arguC2Ev", "_ZN19_pravoc_thread_arguC1ERKS_",
+        "_ZN19_pravoc_thread_arguC2ERKS_", "_ZN19_pravoc_thread_arguC1EOS_", "_ZN19_pravoc_thread_arguC2EOS_",
+        "_ZN19_pravoc_thread_arguD1Ev", "_ZN19_pravoc_thread_arguD2Ev"};
+    EXPECT_EQ(expected, qvtest::ExportedSymbols(VEXLOCHECKER_LIBRARY));
+}
+
+}  // namespace
