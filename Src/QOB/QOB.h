@@ -163,6 +163,7 @@ public:
     std::vector<_tQOBIndex> m_pIndex;  // m_nIndexItemCount entries
     std::vector<_tRule> m_pRules;      // m_nRuleCount records
     unsigned int m_nRuleCount = 0;
+    unsigned int m_nBuild = 0;  // changes with every compilation and load (agents' caches follow it)
     std::unique_ptr<CPDAT> m_pAttributeDict;
     std::unique_ptr<CWordList> m_pAttributeWordList;
     std::unique_ptr<CWordList> m_pAttriNameWordList;

@@ -3,6 +3,8 @@
 
 #include "QOB/QOBAgent.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdio>
 #include <cstring>
 
@@ -74,6 +76,8 @@ CQOBAgent::~CQOBAgent() = default;
 void CQOBAgent::Reset()
 {
     m_vecQOBResult.clear();
+    m_mapHitIndex.clear();
+    m_nIndexedHits = 0;
     m_vecSingleKeyVal.clear();
     m_vecTuple.clear();
     m_vecTable.clear();
@@ -215,6 +219,16 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
     BuildKeyIdMap();
     GenerateTuple();
     m_vecWritten.clear();
+    // A document held in memory only (no folder) gets its results as texts:
+    // files beside an empty path would land in the file system's root.
+    if (pDoc->m_sPath.empty()) {
+        OutputKeyValJson(nullptr);
+        OutputTupleJson(nullptr);
+        OutputTableJson(nullptr);
+        OutputArgumentsJson(nullptr);
+        if (m_bDebug) WriteTrace();
+        return 0;
+    }
     if (format) {
         OutputKeyValJson(sPrefix.c_str());
         OutputTupleJson(sPrefix.c_str());
@@ -336,10 +350,11 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         std::vector<unsigned int> starts;
         std::string text;
         int level;
+        std::vector<int> ids;
     };
     std::unique_ptr<Saved> pSaved;
     if (m_nScanDepth > 0) {
-        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel});
+        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel, m_vecTokenIds});
     }
     struct Depth {
         int& n;
@@ -374,6 +389,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     tok.pos = "/LE";
     tok.word_id = findId(tok.pos);
     m_vecScanResult.push_back(tok);
+    m_vecTokenIds.clear();
+    for (const _tQOBScanResult& t : m_vecScanResult) m_vecTokenIds.push_back(t.word_id);
+    std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
+    m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
         for (size_t i = 0; i < m_vecScanResult.size(); ++i) {
             std::string sAnsi;
@@ -492,6 +511,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         m_vecTokenStart = std::move(pSaved->starts);
         m_sTextStand = std::move(pSaved->text);
         m_nScanLevel = pSaved->level;
+        m_vecTokenIds = std::move(pSaved->ids);
     }
     return r;
 }
@@ -510,6 +530,46 @@ int CQOBAgent::InlineTagLength(int i) const
 void CQOBAgent::AddTrace(Json::Value& trace, const std::string& sText)
 {
     if (m_bDebug) trace["process"].append(sText);
+}
+
+void CQOBAgent::AddTrace(Json::Value& trace, const char* sText)
+{
+    if (m_bDebug) trace["process"].append(sText);
+}
+
+// Each block matches at most max(repeat, 1) times with fewer than
+// max(step, 1) tokens skipped before each match, and a grid after the first
+// is retried fewer than the knowledge step times: a match from token s ends
+// before s + span, so a first block further back than the span cannot give
+// a match that covers the indexed token.
+void CQOBAgent::SyncCaches()
+{
+    if (m_nCacheBuild == m_pQOB->m_nBuild) return;
+    m_nCacheBuild = m_pQOB->m_nBuild;
+    m_vecTagElement.clear();
+    m_vecRuleSpan.clear();
+}
+
+int CQOBAgent::RuleSpan(int R)
+{
+    SyncCaches();
+    if (m_vecRuleSpan.empty()) {
+        m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
+        for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
+            const _tKnowledge& k = m_pQOB->m_pRules[r].knowledge;
+            long long nSpan = 0;
+            for (size_t g = 0; g < k.grids.size(); ++g) {
+                const _tGrid& G = k.grids[g];
+                nSpan += std::max(PoolValue(*m_pQOB, k.steps, static_cast<int>(g), 1), 1);
+                for (size_t b = 0; b < G.blocks.size(); ++b)
+                    nSpan += static_cast<long long>(std::max(PoolValue(*m_pQOB, G.repeats, static_cast<int>(b), 1), 1)) *
+                             std::max(PoolValue(*m_pQOB, G.steps, static_cast<int>(b), 1), 1);
+                if (nSpan > INT_MAX) break;
+            }
+            m_vecRuleSpan[r] = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
+        }
+    }
+    return static_cast<size_t>(R) < m_vecRuleSpan.size() ? m_vecRuleSpan[static_cast<size_t>(R)] : INT_MAX;
 }
 
 // ---- matching ----
@@ -536,7 +596,10 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     const _tBlock& first = rule.knowledge.grids[0].blocks[0];
     int t = (data.grid_index < 1 && data.block_index < 1) ? nTokenIndex : nTokenIndex - 1;
     if (t >= static_cast<int>(m_vecScanResult.size())) t = static_cast<int>(m_vecScanResult.size()) - 1;
-    for (; t >= 0; --t)
+    if (!BlockMayMatch(first)) t = -1;
+    const int nSpan = RuleSpan(data.knowledge_index);
+    const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
+    for (; t >= nLowest; --t)
         if (MatchBlock(first, t, trace)) return t;
     if (m_bDebug) AddTrace(trace, std::string("Try to match first block failed! with ") + m_pQOB->GetBlockStr(first));
     return -1;
@@ -678,9 +741,20 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     return bMatched;
 }
 
+bool CQOBAgent::BlockMayMatch(const _tBlock& block)
+{
+    if (block.is_not) return true;
+    for (int e = block.elems.start; e < block.elems.end; ++e) {
+        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        if (v < 0 || IsTagElement(v) || std::binary_search(m_vecTokenIds.begin(), m_vecTokenIds.end(), v)) return true;
+    }
+    return false;
+}
+
 bool CQOBAgent::IsTagElement(int nWordId)
 {
     if (!m_pQOB->m_pWordList) return false;
+    SyncCaches();
     if (m_vecTagElement.empty()) {
         const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
         m_vecTagElement.assign(n, 0);
@@ -704,6 +778,36 @@ void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
     result.frequency = org.frequency;
 }
 
+namespace {
+
+std::string HitKey(const _tQOB_Result& h)
+{
+    return h.rule_no + '\0' + std::to_string(h.para_id);
+}
+
+}  // namespace
+
+bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
+{
+    if (m_nIndexedHits > m_vecQOBResult.size()) {
+        m_mapHitIndex.clear();
+        m_nIndexedHits = 0;
+    }
+    for (; m_nIndexedHits < m_vecQOBResult.size(); ++m_nIndexedHits)
+        m_mapHitIndex[HitKey(m_vecQOBResult[m_nIndexedHits])].push_back(m_nIndexedHits);
+    if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
+    const auto it = m_mapHitIndex.find(HitKey(h));
+    if (it == m_mapHitIndex.end()) return false;
+    for (size_t n : it->second) {
+        const _tQOB_Result& old = m_vecQOBResult[n];
+        if (old.rule_no == h.rule_no && old.para_id == h.para_id && old.vecSelected.size() == h.vecSelected.size() &&
+            old.vecSelected[0] == h.vecSelected[0] && !old.vecSelectedOffset.empty() &&
+            old.vecSelectedOffset[0] == h.vecSelectedOffset[0])
+            return true;
+    }
+    return false;
+}
+
 int CQOBAgent::AddResult(_tQOB_Result& h)
 {
     if (!m_vecQOBResult.empty()) {
@@ -717,14 +821,7 @@ int CQOBAgent::AddResult(_tQOB_Result& h)
         h.vecSelected[0] == h.arguments[0])
         return -2;
     h.org_para_text = m_sTextStand;
-    if (!h.vecSelected.empty()) {
-        for (const _tQOB_Result& old : m_vecQOBResult) {
-            if (old.rule_no == h.rule_no && old.para_id == h.para_id && old.vecSelected.size() == h.vecSelected.size() &&
-                old.vecSelected[0] == h.vecSelected[0] && !old.vecSelectedOffset.empty() &&
-                !h.vecSelectedOffset.empty() && old.vecSelectedOffset[0] == h.vecSelectedOffset[0])
-                return -3;
-        }
-    }
+    if (IsRepeatedHit(h)) return -3;
     m_vecQOBResult.push_back(h);
     // Built-in findings carry no rule: they stay in the hit list only.
     if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -274,6 +275,18 @@ private:
     int m_nScanDepth = 0;                     // ScanText calls under way
     std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
     std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
+    std::vector<int> m_vecRuleSpan;             // per rule: RuleSpan, built on first use
+    unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the two caches above describe
+    void SyncCaches();
+    // Hits by rule number and paragraph, for the duplicate test of AddResult;
+    // hits appended to the list by other code are indexed on the next test.
+    std::unordered_map<std::string, std::vector<size_t>> m_mapHitIndex;
+    size_t m_nIndexedHits = 0;
+    bool IsRepeatedHit(const _tQOB_Result& h);
+    // The distinct word ids of the paragraph's tokens, sorted: a plain block
+    // none of whose words is among them matches no token.
+    std::vector<int> m_vecTokenIds;
+    bool BlockMayMatch(const _tBlock& block);
     std::vector<std::string> m_vecWritten;      // result files the current scan wrote
 
     // Clears everything a scan fills and puts the cursors at 0.
@@ -284,6 +297,11 @@ private:
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
     int InlineTagLength(int i) const;
     void AddTrace(Json::Value& trace, const std::string& sText);
+    // The same for a literal: nothing is built unless debugging.
+    void AddTrace(Json::Value& trace, const char* sText);
+    // Tokens a match of rule R can span at most (the backward search for its
+    // first block stops there).
+    int RuleSpan(int R);
     bool IsTagElement(int nWordId);
     // Opens a result file for writing; on failure the last error names it.
     FILE* OpenResult(const std::string& sFile);

@@ -179,6 +179,7 @@ bool CQOB::Compile()
     m_mapCustomAction = std::move(build.mapCustomAction);
     SetDefaultKeys(true);
     Indexing();
+    ++m_nBuild;
 
     const unsigned int nImported = ImportUserDictGBK(dir.File("qob_userdict.txt").c_str(), false);
     std::printf("Successfully imported %u items from qob userdict.txt\n", nImported);
@@ -581,7 +582,12 @@ void CQOB::Indexing()
         const _tRule& rule = m_pRules[r];
         GetRuleTermIDVector(static_cast<int>(r), m_vecTermCache[r]);
         for (int v : m_vecTermCache[r]) m_vecTermSignature[r] |= uint64_t(1) << (static_cast<unsigned int>(v) * 2654435761u >> 26);
-        const bool bSelectedOnly = !ElementsAreWords(static_cast<int>(rule.action_id));
+        // A generating rule is indexed on its selected grids; one without any
+        // would never be proposed, so all its grids are indexed then.
+        bool bSelectedOnly = !ElementsAreWords(static_cast<int>(rule.action_id));
+        if (bSelectedOnly)
+            bSelectedOnly = std::any_of(rule.knowledge.grids.begin(), rule.knowledge.grids.end(),
+                                        [](const _tGrid& g) { return g.is_selected != 0; });
         long long nUnits = 0;  // repeat counts and steps are whatever the rule text says
         for (size_t j = 0; j < rule.knowledge.grids.size(); ++j) {
             const _tGrid& grid = rule.knowledge.grids[j];

@@ -160,6 +160,7 @@ int CQOB::Load(const char* sFilename)
     fresh.Knowledge2Org();
     fresh.RebuildCustomActions();
     Swap(fresh);
+    ++m_nBuild;
     return 1;
 }
 

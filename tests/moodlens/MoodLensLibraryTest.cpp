@@ -12,6 +12,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "CodeTrans/Iconv.h"
+#include "LinkedDataRoot.h"
 #include "MoodLensFixture.h"
 #include "TestSupport.h"
 #include "Utility/PathUtility.h"
@@ -248,3 +249,48 @@ TEST(MoodLensDeliverable, CodesWithoutConversionAndDamagedFieldDictionaries)
 }
 
 }  // namespace
+
+#ifdef QV_QVSENTIMENTANALYSIS_LIBRARY
+// The emotion library in the same host: each keeps its own segmenter,
+// globals, encoding code and started state.
+TEST(MoodLensDeliverable, SharesAHostWithTheEmotionLibrary)
+{
+    Library lib;
+    void* pEmotion = dlopen(QV_QVSENTIMENTANALYSIS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
+    ASSERT_TRUE(lib.handle && pEmotion) << dlerror();
+    auto emotionInit = reinterpret_cast<int (*)(const char*, int)>(dlsym(pEmotion, "QVST_Init"));
+    auto emotionExit = reinterpret_cast<void (*)()>(dlsym(pEmotion, "QVST_Exits"));
+    auto emotionCount = reinterpret_cast<bool (*)(const char*, char*)>(dlsym(pEmotion, "QVST_GetParagraphSent"));
+    auto emotionError = reinterpret_cast<const char* (*)()>(dlsym(pEmotion, "QVST_GetLastErrorMsg"));
+    ASSERT_TRUE(emotionInit && emotionExit && emotionCount && emotionError);
+    // The two globals are this library's own.
+    EXPECT_NE(dlsym(lib.handle, "g_sentiment"), nullptr);
+    EXPECT_EQ(dlsym(pEmotion, "g_sentiment"), nullptr);
+
+    moodtest::MoodFolder folder(true);
+    qvtest::LinkedDataRoot emotion(std::string(QV_BINARY_DIR) + "/emotion/Data");
+    ASSERT_EQ(lib.Init(folder.Root().c_str(), 1), 1) << lib.Error();
+    ASSERT_EQ(emotionInit(emotion.Path().c_str(), 0), 1) << emotionError();
+
+    // UTF-8 into one, GBK into the other, side by side.
+    const double dAlone = lib.Point(u8"质量很好，价格也便宜。");
+    EXPECT_GT(dAlone, 0);
+    char sResult[177];
+    ASSERT_TRUE(emotionCount("听到这个消息，我们都高兴极了。", sResult));
+    EXPECT_EQ(std::string(sResult).compare(0, 16, "EMOTION_HAPPY/1\n"), 0) << sResult;
+
+    // A failed start of one sets only its own last error.
+    EXPECT_EQ(lib.Init((folder.Root() + "/absent").c_str(), 0), 0);
+    EXPECT_EQ(std::string(emotionError()).find("absent"), std::string::npos) << emotionError();
+
+    // Stopping one leaves the other working.
+    emotionExit();
+    EXPECT_FALSE(emotionCount("我们都高兴极了。", sResult));
+    EXPECT_EQ(lib.Point(u8"质量很好，价格也便宜。"), dAlone);
+    EXPECT_EQ(lib.Exit(), 1);
+    ASSERT_EQ(emotionInit(emotion.Path().c_str(), 0), 1) << emotionError();
+    EXPECT_TRUE(emotionCount("我们都高兴极了。", sResult));
+    emotionExit();
+    dlclose(pEmotion);
+}
+#endif

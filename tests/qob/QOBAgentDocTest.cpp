@@ -131,6 +131,23 @@ TEST_F(DocScan, ReScanWithoutTuplesLeavesNoOldTupleFiles)
     EXPECT_FALSE(fs::exists(Prefix("again") + "_tuple.txt"));
 }
 
+// A document built in memory has no folder: its results stay texts.
+TEST_F(DocScan, DocumentWithoutFolderWritesNoFiles)
+{
+    Rules(Item("1", u8"{[金额]}{[/m]}s", "extract", "text", "amount"));
+    CDocxParser doc;
+    doc.AddOnePara(P(1, Para(u8"金额/n 100/m"), 0));
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    agent.ScanDoc(&doc, 0, false);
+    fs::current_path(before);
+    ASSERT_EQ(1u, agent.m_vecSingleKeyVal.size());
+    EXPECT_NE(std::string::npos, std::string(agent.GetSingleKeyResult()).find("100"));
+    for (const char* sFile : {"/_keyVal.xml", "/.._keyVal.xml"}) EXPECT_FALSE(fs::exists(sFile)) << sFile;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
+        EXPECT_EQ(std::string::npos, e.path().filename().string().find("_keyVal")) << e.path();
+}
+
 TEST_F(DocScan, TextFileScansWholeLines)
 {
     Rules(Item("1", u8"{[金额]}s", "extract", "text", "amount"));

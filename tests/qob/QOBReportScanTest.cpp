@@ -1,0 +1,179 @@
+// The sample reports and the fixture contract, scanned with QOB_ScanDoc
+// and examples/rules/report_rules.xml on the generated data folder, scored
+// against the values a reader marked in their answer files.
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <sstream>
+
+#include "QOB/QOB.h"
+#include "QOB/QOBAgent.h"
+#include "QOB/QOB_API.h"
+#include "QOBFixture.h"
+#include "Utility/Settings.h"
+
+namespace {
+
+namespace fs = std::filesystem;
+using Pair = std::pair<std::string, std::string>;  // key, value
+
+struct Answers {
+    std::set<Pair> values;
+    std::set<std::string> keys;
+    std::vector<std::vector<std::string>> rows;
+};
+
+Answers ReadAnswers(const std::string& sFile)
+{
+    Answers a;
+    std::istringstream in(qvtest::ReadAll(sFile));
+    std::string sLine;
+    while (std::getline(in, sLine)) {
+        if (sLine.empty() || sLine[0] == '#') continue;
+        std::vector<std::string> vecCells;
+        std::istringstream cells(sLine);
+        for (std::string s; std::getline(cells, s, '\t');) vecCells.push_back(s);
+        if (vecCells.size() < 2) {
+            ADD_FAILURE() << sFile << ": " << sLine;
+            continue;
+        }
+        if (vecCells[0] == "table") {
+            a.rows.emplace_back(vecCells.begin() + 1, vecCells.end());
+        } else {
+            a.values.emplace(vecCells[0], vecCells[1]);
+            a.keys.insert(vecCells[0]);
+        }
+    }
+    return a;
+}
+
+// What a scan found, read back from its result files.
+struct Found {
+    std::set<Pair> values;  // single values and tuple values
+    std::string sHits;      // QOB_ScanDoc's hit records
+};
+
+struct Score {
+    std::vector<Pair> missing, wrong;
+    size_t marked = 0, judged = 0;
+    std::string Summary() const
+    {
+        return std::to_string(marked - missing.size()) + " of " + std::to_string(marked) + " marked values found, " +
+               std::to_string(wrong.size()) + " wrong of " + std::to_string(judged) + " judged";
+    }
+    std::string Report() const
+    {
+        std::string s = "missing:";
+        for (const Pair& p : missing) s += " " + p.first + "=" + p.second;
+        s += "\nwrong:";
+        for (const Pair& p : wrong) s += " " + p.first + "=" + p.second;
+        return s;
+    }
+};
+
+class ReportScan : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        root = new qobtest::RealDataRoot;
+        ASSERT_EQ(1, QOB_Init(root->Path().c_str())) << g_sLastErrorMessage;
+        ASSERT_EQ(1, QOB_ImportRule(qobtest::ReportRules().c_str(), true, 0)) << g_sLastErrorMessage;
+    }
+    static void TearDownTestSuite()
+    {
+        QOB_Exit();
+        delete root;
+        root = nullptr;
+    }
+
+    // Scans a copy of sDoc (the result files go beside the copy).
+    static Found Scan(const std::string& sDoc)
+    {
+        Found f;
+        if (!fs::exists(sDoc)) {
+            ADD_FAILURE() << "missing " << sDoc;
+            return f;
+        }
+        const std::string sName = fs::path(sDoc).stem().string();
+        const std::string sCopy = root->Path() + "/" + sName + ".docx";
+        fs::copy_file(sDoc, sCopy, fs::copy_options::overwrite_existing);
+        f.sHits = QOB_ScanDoc(sCopy.c_str(), 0, false, 0);
+        const std::shared_ptr<CQOB> pSet = GetQOBWorker(0);
+        CQOBAgent reader(pSet.get());
+        for (const char* sSuffix : {"_keyVal.xml", "_tuple.xml"}) {
+            const std::string sPath = root->Path() + "/" + sName + sSuffix;
+            if (!fs::exists(sPath)) continue;
+            const std::string sText = qvtest::ReadAll(sPath);
+            for (const char* p = std::strstr(sText.c_str(), "<KeyVal>"); p; p = std::strstr(p, "<KeyVal>")) {
+                _tKeyVal kv;
+                p = reader.KeyVal_ReadXML(kv, p);
+                if (!p) break;
+                std::string sKey, sDisplay;
+                pSet->GetAttibuteName(kv.key_name_id, sKey, sDisplay);
+                f.values.emplace(sKey, kv.key_value);
+            }
+        }
+        return f;
+    }
+
+    // Every marked pair is looked for; every found value of a key the
+    // answers name is judged.
+    static Score Compare(const Found& f, const Answers& a)
+    {
+        Score s;
+        s.marked = a.values.size();
+        for (const Pair& p : a.values)
+            if (!f.values.count(p)) s.missing.push_back(p);
+        for (const Pair& p : f.values) {
+            if (!a.keys.count(p.first)) continue;
+            ++s.judged;
+            if (!a.values.count(p)) s.wrong.push_back(p);
+        }
+        std::printf("score: %s\n", s.Summary().c_str());
+        return s;
+    }
+
+    static std::string SampleDoc(const std::string& sName)
+    {
+        return qvtest::BinaryDir() + "/examples/report/" + sName + ".docx";
+    }
+    static std::string SampleAnswers(const std::string& sName)
+    {
+        return qvtest::SourceDir() + "/examples/report/" + sName + ".answers.txt";
+    }
+
+    static qobtest::RealDataRoot* root;
+};
+qobtest::RealDataRoot* ReportScan::root = nullptr;
+
+TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
+{
+    const Found f = Scan(SampleDoc("report"));
+    EXPECT_NE(std::string::npos, f.sHits.find("<QOB_Result>"));
+    const Score s = Compare(f, ReadAnswers(SampleAnswers("report")));
+    EXPECT_TRUE(s.missing.empty()) << s.Report();
+    EXPECT_LE(s.wrong.size() * 10, s.judged) << s.Report();
+}
+
+// Written after the rules were tuned: measured, never tuned on.
+TEST_F(ReportScan, SecondReportGivesNineInTenMarkedValues)
+{
+    const Found f = Scan(SampleDoc("report2"));
+    const Score s = Compare(f, ReadAnswers(SampleAnswers("report2")));
+    EXPECT_LE(s.missing.size() * 10, s.marked) << s.Report();
+    EXPECT_LE(s.wrong.size() * 10, s.judged) << s.Report();
+}
+
+// Header, footer and a table cell of a LibreOffice document.
+TEST_F(ReportScan, FixtureContractGivesHeaderFooterAndCellValues)
+{
+    const Found f = Scan(qvtest::BinaryDir() + "/tests/qob/fixtures/contract.docx");
+    const Score s = Compare(f, ReadAnswers(qvtest::SourceDir() + "/tests/qob/fixtures/contract.answers.txt"));
+    EXPECT_TRUE(s.missing.empty()) << s.Report();
+    EXPECT_TRUE(s.wrong.empty()) << s.Report();
+}
+
+}  // namespace
