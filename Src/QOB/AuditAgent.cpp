@@ -62,6 +62,16 @@ std::string CAuditAgent::ParaText(uint32_t nParaId)
     return pDoc ? pDoc->GetText(nParaId) : "";
 }
 
+void CAuditAgent::StartValueFinding(const char* sErrorId, const KEY_VAL& keyVal)
+{
+    m_curCheck.Reset();
+    m_curCheck.error_id = sErrorId;
+    m_curCheck.para_id = keyVal.para_id;
+    m_curCheck.offset = keyVal.offset;
+    m_curCheck.org_str = keyVal.key_value;
+    m_curCheck.text = ParaText(keyVal.para_id);
+}
+
 void CAuditAgent::AddFinding()
 {
     if (m_pCheckResult) m_pCheckResult->AddResult(m_curCheck);
@@ -303,13 +313,8 @@ int CAuditAgent::CheckNum(const KEY_VAL& keyVal)
     if (StartsWithDigit(keyVal.key_value)) return 1;
     const int64_t nValue = Str2Integer(keyVal.key_value.c_str(), true);
     if (nValue < 1) return -1;
-    m_curCheck.Reset();
-    m_curCheck.error_id = "1.2.4";
-    m_curCheck.para_id = keyVal.para_id;
-    m_curCheck.offset = keyVal.offset;
-    m_curCheck.org_str = keyVal.key_value;
+    StartValueFinding("1.2.4", keyVal);
     m_curCheck.new_str = std::to_string(nValue);
-    m_curCheck.text = ParaText(keyVal.para_id);
     AddFinding();
     return 1;
 }
@@ -325,14 +330,9 @@ int CAuditAgent::CheckChineseNum(const KEY_VAL&)
     long long nBig = 0, nFee = 0;
     if (sMoney == "-1" || !AmountToFen(sMoney, nBig) || !AmountToFen(vecFee[0].key_value, nFee)) return -1;
     if (nBig == nFee) return 1;
-    m_curCheck.Reset();
-    m_curCheck.error_id = "11.1";
-    m_curCheck.para_id = vecFee[0].para_id;
-    m_curCheck.offset = vecFee[0].offset;
-    m_curCheck.org_str = vecFee[0].key_value;
+    StartValueFinding("11.1", vecFee[0]);
     m_curCheck.new_str = sMoney;
     m_curCheck.new_para_id = vecBig[0].para_id;
-    m_curCheck.text = ParaText(vecFee[0].para_id);
     AddFinding();
     return 1;
 }
@@ -340,12 +340,7 @@ int CAuditAgent::CheckChineseNum(const KEY_VAL&)
 int CAuditAgent::CheckDate(const KEY_VAL& keyVal)
 {
     if (IsValidDateString(keyVal.key_value.c_str(), true)) return 1;
-    m_curCheck.Reset();
-    m_curCheck.error_id = "99.1";
-    m_curCheck.para_id = keyVal.para_id;
-    m_curCheck.offset = keyVal.offset;
-    m_curCheck.org_str = keyVal.key_value;
-    m_curCheck.text = ParaText(keyVal.para_id);
+    StartValueFinding("99.1", keyVal);
     AddFinding();
     return 1;
 }
@@ -354,12 +349,7 @@ int CAuditAgent::CheckPersonID(const KEY_VAL& keyVal)
 {
     CCIDChecker checker;
     if (checker.ValidCheck(keyVal.key_value.c_str()) >= 0) return 1;
-    m_curCheck.Reset();
-    m_curCheck.error_id = "99.2";
-    m_curCheck.para_id = keyVal.para_id;
-    m_curCheck.offset = keyVal.offset;
-    m_curCheck.org_str = keyVal.key_value;
-    m_curCheck.text = ParaText(keyVal.para_id);
+    StartValueFinding("99.2", keyVal);
     AddFinding();
     return 1;
 }

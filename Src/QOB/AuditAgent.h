@@ -90,6 +90,9 @@ public:
 
     // The paragraph text of a finding (the scanned document's), "" without one.
     std::string ParaText(uint32_t nParaId);
+    // Starts m_curCheck as a finding on one extracted value: its paragraph,
+    // offset and text as the old string.
+    void StartValueFinding(const char* sErrorId, const KEY_VAL& keyVal);
     // Hands m_curCheck to the findings list.
     void AddFinding();
 
