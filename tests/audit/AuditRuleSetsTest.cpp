@@ -1,0 +1,245 @@
+// The rule sets of theses (report type 7) and of cited standards (report
+// type 8) that the build imports into the data folder, on Word documents made
+// with pandoc and tagged by the real segmenter: every finding listed by hand
+// for the faulty documents, none for the mended ones, and the values the
+// cited-standard commands receive.
+
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <tuple>
+
+#include "../qob/QOBFixture.h"
+#include "AuditFixture.h"
+#include "Docx/DocxParser.h"
+#include "Docx/PaperParse.h"
+#include "MORVALE/API/KALPE_Shared.h"
+#include "QOB/AuditAgent.h"
+#include "QOB/QOBAgent.h"
+#include "QOB/QOBManager.h"
+#include "Utility/Settings.h"
+
+namespace {
+
+// id, paragraph text, old string, new string, message
+typedef std::tuple<std::string, std::string, std::string, std::string, std::string> Finding;
+// A command call: the checked value's key and value, then the tuple as
+// "key=value" items in order.
+typedef std::vector<std::string> Call;
+
+class AuditRuleSets : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        g_bPunctionCheck = false;
+        ASSERT_EQ(1, SegmenterUse(root.Path().c_str()));
+        ASSERT_EQ(1, manager.Load()) << g_sLastErrorMessage;
+        savedHooks = AuditHooks();
+        AuditHooks().standardId = [this](CAuditAgent& agent, const KEY_VAL& kv, int) {
+            vecIdCalls.push_back(Describe(agent, kv));
+            return 1;
+        };
+        AuditHooks().standardArgument = [this](CAuditAgent& agent, const KEY_VAL& kv, int) {
+            vecArgumentCalls.push_back(Describe(agent, kv));
+            return 1;
+        };
+    }
+    void TearDown() override
+    {
+        AuditHooks() = savedHooks;
+        SegmenterRelease();
+        g_bPunctionCheck = true;
+    }
+    static std::string KeyName(CAuditAgent& agent, int nKey)
+    {
+        std::string sKey, sName;
+        agent.m_pAudit->m_pQOB->GetAttibuteName(nKey, sKey, sName);
+        return audittest::Utf8(sKey);
+    }
+    static Call Describe(CAuditAgent& agent, const KEY_VAL& kv)
+    {
+        Call call{KeyName(agent, kv.key_name_id) + "=" + kv.key_value};
+        for (const KEY_VAL& t : agent.m_curTuple) call.push_back(KeyName(agent, t.key_name_id) + "=" + t.key_value);
+        return call;
+    }
+    // Findings of a generated document, or false when pandoc was missing.
+    bool Check(const std::string& sName, int nType, std::vector<Finding>& vecFindings)
+    {
+        const std::string sSource = qvtest::BinaryDir() + "/TestFixtures/audit/" + sName;
+        if (access(sSource.c_str(), R_OK) != 0) return false;
+        const std::string sFile = docs.File(sName);
+        qvtest::WriteAll(sFile, qvtest::ReadAll(sSource));
+        EXPECT_EQ(1, doc.ReadDocx(sFile.c_str()));
+        EXPECT_EQ(1, doc.ParseStruct(nType, nullptr, false));
+        doc.BuildContent();
+        doc.m_nReportType = nType;
+        CAudit* pAudit = manager.GetProcesser(nType);
+        EXPECT_NE(nullptr, pAudit);
+        if (!pAudit) return true;
+        CAuditAgent agent(pAudit);
+        CCheckResult findings;
+        agent.Check(&doc, &findings, 0, nullptr, false);
+        if (std::getenv("QV_AUDIT_DUMP")) Dump(agent);
+        for (const _tCheckResult& f : findings.m_vecResult)
+            vecFindings.emplace_back(f.error_id, f.para_id == kWholeDocument ? "" : doc.GetText(f.para_id), f.org_str,
+                                     f.new_str, f.error_msg);
+        std::sort(vecFindings.begin(), vecFindings.end());
+        std::sort(vecIdCalls.begin(), vecIdCalls.end());
+        std::sort(vecArgumentCalls.begin(), vecArgumentCalls.end());
+        return true;
+    }
+    void Dump(CAuditAgent& agent)
+    {
+        for (const KEY_VAL& kv : agent.m_pQOBAgent->m_vecSingleKeyVal)
+            std::fprintf(stderr, "key %s = [%s] para %u\n", KeyName(agent, kv.key_name_id).c_str(),
+                         kv.key_value.c_str(), kv.para_id);
+        for (const TUPLE& t : agent.m_pQOBAgent->m_vecTuple) {
+            std::fprintf(stderr, "tuple:");
+            for (const KEY_VAL& kv : t)
+                std::fprintf(stderr, " %s=[%s]", KeyName(agent, kv.key_name_id).c_str(), kv.key_value.c_str());
+            std::fprintf(stderr, "\n");
+        }
+        for (const TABLE& table : agent.m_pQOBAgent->m_vecTable)
+            for (const TUPLE& t : table) {
+                std::fprintf(stderr, "row:");
+                for (const KEY_VAL& kv : t)
+                    std::fprintf(stderr, " %s=[%s]", KeyName(agent, kv.key_name_id).c_str(), kv.key_value.c_str());
+                std::fprintf(stderr, "\n");
+            }
+    }
+
+    qobtest::RealDataRoot root;
+    CQOBManager manager{root.Path().c_str()};
+    qvtest::TempDir docs;
+    CDocxParser doc;
+    CAuditHooks savedHooks;
+    std::vector<Call> vecIdCalls, vecArgumentCalls;
+};
+
+TEST_F(AuditRuleSets, ThesisFindingsListedByHand)
+{
+    std::vector<Finding> v;
+    if (!Check("thesis.docx", 7, v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
+    // The parts the paper parse cannot find (no supervisor line, no English
+    // abstract nor its keywords), the title of the declaration written
+    // another way, and a completion date that does not exist.
+    const std::vector<Finding> expected = {
+        {"12.1", "", "", u8"指导教师", ""},
+        {"12.1", "", "", u8"英文关键词", ""},
+        {"12.1", "", "", u8"英文摘要", ""},
+        {"3.1",
+         u8"本人郑重声明：所呈交的学位论文《基于条件随机场的中文分词算法研究》是本人在导师指导下独立进行研究所取得的成果。",
+         u8"基于条件随机场的中文分词算法研究", u8"基于条件随机场的中文分词方法研究", ""},
+        {"99.1", u8"完成日期：2023年2月30日", u8"2023年2月30日", "", ""},
+    };
+    EXPECT_EQ(expected, v);
+}
+
+TEST_F(AuditRuleSets, MendedThesisHasNoFindingsAndItsPartsAreMarked)
+{
+    std::vector<Finding> v;
+    if (!Check("thesis_ok.docx", 7, v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
+    EXPECT_EQ(std::vector<Finding>{}, v);
+    // The values the rules extract locate the parts for the paper parse.
+    std::vector<std::pair<int, std::string>> levels;
+    for (const _tParagraph& para : doc.m_vecParagraph)
+        if (para.level <= -503 && para.level >= -515 && para.level != PAPER_ABSTRACT_TEXT_CN &&
+            para.level != PAPER_ABSTRACT_TEXT_EN && para.level != PAPER_REFERENCE_TEXT)
+            levels.emplace_back(para.level, para.text);
+    const std::vector<std::pair<int, std::string>> expected = {
+        {PAPER_AUTHOR, u8"作者姓名：张明"},
+        {PAPER_MAJOR, u8"专业：计算机科学与技术"},
+        {PAPER_SUPERVISOR, u8"指导教师：王华"},
+        {PAPER_ABSTRACT_CN, u8"摘要"},
+        {PAPER_KEYWORD_CN, u8"关键词：中文分词；条件随机场；词典特征"},
+        {PAPER_ABSTRACT_EN, "Abstract"},
+        {PAPER_KEYWORD_EN, "Key words: Chinese word segmentation; conditional random fields; dictionary features"},
+        {PAPER_REFERENCE_CAPTION, u8"参考文献"},
+        {PAPER_ACKNOWLEDGE_CAPTION, u8"致谢"},
+    };
+    EXPECT_EQ(expected, levels);
+}
+
+// What the cited-standard commands receive: the title with its number from
+// the list of standards and from every quoted clause, and each table row
+// with its quoted clause, required value, measured value and conclusion.
+std::vector<Call> IdCalls(const std::string& sOldNumber)
+{
+    const std::string sFire = u8"safety_tiaowen=建筑设计防火规范";
+    const std::string sWater = u8"safety_tiaowen=消防给水及消火栓系统技术规范";
+    std::vector<Call> v = {{sFire, sFire, "Safety_Tiaowenhao=GB 50016-" + sOldNumber}};
+    for (int i = 0; i < 6; ++i) v.push_back({sWater, sWater, "Safety_Tiaowenhao=GB 50974-2014"});
+    return v;
+}
+
+std::vector<Call> ArgumentCalls(const std::vector<std::string>& vecRows)
+{
+    const std::string sClause =
+        u8"safety_standard=《消防给水及消火栓系统技术规范》GB 50974-2014第7.4.12条：室内消火栓栓口静压不应小于0.10 MPa";
+    std::vector<Call> v;
+    for (const std::string& row : vecRows) {
+        std::vector<std::string> cells;
+        size_t nStart = 0;
+        for (size_t n; (n = row.find('|', nStart)) != std::string::npos; nStart = n + 1)
+            cells.push_back(row.substr(nStart, n - nStart));
+        cells.push_back(row.substr(nStart));
+        v.push_back({"safety_argument=" + cells[2], "safety_place_no=" + cells[0], "safety_place=" + cells[1], sClause,
+                     "safety_argument=" + cells[2], "safety_realval=" + cells[3], "safety_IsValid=" + cells[4]});
+    }
+    std::sort(v.begin(), v.end());
+    return v;
+}
+
+TEST_F(AuditRuleSets, StandardsFindingsListedByHand)
+{
+    std::vector<Finding> v;
+    if (!Check("standards.docx", 8, v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
+    // The inspecting body written two ways and a date that does not exist;
+    // the superseded edition, the required value quoted as 0.15 and the
+    // measured 0.08 called conforming are the commands' to judge.
+    const std::vector<Finding> expected = {
+        {"3.1", u8"检测单位（盖章）：北京消防技术服务公司", u8"北京消防技术服务公司", u8"北京消防技术服务有限公司", ""},
+        {"99.1", u8"检测日期：2023年2月30日", u8"2023年2月30日", "", ""},
+    };
+    EXPECT_EQ(expected, v);
+    EXPECT_EQ(IdCalls("2006"), vecIdCalls);
+    EXPECT_EQ(ArgumentCalls({u8"1|1层东侧|0.10|0.21|符合", u8"2|2层西侧|0.15|0.18|符合", u8"3|3层走道|0.10|0.08|符合",
+                             u8"4|4层楼梯间|0.10|0.06|不符合"}),
+              vecArgumentCalls);
+}
+
+TEST_F(AuditRuleSets, MendedStandardsHaveNoFindings)
+{
+    std::vector<Finding> v;
+    if (!Check("standards_ok.docx", 8, v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
+    EXPECT_EQ(std::vector<Finding>{}, v);
+    EXPECT_EQ(IdCalls("2014"), vecIdCalls);
+    EXPECT_EQ(ArgumentCalls({u8"1|1层东侧|0.10|0.21|符合", u8"2|2层西侧|0.10|0.18|符合", u8"3|3层走道|0.10|0.08|不符合",
+                             u8"4|4层楼梯间|0.10|0.06|不符合"}),
+              vecArgumentCalls);
+}
+
+// The argument check scans a quoted clause with the rule set of report
+// type 8 and reads the clause's parts from it.
+TEST_F(AuditRuleSets, QuotedClauseGivesItsParts)
+{
+    CAudit* pAudit = manager.GetProcesser(8);
+    ASSERT_NE(nullptr, pAudit);
+    CQOBAgent agent(pAudit->m_pQOB.get());
+    agent.ScanText(u8"《消防给水及消火栓系统技术规范》GB 50974-2014第7.4.12条：室内消火栓栓口静压不应小于0.10 MPa", 7, 0);
+    std::vector<std::string> parts;
+    for (const char* sKey : {"safety_tiaowen", "Safety_Tiaowenhao", "safety_section", "safety_device",
+                             "safety_distance", "safety_unit"}) {
+        std::string s;
+        agent.GetKeyValue(audittest::Gbk(sKey).c_str(), s);
+        parts.push_back(s);
+    }
+    EXPECT_EQ((std::vector<std::string>{u8"消防给水及消火栓系统技术规范", "GB 50974-2014", u8"第7.4.12",
+                                        u8"室内消火栓栓口静压", "0.10", "MPa"}),
+              parts);
+}
+
+}  // namespace
