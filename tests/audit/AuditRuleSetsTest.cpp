@@ -10,6 +10,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <set>
+#include <sstream>
 #include <tuple>
 
 #include "../qob/QOBFixture.h"
@@ -68,7 +70,11 @@ protected:
     // Findings of a generated document, or false when pandoc was missing.
     bool Check(const std::string& sName, int nType, std::vector<Finding>& vecFindings)
     {
-        const std::string sSource = qvtest::BinaryDir() + "/TestFixtures/audit/" + sName;
+        return CheckFile(qvtest::BinaryDir() + "/TestFixtures/audit/" + sName, nType, vecFindings);
+    }
+    bool CheckFile(const std::string& sSource, int nType, std::vector<Finding>& vecFindings)
+    {
+        const std::string sName = std::filesystem::path(sSource).filename().string();
         if (access(sSource.c_str(), R_OK) != 0) return false;
         const std::string sFile = docs.File(sName);
         qvtest::WriteAll(sFile, qvtest::ReadAll(sSource));
@@ -220,6 +226,45 @@ TEST_F(AuditRuleSets, MendedStandardsHaveNoFindings)
     EXPECT_EQ(ArgumentCalls({u8"1|1层东侧|0.10|0.21|符合", u8"2|2层西侧|0.10|0.18|符合", u8"3|3层走道|0.10|0.08|不符合",
                              u8"4|4层楼梯间|0.10|0.06|不符合"}),
               vecArgumentCalls);
+}
+
+// The report generator's standards: title and current number.
+std::vector<std::pair<std::string, std::string>> GeneratorStandards()
+{
+    std::vector<std::pair<std::string, std::string>> v;
+    std::istringstream in(qvtest::ReadAll(qvtest::SourceDir() + "/Tools/ReportGen/standards.txt"));
+    for (std::string sLine; std::getline(in, sLine);) {
+        const size_t a = sLine.find('\t'), b = sLine.find('\t', a + 1);
+        if (sLine.empty() || sLine[0] == '#' || b == std::string::npos) continue;
+        v.emplace_back(sLine.substr(0, a), sLine.substr(a + 1, b - a - 1));
+    }
+    return v;
+}
+
+// The generated inspection reports: the mended one gives no finding, and
+// every standard of its list reaches the standard-number command with its
+// current number; the faulty one's superseded edition reaches it too.
+TEST_F(AuditRuleSets, GeneratedInspectionReports)
+{
+    std::vector<Finding> v;
+    if (!CheckFile(qvtest::BinaryDir() + "/reports/inspection_clean.docx", 8, v))
+        GTEST_SKIP() << "the generated reports were not made";
+    EXPECT_EQ(std::vector<Finding>{}, v);
+    std::set<Call> setCalls(vecIdCalls.begin(), vecIdCalls.end());
+    const auto standards = GeneratorStandards();
+    ASSERT_EQ(10u, standards.size());
+    for (const auto& s : standards) {
+        const Call call{"safety_tiaowen=" + s.first, "safety_tiaowen=" + s.first, "Safety_Tiaowenhao=" + s.second};
+        EXPECT_EQ(1u, setCalls.count(call)) << s.first;
+    }
+    for (const Call& c : setCalls) EXPECT_EQ(3u, c.size()) << c[0];
+
+    v.clear();
+    vecIdCalls.clear();
+    ASSERT_TRUE(CheckFile(qvtest::BinaryDir() + "/reports/inspection_faults.docx", 8, v));
+    const std::string sFire = "safety_tiaowen=" + standards[0].first;
+    EXPECT_NE(vecIdCalls.end(),
+              std::find(vecIdCalls.begin(), vecIdCalls.end(), Call{sFire, sFire, "Safety_Tiaowenhao=GB 50016-2006"}));
 }
 
 // The argument check scans a quoted clause with the rule set of report
