@@ -79,7 +79,7 @@ protected:
         const std::string sFile = docs.File(sName);
         qvtest::WriteAll(sFile, qvtest::ReadAll(sSource));
         EXPECT_EQ(1, doc.ReadDocx(sFile.c_str()));
-        EXPECT_EQ(1, doc.ParseStruct(nType, nullptr, false));
+        EXPECT_EQ(1, doc.ParseStruct(nType, nullptr, true));
         doc.BuildContent();
         doc.m_nReportType = nType;
         CAudit* pAudit = manager.GetProcesser(nType);
@@ -99,6 +99,8 @@ protected:
     }
     void Dump(CAuditAgent& agent)
     {
+        for (const _tParagraph& para : doc.m_vecParagraph)
+            std::fprintf(stderr, "para %u level %d [%s]\n", para.id, para.level, para.text.c_str());
         for (const KEY_VAL& kv : agent.m_pQOBAgent->m_vecSingleKeyVal)
             std::fprintf(stderr, "key %s = [%s] para %u\n", KeyName(agent, kv.key_name_id).c_str(),
                          kv.key_value.c_str(), kv.para_id);
@@ -125,6 +127,15 @@ protected:
     std::vector<Call> vecIdCalls, vecArgumentCalls;
 };
 
+// The first n characters of a UTF-8 text.
+std::string Prefix(const std::string& s, size_t n)
+{
+    size_t i = 0;
+    for (size_t nChars = 0; i < s.size(); ++i)
+        if ((static_cast<unsigned char>(s[i]) & 0xC0) != 0x80 && nChars++ == n) break;
+    return s.substr(0, i);
+}
+
 TEST_F(AuditRuleSets, ThesisFindingsListedByHand)
 {
     std::vector<Finding> v;
@@ -142,6 +153,9 @@ TEST_F(AuditRuleSets, ThesisFindingsListedByHand)
         {"99.1", u8"完成日期：2023年2月30日", u8"2023年2月30日", "", ""},
     };
     EXPECT_EQ(expected, v);
+    // The parts that are there are still marked.
+    ASSERT_GE(doc.m_nReferenceStartIndex, 0);
+    EXPECT_EQ(u8"[1] 黄", Prefix(doc.m_vecParagraph[static_cast<size_t>(doc.m_nReferenceStartIndex)].text, 5));
 }
 
 TEST_F(AuditRuleSets, MendedThesisHasNoFindingsAndItsPartsAreMarked)
@@ -149,24 +163,38 @@ TEST_F(AuditRuleSets, MendedThesisHasNoFindingsAndItsPartsAreMarked)
     std::vector<Finding> v;
     if (!Check("thesis_ok.docx", 7, v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
     EXPECT_EQ(std::vector<Finding>{}, v);
-    // The values the rules extract locate the parts for the paper parse.
+    // The values the rules extract locate the parts for the paper parse: the
+    // element levels, the abstracts' and references' bodies, the reference
+    // range, and the heading before the abstract turned into body text.
     std::vector<std::pair<int, std::string>> levels;
-    for (const _tParagraph& para : doc.m_vecParagraph)
-        if (para.level <= -503 && para.level >= -515 && para.level != PAPER_ABSTRACT_TEXT_CN &&
-            para.level != PAPER_ABSTRACT_TEXT_EN && para.level != PAPER_REFERENCE_TEXT)
-            levels.emplace_back(para.level, para.text);
+    for (const _tParagraph& para : doc.m_vecParagraph) levels.emplace_back(para.level, Prefix(para.text, 5));
     const std::vector<std::pair<int, std::string>> expected = {
-        {PAPER_AUTHOR, u8"作者姓名：张明"},
-        {PAPER_MAJOR, u8"专业：计算机科学与技术"},
-        {PAPER_SUPERVISOR, u8"指导教师：王华"},
+        {PARA_LEVEL_FRONT1, u8"硕士学位论"},
+        {PARA_LEVEL_FRONT1, u8"论文题目："},
+        {PAPER_AUTHOR, u8"作者姓名："},
+        {PAPER_MAJOR, u8"专业：计算"},
+        {PAPER_SUPERVISOR, u8"指导教师："},
+        {PARA_LEVEL_FRONT1, u8"完成日期："},
+        {0, u8"原创性声明"},
+        {0, u8"本人郑重声"},
         {PAPER_ABSTRACT_CN, u8"摘要"},
-        {PAPER_KEYWORD_CN, u8"关键词：中文分词；条件随机场；词典特征"},
-        {PAPER_ABSTRACT_EN, "Abstract"},
-        {PAPER_KEYWORD_EN, "Key words: Chinese word segmentation; conditional random fields; dictionary features"},
+        {PAPER_ABSTRACT_TEXT_CN, u8"中文分词是"},
+        {PAPER_KEYWORD_CN, u8"关键词：中"},
+        {PAPER_ABSTRACT_EN, "Abstr"},
+        {PAPER_ABSTRACT_TEXT_EN, "Chine"},
+        {PAPER_KEYWORD_EN, "Key w"},
+        {1, u8"第1章 绪"},
+        {2, u8"1.1 研"},
+        {0, u8"中文文本中"},
         {PAPER_REFERENCE_CAPTION, u8"参考文献"},
+        {PAPER_REFERENCE_TEXT, u8"[1] 黄"},
         {PAPER_ACKNOWLEDGE_CAPTION, u8"致谢"},
+        {0, u8"感谢导师在"},
     };
     EXPECT_EQ(expected, levels);
+    EXPECT_EQ(PAPER_REFERENCE_TEXT,
+              doc.m_vecParagraph[static_cast<size_t>(std::max(0, doc.m_nReferenceStartIndex))].level);
+    EXPECT_EQ(doc.m_nReferenceStartIndex, doc.m_nReferenceEndIndex);
 }
 
 // What the cited-standard commands receive: the title with its number from
