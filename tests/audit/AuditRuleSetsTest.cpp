@@ -297,22 +297,30 @@ TEST_F(AuditRuleSets, GeneratedInspectionReports)
 
 // The argument check scans a quoted clause with the rule set of report
 // type 8 and reads the clause's parts from it.
-TEST_F(AuditRuleSets, QuotedClauseGivesItsParts)
+TEST_F(AuditRuleSets, QuotedClausesGiveTheirParts)
 {
     CAudit* pAudit = manager.GetProcesser(8);
     ASSERT_NE(nullptr, pAudit);
-    CQOBAgent agent(pAudit->m_pQOB.get());
-    agent.ScanText(u8"《消防给水及消火栓系统技术规范》GB 50974-2014第7.4.12条：室内消火栓栓口静压不应小于0.10 MPa", 7, 0);
-    std::vector<std::string> parts;
-    for (const char* sKey : {"safety_tiaowen", "Safety_Tiaowenhao", "safety_section", "safety_device",
-                             "safety_distance", "safety_unit"}) {
-        std::string s;
-        agent.GetKeyValue(audittest::Gbk(sKey).c_str(), s);
-        parts.push_back(s);
+    const std::vector<std::pair<std::string, std::vector<std::string>>> cases = {
+        {u8"《消防给水及消火栓系统技术规范》GB 50974-2014第7.4.12条：室内消火栓栓口静压不应小于0.10 MPa",
+         {u8"消防给水及消火栓系统技术规范", "GB 50974-2014", u8"第7.4.12", u8"室内消火栓栓口静压", "0.10", "MPa"}},
+        {u8"《建筑消防设施的维护管理》GB/T 25201-2010第5.2条，消防设施的巡查间隔不应大于24 h",
+         {u8"建筑消防设施的维护管理", "GB/T 25201-2010", u8"第5.2", u8"消防设施的巡查间隔", "24", "h"}},
+        {u8"《建筑设计防火规范》GB 50016-2014第5.5.17条：疏散指示标志间距不应大于20 m",
+         {u8"建筑设计防火规范", "GB 50016-2014", u8"第5.5.17", u8"疏散指示标志间距", "20", "m"}},
+    };
+    for (const auto& c : cases) {
+        CQOBAgent agent(pAudit->m_pQOB.get());
+        agent.ScanText(c.first.c_str(), 7, 0);
+        std::vector<std::string> parts;
+        for (const char* sKey : {"safety_tiaowen", "Safety_Tiaowenhao", "safety_section", "safety_device",
+                                 "safety_distance", "safety_unit"}) {
+            std::string s;
+            agent.GetKeyValue(sKey, s);
+            parts.push_back(s);
+        }
+        EXPECT_EQ(c.second, parts) << c.first;
     }
-    EXPECT_EQ((std::vector<std::string>{u8"消防给水及消火栓系统技术规范", "GB 50974-2014", u8"第7.4.12",
-                                        u8"室内消火栓栓口静压", "0.10", "MPa"}),
-              parts);
 }
 
 }  // namespace
