@@ -63,8 +63,11 @@ bool Prepare()
     if (DIR* d = opendir(sGenerated.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string sName = e->d_name;
-            if (sName != "." && sName != ".." && sName != "TermSweeper")
-                symlink((sGenerated + "/" + sName).c_str(), (Root() + "/Data/" + sName).c_str());
+            if (sName == "." || sName == ".." || sName == "TermSweeper") continue;
+            // A link left by a run from another build tree is replaced.
+            const std::string sLink = Root() + "/Data/" + sName;
+            unlink(sLink.c_str());
+            symlink((sGenerated + "/" + sName).c_str(), sLink.c_str());
         }
         closedir(d);
     }
