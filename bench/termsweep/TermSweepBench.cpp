@@ -9,6 +9,7 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,6 +36,14 @@
 namespace {
 
 const char* const kWorkDir = "/tmp/qv-tsbench";
+
+// User and system time of the finished child processes.
+double ChildrenCpuSeconds()
+{
+    rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
 
 int64_t ThreadCpuNs()
 {
@@ -164,10 +173,13 @@ void BM_Mode0Utf8Code1(benchmark::State& state) { Scan(state, 1, 0, true); }
 void Peer(benchmark::State& state, const std::vector<std::string>& vecArgs)
 {
     const benchtext::Corpus& text = benchtext::Text();
+    double dCpu = 0;
     for (auto _ : state) {
         std::string sOut;
+        const double dCpu0 = ChildrenCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         const int nRun = system_run(vecArgs, nullptr, &sOut);
+        dCpu += ChildrenCpuSeconds() - dCpu0;
         const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (nRun != 1) {
             state.SkipWithError("the peer did not run");
@@ -177,6 +189,7 @@ void Peer(benchmark::State& state, const std::vector<std::string>& vecArgs)
         state.counters["matches"] = static_cast<double>(std::count(sOut.begin(), sOut.end(), '\n'));
     }
     state.SetBytesProcessed(static_cast<int64_t>(text.nUTF8) * state.iterations());
+    state.counters["cpu_MB_per_s"] = static_cast<double>(text.nUTF8) * state.iterations() / 1e6 / dCpu;
 }
 
 std::string PeerTerms()
