@@ -8,9 +8,12 @@
 #include <unistd.h>
 
 #include "Docx/DocxParser.h"
+#include "Docx/PaperParse.h"
 #include "ModelBuilder.h"
+#include "PaperRules.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
+#include "Utility/TimeUtility.h"
 #include "VexloChecker/Checker/CheckResult.h"
 #include "VexloChecker/Checker/DocFormatCheck.h"
 
@@ -55,14 +58,21 @@ protected:
         qvtest::WriteAll(sFile, qvtest::ReadAll(Built(sStem)));
         return sFile;
     }
-    // The id of the body paragraph whose text is sText.
+    // The index of the body paragraph whose text is sText, -1 when none.
+    static int IndexOf(const CDocxParser& parser, const std::string& sText)
+    {
+        const std::vector<_tParagraph>& paras = parser.m_vecParagraph;
+        for (size_t i = 0; i < paras.size(); ++i)
+            if (paras[i].text == sText && paras[i].level != PARA_LEVEL_FIGURE && paras[i].level != PARA_LEVEL_TABLE)
+                return static_cast<int>(i);
+        ADD_FAILURE() << "no paragraph " << sText;
+        return -1;
+    }
     static uint32_t IdOf(const CDocxParser& parser, const std::string& sText)
     {
         if (sText.empty()) return kWholeDocument;
-        for (const _tParagraph& p : parser.m_vecParagraph)
-            if (p.text == sText && p.level != PARA_LEVEL_FIGURE && p.level != PARA_LEVEL_TABLE) return p.id;
-        ADD_FAILURE() << "no paragraph " << sText;
-        return 0;
+        const int n = IndexOf(parser, sText);
+        return n >= 0 ? parser.m_vecParagraph[n].id : 0;
     }
     static std::vector<Found> Want(const CDocxParser& parser, const std::vector<Expected>& expected)
     {
@@ -145,6 +155,84 @@ TEST_F(BuiltReportTest, ContentsRunOnPastAFigure)
     EXPECT_EQ(paras[parser.m_vecContentStruct[1]].text, u8"2 检测结论\t . 2");
     EXPECT_EQ(paras[parser.m_vecContentStruct[0] + 1].level, PARA_LEVEL_FIGURE);
     EXPECT_EQ(parser.m_vecDocStruct.size(), 2u);
+}
+
+}  // namespace
+
+namespace {
+
+// A thesis without an English abstract: its cover title leaves the outline,
+// its parts get their levels, and each reference entry meets its rule.
+TEST_F(BuiltReportTest, ThesisPartsAndReferenceEntries)
+{
+    CDocxParser parser;
+    if (!Parse(parser, "paper-thesis", 6)) GTEST_SKIP() << "pandoc was not found";
+    auto at = [&parser](const char* sText) { return IndexOf(parser, sText); };
+    const int nTitle = at(u8"基于模板的检测报告格式检查研究"), nAbstract = at(u8"摘要");
+    const int nKeywords = at(u8"关键词：格式检查；模板；检测报告"), nChapter = at(u8"1 绪论");
+    const int nReference = at(u8"参考文献"), nThanks = at(u8"致谢");
+    ASSERT_EQ(parser.m_vecParagraph[nTitle].level, 1);
+    tmpltest::PaperRules paper;
+    paper.Value(parser, "paper_abstract_cn", nAbstract);
+    paper.Value(parser, "paper_keyword_cn", nKeywords);
+    paper.Value(parser, "paper_reference_caption", nReference);
+    paper.Value(parser, "paper_acknowledge_caption", nThanks);
+    paper.Value(parser, "paper_zzxm_val", at(u8"作者：王明"));
+    paper.Value(parser, "paper_zy_val", at(u8"专业：计算机应用技术"));
+    paper.Value(parser, "paper_daoshi_val", at(u8"导师：李华 教授"));
+
+    CCheckResult missing;
+    ASSERT_EQ(PaperParse(&parser, &paper.agent, &missing), 1);
+    EXPECT_EQ(tmpltest::Findings(missing), (std::vector<Found>{{"12.1", kWholeDocument, "", u8"英文摘要"},
+                                                               {"12.1", kWholeDocument, "", u8"英文关键词"}}));
+    const std::vector<_tParagraph>& paras = parser.m_vecParagraph;
+    EXPECT_EQ(paras[nTitle].level, 0);
+    EXPECT_EQ(std::count(parser.m_vecDocStruct.begin(), parser.m_vecDocStruct.end(), nTitle), 0);
+    EXPECT_EQ(paras[nChapter].level, 1);
+    EXPECT_EQ(paras[nAbstract].level, PAPER_ABSTRACT_CN);
+    EXPECT_EQ(paras[nAbstract + 1].level, PAPER_ABSTRACT_TEXT_CN);
+    EXPECT_EQ(paras[nKeywords].level, PAPER_KEYWORD_CN);
+    EXPECT_EQ(paras[nThanks].level, PAPER_ACKNOWLEDGE_CAPTION);
+    EXPECT_EQ(parser.m_nReferenceStartIndex, nReference + 1);
+    EXPECT_EQ(parser.m_nReferenceEndIndex, nThanks - 1);
+
+    // The rule each entry meets ("" none), in the order of the list.
+    const std::string sNext = std::to_string(getCurDate() / 10000 + 1);
+    const std::string sYear = " public year is invalid ";
+    const std::string sWide = paras[nReference + 7].text;
+    struct Entry {
+        const char* kind;
+        const char* rule;
+        std::string org, now;
+    } entries[] = {
+        {"journal", "", "", ""},
+        {"Chinese monograph", "", "", ""},
+        {"English monograph", "", "", ""},
+        {"newspaper", "", "", ""},
+        {"patent", "", "", ""},
+        {"part of a collection (A): no year needed", "", "", ""},
+        {"full-width comma", "14.9", sWide, u8"[7] 王明,李华. 检测方法研究[J]. 测试学报, 2019, 40(3): 1-10."},
+        {"year 1799", "14.4", "1799", sYear},
+        {"next year", "14.4", sNext, sYear},
+        {"unknown type [Q]", "14.1", "", " lack of referece document type "},
+    };
+    ASSERT_EQ(parser.m_nReferenceEndIndex - parser.m_nReferenceStartIndex + 1, 10);
+    std::vector<Found> want;
+    for (int k = 0; k < 10; ++k) {
+        const Entry& e = entries[k];
+        // The entry holds the year after the build's: a later run finds it valid.
+        if (k == 8 && paras[nReference + 9].text.find(sNext) == std::string::npos) continue;
+        if (*e.rule) want.emplace_back(e.rule, paras[parser.m_nReferenceStartIndex + k].id, e.org, e.now);
+    }
+    EXPECT_EQ(sWide, u8"[7] 王明，李华. 检测方法研究[J]. 测试学报, 2019, 40(3): 1-10.");
+
+    // The type-6 check with the thesis itself as template: its entries are
+    // all it finds.
+    CDocFormatCheck checker(dir.Path().c_str());
+    ASSERT_EQ(checker.ImportTemplate(Copy("paper-thesis").c_str(), 6, "*", "*", "*"), 0);
+    CCheckResult results;
+    ASSERT_EQ(checker.Check(&parser, &results, 6), 1);
+    EXPECT_EQ(tmpltest::Findings(results), want);
 }
 
 }  // namespace
