@@ -236,3 +236,43 @@ TEST_F(BuiltReportTest, ThesisPartsAndReferenceEntries)
 }
 
 }  // namespace
+namespace {
+
+// The check paths by report type on one built report against its built
+// sample: contents out of date (1, 2, 7), structure always, formulas (6, 7),
+// the template's formats and required texts (all but 3).
+TEST_F(BuiltReportTest, CheckPathsByReportType)
+{
+    if (access(Built("paths-sample").c_str(), R_OK) != 0) GTEST_SKIP() << "pandoc was not found";
+    CDocFormatCheck checker(dir.Path().c_str());
+    const std::string sSample = Copy("paths-sample");
+    for (int nType : {1, 2, 6, 7}) ASSERT_GE(checker.ImportTemplate(sSample.c_str(), nType, "*", "*", "*"), 0);
+    const Expected outdated = {"1.6", u8"目录", "", "Original Content is outdate, need update manually after download."};
+    const Expected chapter = {"1.3.5", u8"4 结论", "4", "3"};
+    const Expected formula = {"1.3.14", u8"F = f K (2-3)", "(2-3", "(2-2"};
+    // The one heading set in another size than the sample's (half points:
+    // no size names without the checker's table).
+    const Expected size = {"1.1.2", u8"2 检测方法", "44", "32"};
+    const Expected required = {"12.1", "", "", u8"检测结论"};
+    const struct {
+        int report_type;
+        int result;
+        std::vector<Expected> expected;
+    } cases[] = {
+        {1, 1, {outdated, chapter, size, required}},
+        {2, 1, {outdated, chapter, size, required}},
+        {3, 2, {chapter}},
+        {6, 1, {chapter, formula, size, required}},
+        {7, 1, {outdated, chapter, formula, size, required}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.report_type);
+        CDocxParser parser;
+        ASSERT_TRUE(Parse(parser, "paths-report", c.report_type));
+        CCheckResult results;
+        EXPECT_EQ(checker.Check(&parser, &results, c.report_type), c.result);
+        EXPECT_EQ(tmpltest::Findings(results), Want(parser, c.expected));
+    }
+}
+
+}  // namespace
