@@ -276,3 +276,20 @@ TEST_F(BuiltReportTest, CheckPathsByReportType)
 }
 
 }  // namespace
+
+namespace {
+
+// LibreOffice writes contents lines by style, with no page-reference field:
+// they are contents all the same, and up to date with the headings.
+TEST_F(BuiltReportTest, LibreOfficeContentsMatchTheHeadings)
+{
+    CDocxParser parser;
+    if (!Parse(parser, "contents-libreoffice", 1)) GTEST_SKIP() << "LibreOffice was not found";
+    ASSERT_EQ(parser.m_vecContentStruct.size(), 4u);
+    EXPECT_EQ(parser.m_vecParagraph[parser.m_vecContentStruct[1]].text, u8"1.1 受检单位\t1");
+    EXPECT_EQ(parser.m_vecDocStruct.size(), 4u);
+    Run run = Structure("contents-libreoffice", {}, 1);
+    EXPECT_EQ(run.found, run.want);
+}
+
+}  // namespace
