@@ -52,6 +52,7 @@ protected:
         EXPECT_GE(parser.ParseStruct(nReportType, nullptr, true), 0);
         return true;
     }
+    // A private copy of a built report, to import as a template.
     std::string Copy(const std::string& sStem)
     {
         const std::string sFile = dir.File(sStem + "-sample.docx");
@@ -80,8 +81,8 @@ protected:
         for (const Expected& e : expected) found.emplace_back(e.error_id, IdOf(parser, e.paragraph), e.org, e.now);
         return found;
     }
-    // Parses and checks a structure report (report type 3 stops before the
-    // template); empty when the report was not built.
+    // Parses and checks a report with an empty store: report type 3 stops
+    // before the template, the others end at its lookup (-2).
     struct Run {
         bool built = false;
         std::vector<Found> found, want;
