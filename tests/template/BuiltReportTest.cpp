@@ -7,6 +7,8 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <thread>
+
 #include "Docx/DocxParser.h"
 #include "Docx/PaperParse.h"
 #include "ModelBuilder.h"
@@ -291,6 +293,59 @@ TEST_F(BuiltReportTest, LibreOfficeContentsMatchTheHeadings)
     EXPECT_EQ(parser.m_vecDocStruct.size(), 4u);
     Run run = Structure("contents-libreoffice", {}, 1);
     EXPECT_EQ(run.found, run.want);
+}
+
+}  // namespace
+
+namespace {
+
+// Eight threads each parse and check another built report while a ninth
+// imports and deletes templates of another report type: every thread gets
+// the findings of a single-threaded run.
+TEST_F(BuiltReportTest, ConcurrentChecksOfBuiltReports)
+{
+    if (access(Built("paths-sample").c_str(), R_OK) != 0) GTEST_SKIP() << "pandoc was not found";
+    const char* const kStems[] = {"structure-chapters",     "structure-chapter-as-section", "structure-long-heading",
+                                  "structure-lone-subsection", "structure-figure-chapter", "structure-figures-plain",
+                                  "structure-table-caption", "paths-report"};
+    constexpr int kThreads = 8;
+    CDocFormatCheck checker(dir.Path().c_str());
+    const std::string sSample = Copy("paths-sample");
+    ASSERT_EQ(checker.ImportTemplate(sSample.c_str(), 1, "*", "*", "*"), 0);
+    // The check changes levels in the model: each run parses afresh, from a
+    // copy of its own.
+    std::vector<std::vector<Found>> single(kThreads), threaded(kThreads);
+    std::vector<std::string> copies;
+    for (int k = 0; k < kThreads; ++k) {
+        CDocxParser parser;
+        ASSERT_TRUE(Parse(parser, kStems[k], 1));
+        CCheckResult results;
+        ASSERT_EQ(checker.Check(&parser, &results, 1), 1);
+        single[k] = tmpltest::Findings(results);
+        ASSERT_FALSE(single[k].empty());
+        copies.push_back(dir.File(std::string("thread-") + kStems[k] + ".docx"));
+        qvtest::WriteAll(copies.back(), qvtest::ReadAll(Built(kStems[k])));
+    }
+    std::vector<std::thread> threads;
+    for (int k = 0; k < kThreads; ++k)
+        threads.emplace_back([&, k] {
+            CDocxParser parser;
+            if (parser.ReadDocx(copies[k].c_str()) != 1 || parser.ParseStruct(1, nullptr, true) < 0) return;
+            CCheckResult results;
+            checker.Check(&parser, &results, 1);
+            threaded[k] = tmpltest::Findings(results);
+        });
+    std::thread editor([&] {
+        for (int k = 0; k < 3; ++k) {
+            const int nId = checker.ImportTemplate(sSample.c_str(), 5, "Other", "*", "*");
+            checker.GetTemplateList(5, "Other");
+            checker.DeleteTemplate(nId);
+        }
+    });
+    for (std::thread& t : threads) t.join();
+    editor.join();
+    EXPECT_EQ(threaded, single);
+    EXPECT_EQ(checker.GetTemplateCount(), 1u);
 }
 
 }  // namespace
