@@ -79,16 +79,19 @@ TEST_F(Interface, HandlesAndANewStart) {
     EXPECT_EQ(0, PRAVOC_DeleteInstance(4));
     EXPECT_STREQ("", PRAVOC_GetResult(2, 0));
     EXPECT_NE(nullptr, Audit_GetErrorInfo());
-    // Without the rule manager the rule functions answer nothing.
-    EXPECT_EQ(nullptr, QOB_GetSysInfo());
-    EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
-    EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_NE(nullptr, QOB_GetSysInfo());
+    // A report type without rule set scans nothing.
     EXPECT_STREQ("", QOB_ScanTextMem("text", -1, 99, 0));
 
     PRAVOC_Exit();
     EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 0));
     EXPECT_EQ(-1, PRAVOC_NewInstance());
     EXPECT_EQ(nullptr, Audit_GetErrorInfo());
+    // Stopped: no rule manager, and the rule functions answer nothing.
+    EXPECT_EQ(nullptr, QOB_GetSysInfo());
+    EXPECT_EQ(nullptr, Audit_GetRuleListId(1));
+    EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
+    EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
     EXPECT_EQ(1, PRAVOC_NewInstance());  // numbering starts again
     // A second start without a stop releases the first one's handles.

@@ -7,6 +7,7 @@
 
 #include "CodeTrans/CodeDetect.h"
 #include "TermSweepAPI.h"
+#include "QOB/QOBManager.h"
 #include "QOB/QOB_API.h"
 #include "Utility/Country.h"
 #include "Utility/Global.h"
@@ -19,6 +20,7 @@
 #include "VexloChecker/Checker/CheckerObjects.h"
 #include "VexloChecker/Checker/DocFormatCheck.h"
 #include "VexloChecker/Checker/ReportChecker.h"
+#include "VexloChecker/Checker/StandardCheck.h"
 #include "VexloChecker/Global/QOBConfigure.h"
 
 std::atomic<int> g_bPRAVOCInit{0};
@@ -64,6 +66,9 @@ void Release() {
     if (g_bTermStarted) QS_Exit();
     g_bTermStarted = false;
     g_checkSteps = _tCheckSteps();
+    InstallStandardChecks(false);
+    delete g_pQOBManager;
+    g_pQOBManager = nullptr;
     pthread_mutex_lock(&g_mutexPRAVOC);
     std::vector<CReportChecker*> vecCheckers;
     vecCheckers.swap(g_vecReportChecker);
@@ -129,8 +134,9 @@ int PravocInit(const char* sInitDirPath) {
     if (QOB_Init(sDir.c_str()) != 1) return PravocFail("Error Init QOB from " + sDir, -1);
     g_bRulesStarted = true;
     g_sDataPath = sData;
-    // The audit-rule manager is a part of its own; without it the audit step
-    // is not run (VexloChecker.cpp's rule forwarders answer as without one).
+    g_pQOBManager = new CQOBManager(sDir.c_str());
+    if (g_pQOBManager->Load() == -1) PravocFail("Failed while g_pQOBManager->Load " + sDir);
+    InstallStandardChecks(true);
 
     if (g_bFilteringCheck) {
         if (QS_Init(sDir.c_str(), 1) == 1) {
