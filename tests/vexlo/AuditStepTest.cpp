@@ -124,4 +124,20 @@ TEST_F(AuditStep, RuleFunctionsSpeakUtf8) {
     EXPECT_NE(std::string::npos, sScan.find("12500")) << sScan;
 }
 
+TEST_F(AuditStep, MisspellingOfTheListIsFound) {
+    // The spelling check on; its service is not there, the list still is.
+    vexlotest::DataRoot spelling(
+        "{\"FormatCheck\": \"off\", \"SpellCheck\": \"on\", \"SpellCheckIP\": \"127.0.0.1:9\"}");
+    ASSERT_EQ(1, PRAVOC_Init(spelling.Path().c_str())) << PRAVOC_GetLastErrorMsg();
+    qvtest::WriteAll(m_docs.File("spell.txt"), u8"消防设备按装完毕后进行了联动调试。\n");
+    const char* sJson = PRAVOC_CheckReportF(m_docs.File("spell.txt").c_str(), "", "", 1, 1, false, 0);
+    ASSERT_NE(nullptr, sJson) << PRAVOC_GetLastErrorMsg();
+    Json::Value root;
+    ASSERT_TRUE(Json::Reader().parse(sJson, root));
+    std::set<Finding> found;
+    for (const Json::Value& e : root["Errors"])
+        found.emplace(e["errorno"].asString(), e["OrgStr"].asString(), e["NewStr"].asString());
+    EXPECT_EQ(1u, found.count(Finding("1.5.2", u8"按装", u8"安装"))) << sJson;
+}
+
 }  // namespace

@@ -2,10 +2,14 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <condition_variable>
 #include <mutex>
 
 #include "CodeTrans/CodeDetect.h"
+#include "MORVALE/API/KALPE_API.h"
 #include "TermSweepAPI.h"
 #include "QOB/QOBManager.h"
 #include "QOB/QOB_API.h"
@@ -49,6 +53,21 @@ bool RecheckFormatStep(CDocxParser* pParser, CCheckResult* pResult, int nTemplat
 }
 
 const char* TermDetailStep(const char* sText) { return QS_ScanDetail(sText, 3, 0); }
+
+// The misspellings of the spelling-error list become in-memory user words
+// tagged "srclist" (the list's own lines, GBK "word srclist"), so that the
+// rule agent's spelling check meets each one whole. Nothing is written.
+void AddSpellingWords(const std::string& sList) {
+    FILE* fp = fopen(sList.c_str(), "rb");
+    if (!fp) return;
+    char sLine[1024];
+    while (fgets(sLine, sizeof(sLine), fp)) {
+        size_t n = strlen(sLine);
+        while (n > 0 && (sLine[n - 1] == '\n' || sLine[n - 1] == '\r')) sLine[--n] = '\0';
+        if (n > 0) AddUserWordGBK(sLine);
+    }
+    fclose(fp);
+}
 
 std::string WorkingFolder() {
     char sDir[4096];
@@ -163,6 +182,7 @@ int PravocInit(const char* sInitDirPath) {
 
     g_pSimDict = new CQueryExpand(sData.c_str());
     g_pSpellCheckDict = new CQueryExpand(sData.c_str(), "SpellError");
+    AddSpellingWords(sData + "/SpellError_userdict.txt");
 
     std::string sKG = sData + "/KnowGraph.txt";
     if (!OpenKG(sKG.c_str())) PravocFail("Fail writing file " + sKG);
