@@ -144,6 +144,17 @@ TEST_F(Interface, CheckReportsBesideTheDocument) {
     std::string sPage = qvtest::ReadAll(docs.File("report_0.htm"));
     ASSERT_FALSE(sPage.empty());
     EXPECT_NE(std::string::npos, vexlotest::HtmlText(sPage).find(u8"检测依据"));
+    EXPECT_GT(vexlotest::HtmlCount(sPage, "ins") + vexlotest::HtmlCount(sPage, "del"), 0);
+    // The marked page renders in a real browser; outside CI that needs Chromium.
+    if (qvtest::ChromiumPath()) {
+        std::string sShot = m_work.File("shot.png");
+        EXPECT_TRUE(qvtest::ChromiumScreenshot(docs.File("report_0.htm"), sShot, m_work.File("profile")));
+        std::string sPng = qvtest::ReadAll(sShot);
+        EXPECT_GT(sPng.size(), 1000u);
+        EXPECT_EQ(0u, sPng.find("\x89PNG"));
+    } else if (qvtest::InCI()) {
+        ADD_FAILURE() << "Chromium is not installed (Debian package chromium)";
+    }
     EXPECT_EQ(sInput, qvtest::ReadAll(sDoc));
 
     // Revision of the report through the handle.
