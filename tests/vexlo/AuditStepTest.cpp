@@ -7,7 +7,6 @@
 #include <json/json.h>
 #include <unistd.h>
 
-#include <regex>
 #include <set>
 #include <tuple>
 
@@ -22,12 +21,22 @@ typedef std::tuple<std::string, std::string, std::string> Finding;
 // The ids the contract rules give.
 const std::set<std::string> kAuditIds = {"1.2.4", "3.1", "11.1", "12.1", "99.1", "99.2", "1000"};
 
+// The text of an element inside [nFrom, nTo) of the report.
+std::string Element(const std::string& sXml, const std::string& sName, size_t nFrom, size_t nTo) {
+    const std::string sOpen = "<" + sName + ">";
+    const size_t nStart = sXml.find(sOpen, nFrom);
+    if (nStart == std::string::npos || nStart >= nTo) return "";
+    const size_t nText = nStart + sOpen.size();
+    return sXml.substr(nText, sXml.find("</" + sName + ">", nText) - nText);
+}
+
 std::set<Finding> AuditFindingsXml(const std::string& sXml) {
-    static const std::regex kCheck(
-        "<check>[\\s\\S]*?<errorno>([^<]*)</errorno>[\\s\\S]*?<OrgStr>([^<]*)</OrgStr>\\s*<NewStr>([^<]*)</NewStr>");
     std::set<Finding> found;
-    for (std::sregex_iterator it(sXml.begin(), sXml.end(), kCheck), end; it != end; ++it)
-        if (kAuditIds.count((*it)[1])) found.emplace((*it)[1], (*it)[2], (*it)[3]);
+    for (size_t p = sXml.find("<check>"); p != std::string::npos; p = sXml.find("<check>", p + 1)) {
+        const size_t nEnd = sXml.find("</check>", p);
+        const std::string sId = Element(sXml, "errorno", p, nEnd);
+        if (kAuditIds.count(sId)) found.emplace(sId, Element(sXml, "OrgStr", p, nEnd), Element(sXml, "NewStr", p, nEnd));
+    }
     return found;
 }
 
