@@ -171,14 +171,13 @@ int CheckStandardArgument(CAuditAgent& agent, const _tKeyVal& keyVal) {
         return -2;
     }
     // The quoted clause read by the rule set of cited clauses.
-    std::string sTitle, sNumber, sSection, sDevice, sBuilding, sUnit;
+    std::string sTitle, sSection, sDevice, sBuilding, sUnit;
     _tKeyVal distance;
     bool bDistance = false;
     {
         std::unique_ptr<CQOBAgent> pClauseAgent(new CQOBAgent(pArgumentRules->m_pQOB.get()));
         pClauseAgent->ScanText(pClause->key_value.c_str(), pClause->para_id, 0, -1, -1, 0);
         pClauseAgent->GetKeyValue("safety_tiaowen", sTitle);
-        pClauseAgent->GetKeyValue("safety_tiaowenhao", sNumber);
         pClauseAgent->GetKeyValue("safety_section", sSection);
         pClauseAgent->GetKeyValue("safety_device", sDevice);
         pClauseAgent->GetKeyValue("safety_building", sBuilding);
