@@ -74,7 +74,7 @@ const char* CReportChecker::GetCurTemplateInfo() { return m_pDocxParser->GetCurT
 int CReportChecker::Check(int nType, int nResultFormat, const char* sOrgnization, bool bDebug) {
     m_nReportType = nType;
     m_pCheckResult->Reset();
-    // Without rule set for the type the agent does nothing.
+    // Without a rule set for the type the agent does nothing.
     CAuditAgent agent(g_pQOBManager ? g_pQOBManager->GetProcesser(nType) : nullptr);
     agent.Check(m_pDocxParser, m_pCheckResult, nResultFormat, sOrgnization, bDebug);
     m_sKGResult.clear();
