@@ -481,6 +481,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         bool bStopped = false;
         for (int k = 0; k < nTries; ++k) {
             const int j = bNarrowed ? pNarrow[k] : k;
+            if (j >= nPostings) break;  // positions ascend
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
             const _tRule* pRule = proposed(posting);
             if (!pRule) continue;
