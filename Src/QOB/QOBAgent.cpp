@@ -477,18 +477,30 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         const bool bNarrowed =
             pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), pNarrow, pNarrowEnd);
         const int nTries = bNarrowed ? static_cast<int>(pNarrowEnd - pNarrow) : nPostings;
-        int nLastRun = -1;  // the last posting handed on
+        // A posting left out would have failed its first block in the
+        // matcher: the scan's result becomes that failure where one lies
+        // between the postings tried.
+        int nPrev = -1;
+        const auto leftOut = [&](int nEnd) {
+            if (r == -1) return;
+            for (int g = nPrev + 1; g < nEnd; ++g)
+                if (proposed(slot.pData[static_cast<size_t>(g)])) {
+                    r = -1;
+                    return;
+                }
+        };
         bool bStopped = false;
         for (int k = 0; k < nTries; ++k) {
             const int j = bNarrowed ? pNarrow[k] : k;
             if (j >= nPostings) break;  // positions ascend
+            if (bNarrowed) leftOut(j);
+            nPrev = j;
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
             const _tRule* pRule = proposed(posting);
             if (!pRule) continue;
             const _tRule& rule = *pRule;
             const int R = posting.knowledge_index;
             const int nField = static_cast<int>(rule.field);
-            nLastRun = j;
 
             _tQOB_Result h;
             h.rule_index = R;
@@ -542,14 +554,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 }
             }
         }
-        // A posting left out after the last one run would have failed its
-        // first block: the scan's result is the matcher's failure then.
-        if (bNarrowed && !bStopped)
-            for (int j = nPostings - 1; j > nLastRun; --j)
-                if (proposed(slot.pData[static_cast<size_t>(j)])) {
-                    r = -1;
-                    break;
-                }
+        if (bNarrowed && !bStopped) leftOut(nPostings);
     }
 
     // A value scanned again for attribute rules was checked with its paragraph.

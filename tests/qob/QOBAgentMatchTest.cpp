@@ -215,6 +215,19 @@ TEST_F(AgentTest, CrowdedSlotsGiveTheHitsOfTryingEveryPosting)
         // scan's result is that failure, whatever was found before.
         EXPECT_EQ(-1, r) << sTag;
     }
+    // Left-out postings between two tried ones count too: after the hit of
+    // 词甲's rule at the colon, the rules of missing words fail, and the
+    // table rule tried last does nothing on a body paragraph.
+    std::string sGap = Item("1", u8"{[词甲]}{[：]}s", "extract", "text", "a");
+    for (int w = 0; w < 20; ++w)
+        sGap += Item(std::to_string(w + 2), u8"{[缺" + std::to_string(w) + u8"]}{[：]}s", "extract", "text", "b");
+    sGap += Item("30", u8"{[：]}{[金额]}", "tableextract", "RowHead", "c;d");
+    Rules(sGap);
+    agent.Reset();
+    EXPECT_EQ(-1, Scan(u8"词甲/n ：/w"));
+    EXPECT_EQ(std::vector<std::string>{u8"："}, Values());
+    Rules(sItems);
+
     // By hand for the first paragraph: 词3's rule at its word, then at the
     // colon the rule led by "/LB" and the one led by a negation (a rule
     // text given again under another number is refused at import).
