@@ -1,6 +1,7 @@
 // Example host: imports a rule set into the rule engine, scans a copy of a
 // Word report with QOB_ScanDoc and prints every key value found (display
-// name: value) and every tuple. All its files (rule files, result files,
+// name: value), every tuple, every table of key values and the built-in
+// punctuation findings (old text, correction, finding id). All its files (rule files, result files,
 // error lines) live in a private root whose "Data" links the entries of the
 // given data folder, so nothing is written into that folder, beside the
 // report or in the working folder.
@@ -16,12 +17,16 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "QOB/QOB.h"
 #include "QOB/QOBAgent.h"
 #include "QOB/QOB_API.h"
 #include "Utility/FileUtility.h"
+#include "Utility/ItemValue.h"
 #include "Utility/PrivateDir.h"
+#include "Utility/StdoutRedirect.h"
+#include "Utility/XmlEscape.h"
 
 namespace fs = std::filesystem;
 
@@ -65,6 +70,66 @@ void PrintRecords(const std::string& sText, CQOB& set, CQOBAgent& reader, const 
     }
 }
 
+// The element's text inside sRecord as written ("" when it is missing).
+std::string RawElement(const std::string& sRecord, const char* sName)
+{
+    std::string sValue;
+    GetXMLItemValue(sRecord.c_str(), sName, sValue);
+    return sValue;
+}
+std::string Element(const std::string& sRecord, const char* sName) { return XmlUnescape(RawElement(sRecord, sName)); }
+
+// Every piece of sText from sOpen up to the next sClose.
+std::vector<std::string> Records(const std::string& sText, const char* sOpen, const char* sClose)
+{
+    std::vector<std::string> vec;
+    for (size_t n = sText.find(sOpen); n != std::string::npos; n = sText.find(sOpen, n + 1)) {
+        const size_t nEnd = sText.find(sClose, n);
+        vec.push_back(sText.substr(n, nEnd == std::string::npos ? std::string::npos : nEnd - n));
+    }
+    return vec;
+}
+
+// Each table of the result file: a head of display names, then one line of
+// values per row.
+void PrintTables(const std::string& sText, CQOB& set, CQOBAgent& reader)
+{
+    int nTable = 0;
+    for (const std::string& sTable : Records(sText, "<Table>", "</Table>")) {
+        std::printf("  table %d\n", ++nTable);
+        bool bHead = true;
+        for (const std::string& sRow : Records(sTable, "<Row>", "</Row>")) {
+            std::string sHead, sValues;
+            for (const char* p = std::strstr(sRow.c_str(), "<KeyVal>"); p; p = std::strstr(p, "<KeyVal>")) {
+                _tKeyVal kv;
+                p = reader.KeyVal_ReadXML(kv, p);
+                if (!p) break;
+                std::string sKey, sName;
+                set.GetAttibuteName(kv.key_name_id, sKey, sName);
+                sHead += (sHead.empty() ? "" : " | ") + (sName.empty() ? sKey : sName);
+                sValues += (sValues.empty() ? "" : " | ") + kv.key_value;
+            }
+            if (bHead) std::printf("    %s\n", sHead.c_str());
+            bHead = false;
+            std::printf("    %s\n", sValues.c_str());
+        }
+    }
+}
+
+// The built-in findings among the hits (records of no rule): the text found,
+// its correction and the finding's id.
+void PrintFindings(const std::string& sHits)
+{
+    for (const std::string& sHit : Records(sHits, "<QOB_Result>", "</QOB_Result>")) {
+        if (Element(sHit, "rule_index") != "-1") continue;
+        std::vector<std::string> vecArgs = Records(RawElement(sHit, "arguments"), "<item>", "</item>");
+        for (std::string& a : vecArgs) a = XmlUnescape(a.substr(std::strlen("<item>")));
+        const std::string sCorrection = vecArgs.empty() ? "" : vecArgs[0];
+        const std::string sId = vecArgs.size() > 1 ? vecArgs[1] : Element(sHit, "rule_no");
+        std::printf("  \"%s\" -> \"%s\" (%s)\n", Element(sHit, "value").c_str(), sCorrection.c_str(), sId.c_str());
+    }
+}
+
 }  // namespace
 
 int main(int argc, char** argv)
@@ -99,16 +164,35 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "%s: cannot enter %s: %s\n", argv[0], root.Path().c_str(), std::strerror(errno));
         return 1;
     }
-    if (QOB_Init(root.Path().c_str()) != 1) {
+    // The start, the import, the parser and the scan print their progress
+    // to standard output: it goes to a log, shown only when a step fails.
+    const std::string sLog = root.File("progress.log");
+    const auto showLog = [&]() {
+        std::string sText;
+        if (ReadFile(sLog.c_str(), sText)) std::fprintf(stderr, "%s", sText.c_str());
+    };
+    int nStart = 0;
+    {
+        CStdoutRedirect progress(sLog.c_str());
+        nStart = QOB_Init(root.Path().c_str());
+    }
+    if (nStart != 1) {
+        showLog();
         std::fprintf(stderr, "%s: rule engine start failed: %s\n", argv[0], QOB_GetLastErrorMsg());
         return 1;
     }
-    int nStatus = 0;
-    if (QOB_ImportRule(sRules.c_str(), true, 0) != 1) {
+    int nStatus = 0, nImport = 0;
+    std::string sHits;
+    {
+        CStdoutRedirect progress(sLog.c_str());
+        nImport = QOB_ImportRule(sRules.c_str(), true, 0);
+        if (nImport == 1) sHits = QOB_ScanDoc(sReport.c_str(), 0, false, 0);
+    }
+    if (nImport != 1) {
+        showLog();
         std::fprintf(stderr, "%s: rule import failed: %s\n", argv[0], QOB_GetLastErrorMsg());
         nStatus = 1;
     } else {
-        const std::string sHits = QOB_ScanDoc(sReport.c_str(), 0, false, 0);
         size_t nHits = 0;
         for (size_t n = sHits.find("<QOB_Result>"); n != std::string::npos; n = sHits.find("<QOB_Result>", n + 1))
             ++nHits;
@@ -131,6 +215,10 @@ int main(int argc, char** argv)
                 PrintRecords(sTuple, *pSet, reader, "    ");
             }
         }
+        std::printf("Tables:\n");
+        if (ReadFile(root.File("report_table.xml").c_str(), sText)) PrintTables(sText, *pSet, reader);
+        std::printf("Punctuation findings:\n");
+        PrintFindings(sHits);
     }
     QOB_Exit();
     return nStatus;

@@ -12,6 +12,7 @@
 #include "Docx/DocxParser.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "QOB/QOB.h"
+#include "QOB/QOBAgentPropose.h"
 #include "QOB/QOBAgentUtil.h"
 #include "Utility/BufferManager.h"
 #include "Utility/GBKChar.h"
@@ -339,6 +340,25 @@ const char* CQOBAgent::GetResult(const char* sFilename)
 
 // ---- the paragraph scan ----
 
+// The paragraph scan's dispatch below hands a rule of another action or of
+// a table or title field to its own routine.
+bool RunsOnMatcherOnly(const _tRule& rule)
+{
+    switch (static_cast<int>(rule.action_id)) {
+    case ACTION_CONVERT:
+    case ACTION_PARAGRAPHEXTRACT:
+    case ACTION_UNIT_EXTRACT:
+    case ACTION_BETWEEN_EXTRACT:
+    case ACTION_EMAIL_EXTRACT:
+    case ACTION_COUNTRY_EXTRACT:
+        return false;
+    default:
+        break;
+    }
+    const unsigned int nField = rule.field;
+    return !((nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10));
+}
+
 int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int nFieldID, int nRuleIDSelected,
                         unsigned int nOffsetStart)
 {
@@ -428,6 +448,20 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     int r = -1;
     bool bEmailDone = false;
     const bool bRules = m_pQOB && pDict && m_pQOB->m_nRuleCount > 0;
+    // The postings this scan hands on: of a known rule, on its field and level.
+    const auto proposed = [&](const _tQOBIndexData& posting) -> const _tRule* {
+        const int R = posting.knowledge_index;
+        if (R < 0 || static_cast<unsigned int>(R) >= m_pQOB->m_nRuleCount) return nullptr;
+        const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(R)];
+        const int nField = static_cast<int>(rule.field);
+        if (nFieldID == -1 ? nField >= CQOB::FIELD_COUNT : nField != nFieldID) return nullptr;
+        if (nField == FIELD_FOOTER && nLevel != PARA_LEVEL_FOOTER) return nullptr;
+        if (nField == FIELD_HEADER && nLevel != PARA_LEVEL_HEADER) return nullptr;
+        if (nRuleIDSelected != -1 && R != nRuleIDSelected) return nullptr;
+        return &rule;
+    };
+    // A trace shows every posting tried, so debugging tries them all.
+    ProposalState* pProposals = bRules && !m_bDebug ? &BeginProposals() : nullptr;
     for (int i = 1; bRules && i < nTokens; ++i) {
         const int n = InlineTagLength(i);
         if (n > 0) {
@@ -438,16 +472,35 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         const int O = static_cast<int>(m_vecTokenStart[static_cast<size_t>(i)]);
         if (token.word_id < 0 || static_cast<size_t>(token.word_id) >= m_pQOB->m_pIndex.size()) continue;
         const _tQOBIndex& slot = m_pQOB->m_pIndex[static_cast<size_t>(token.word_id)];
-        for (int j = 0; j < slot.df && j < static_cast<int>(slot.pData.size()); ++j) {
+        const int nPostings = std::min(slot.df, static_cast<int>(slot.pData.size()));
+        const int *pNarrow = nullptr, *pNarrowEnd = nullptr;
+        const bool bNarrowed =
+            pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), pNarrow, pNarrowEnd);
+        const int nTries = bNarrowed ? static_cast<int>(pNarrowEnd - pNarrow) : nPostings;
+        // A posting left out would have failed its first block in the
+        // matcher: the scan's result becomes that failure where one lies
+        // between the postings tried.
+        int nPrev = -1;
+        const auto leftOut = [&](int nEnd) {
+            if (r == -1) return;
+            for (int g = nPrev + 1; g < nEnd; ++g)
+                if (proposed(slot.pData[static_cast<size_t>(g)])) {
+                    r = -1;
+                    return;
+                }
+        };
+        bool bStopped = false;
+        for (int k = 0; k < nTries; ++k) {
+            const int j = bNarrowed ? pNarrow[k] : k;
+            if (j >= nPostings) break;  // positions ascend
+            if (bNarrowed) leftOut(j);
+            nPrev = j;
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
+            const _tRule* pRule = proposed(posting);
+            if (!pRule) continue;
+            const _tRule& rule = *pRule;
             const int R = posting.knowledge_index;
-            if (R < 0 || static_cast<unsigned int>(R) >= m_pQOB->m_nRuleCount) continue;
-            const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(R)];
             const int nField = static_cast<int>(rule.field);
-            if (nFieldID == -1 ? nField >= CQOB::FIELD_COUNT : nField != nFieldID) continue;
-            if (nField == FIELD_FOOTER && nLevel != PARA_LEVEL_FOOTER) continue;
-            if (nField == FIELD_HEADER && nLevel != PARA_LEVEL_HEADER) continue;
-            if (nRuleIDSelected != -1 && R != nRuleIDSelected) continue;
 
             _tQOB_Result h;
             h.rule_index = R;
@@ -482,7 +535,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                            ((nField == FIELD_TITLE && nLevel >= 1 && nLevel <= 12) ||
                             (nField >= 8 && nLevel == nField - 7))) {
                     m_dataToBeMatched = posting;
-                    if (posting.grid_index > 0) break;
+                    if (posting.grid_index > 0) {
+                        bStopped = true;
+                        break;
+                    }
                     r = ExtractSectionData(h, trace);
                 }
             } else {
@@ -498,6 +554,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 }
             }
         }
+        if (bNarrowed && !bStopped) leftOut(nPostings);
     }
 
     // A value scanned again for attribute rules was checked with its paragraph.

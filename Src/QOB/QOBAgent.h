@@ -287,6 +287,24 @@ private:
     // none of whose words is among them matches no token.
     std::vector<int> m_vecTokenIds;
     bool BlockMayMatch(const _tBlock& block);
+    // Proposals of crowded index slots (a colon, a tag element) narrowed per
+    // paragraph to the postings that can match there (QOBAgentPropose.cpp);
+    // one state per scan depth, since a table routine scans cells inside a
+    // scan.
+    struct ProposalPlan;
+    struct ProposalState;
+    std::unique_ptr<ProposalPlan> m_pProposalPlan;
+    std::vector<std::unique_ptr<ProposalState>> m_vecProposalState;
+    // The plan for the set's current build, made on first use.
+    const ProposalPlan& Plan();
+    // Starts the paragraph whose token ids m_vecTokenIds holds, at the
+    // current scan depth.
+    ProposalState& BeginProposals();
+    // The positions in slot nSlot worth trying in this paragraph, ascending,
+    // as [pBegin, pEnd); false when every posting is to be tried.
+    bool Proposals(ProposalState& state, size_t nSlot, const int*& pBegin, const int*& pEnd);
+    // Rule nRule runs on the matcher alone and its first block is plain words.
+    bool IsGated(unsigned int nRule);
     std::vector<std::string> m_vecWritten;      // result files the current scan wrote
 
     // Clears everything a scan fills and puts the cursors at 0.

@@ -11,9 +11,7 @@
 // Counters: MB_per_s of UTF-8 text, hits or matches.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <re2/re2.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <map>
@@ -32,6 +30,7 @@
 #include "Utility/GBKChar.h"
 #include "Utility/Global.h"
 #include "Utility/Settings.h"
+#include "Utility/StdoutRedirect.h"
 
 namespace {
 
@@ -55,32 +54,6 @@ const std::string& Root()
     }();
     return s_sRoot;
 }
-
-// The scans print a progress counter per paragraph; the benchmark keeps it
-// off its own output.
-class QuietStdout {
-public:
-    QuietStdout() : m_nSaved(dup(1))
-    {
-        std::fflush(stdout);
-        const int nNull = open("/dev/null", O_WRONLY);
-        if (nNull >= 0) {
-            dup2(nNull, 1);
-            close(nNull);
-        }
-    }
-    ~QuietStdout()
-    {
-        std::fflush(stdout);
-        if (m_nSaved >= 0) {
-            dup2(m_nSaved, 1);
-            close(m_nSaved);
-        }
-    }
-
-private:
-    int m_nSaved;
-};
 
 const char* const kContract[] = {
     u8"甲方：浙江东港产业园区管理有限公司", u8"乙方：杭州云启智能科技有限公司",
@@ -181,7 +154,7 @@ std::shared_ptr<CQOB> MakeSet(size_t nRules)
     const fs::path dir = fs::path(Root()) / ("set" + std::to_string(nRules));
     fs::create_directories(dir);
     p = std::make_shared<CQOB>(dir.c_str(), 1);
-    QuietStdout quiet;
+    CStdoutRedirect quiet;  // the import prints its progress
     p->ImportRuleFromMem(&sXML[0], true);
     return p;
 }
@@ -228,7 +201,7 @@ void BM_MatchStage(benchmark::State& state)
     });
     size_t nHits = 0;
     {
-        QuietStdout quiet;
+        CStdoutRedirect quiet;  // the scans print a counter per paragraph
         for (auto _ : state) {
             agent.ScanDoc(&doc, 0, false);
             nHits = agent.m_vecQOBResult.size();
@@ -301,7 +274,7 @@ void BM_ScanDoc(benchmark::State& state)
     CQOBAgent agent(pSet.get());
     size_t nHits = 0;
     {
-        QuietStdout quiet;
+        CStdoutRedirect quiet;  // the scans print a counter per paragraph
         for (auto _ : state) {
             agent.ScanDoc(&doc, 0, false);
             nHits = agent.m_vecQOBResult.size();

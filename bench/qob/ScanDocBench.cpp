@@ -4,8 +4,6 @@
 // real segmenter on the build tree's data folder.
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <unistd.h>
 
 #include <cstdio>
 #include <filesystem>
@@ -21,6 +19,7 @@
 #include "QOB/QOBAgent.h"
 #include "Utility/Global.h"
 #include "Utility/Settings.h"
+#include "Utility/StdoutRedirect.h"
 
 namespace {
 
@@ -109,20 +108,15 @@ void BM_ScanDoc(benchmark::State& state)
     g_bPunctionCheck = state.range(0) != 0;
     g_bSpellingCheck = false;
     CQOBAgent agent(s_pSet);
-    // The walk's progress lines go to standard output.
-    std::fflush(stdout);
-    const int nSaved = dup(1);
-    const int nNull = open("/dev/null", O_WRONLY);
-    dup2(nNull, 1);
     size_t nHits = 0;
-    for (auto _ : state) {
-        agent.ScanDoc(s_pDoc, 0, false);
-        nHits = agent.m_vecQOBResult.size();
+    {
+        // The walk's progress lines go to standard output.
+        CStdoutRedirect quiet;
+        for (auto _ : state) {
+            agent.ScanDoc(s_pDoc, 0, false);
+            nHits = agent.m_vecQOBResult.size();
+        }
     }
-    std::fflush(stdout);
-    dup2(nSaved, 1);
-    close(nSaved);
-    close(nNull);
     state.counters["hits"] = static_cast<double>(nHits);
     state.counters["tables"] = static_cast<double>(agent.m_vecTable.size());
     state.counters["paragraphs"] = static_cast<double>(s_pDoc->m_vecParagraph.size());

@@ -165,3 +165,75 @@ TEST_F(AgentTest, RuleFilterAndTrace)
 }
 
 }  // namespace
+
+namespace {
+
+// A colon and a number propose every rule below, most of them gated by a
+// word of their own. A traced scan tries every posting; the plain scan only
+// those that can match in the paragraph: both give the same hits in the
+// same order, and the same result.
+TEST_F(AgentTest, CrowdedSlotsGiveTheHitsOfTryingEveryPosting)
+{
+    std::string sItems;
+    int nNo = 0;
+    const auto add = [&](const std::string& sRule, const char* sAction, const char* sField) {
+        ++nNo;
+        sItems += Item(std::to_string(nNo), sRule, sAction, sField, "k" + std::to_string(nNo % 7));
+    };
+    for (int w = 0; w < 24; ++w) {
+        const std::string sWord = u8"词" + std::to_string(w);
+        add("{[" + sWord + u8"]}{[：]}{[/m]}s", "extract", w % 5 == 4 ? "header" : "text");
+        if (w % 6 == 0) add("{[" + sWord + u8";另词]}{[：]0}{[/m;/t]}", "extract", "text");  // nothing selected
+        if (w % 8 == 0) add(u8"{[/LB]}{[-(/w)]2}{[：]}{[/m]}s", "extract", "text");         // a tag first
+        if (w % 8 == 1) add(u8"{[-(的)]}{[：]}s{[/m]}", "extract", "text");                // negation first
+    }
+    Rules(sItems);
+    const char* const kParas[] = {
+        u8"词3/n ：/w 100/m",
+        u8"词0/n ：/w 5/m 词6/n ：/w 7/m 另词/n 8/m",
+        u8"甲/n 乙/n ：/w 9/m ，/w 词23/n ：/w 12/m 词4/n ：/w 1/m",
+        u8"的/u ：/w 3/m 2024年/t",
+        u8"无关/n ：/w 3/m ：/w 4/m",
+    };
+    for (const char* sTag : kParas) {
+        const std::string sPlain = Para(sTag);
+        agent.Reset();
+        sTagged = sTag;
+        const int r = agent.ScanText(sPlain.c_str(), 0, 0, -1, -1, 0);
+        const std::vector<_tQOB_Result> vecPlain = agent.m_vecQOBResult;
+        agent.ScanTextMem(sPlain.c_str(), -1);
+        const std::vector<_tQOB_Result>& vecAll = agent.m_vecQOBResult;
+        ASSERT_EQ(vecAll.size(), vecPlain.size()) << sTag;
+        for (size_t i = 0; i < vecAll.size(); ++i) {
+            EXPECT_EQ(vecAll[i].rule_no, vecPlain[i].rule_no) << sTag;
+            EXPECT_EQ(vecAll[i].offset, vecPlain[i].offset) << sTag;
+            EXPECT_EQ(vecAll[i].vecSelected, vecPlain[i].vecSelected) << sTag;
+            EXPECT_EQ(vecAll[i].vecSelectedOffset, vecPlain[i].vecSelectedOffset) << sTag;
+        }
+        // The last posting of the last token is 词23's rule, which fails
+        // (its word is missing, or its match ends before that token): the
+        // scan's result is that failure, whatever was found before.
+        EXPECT_EQ(-1, r) << sTag;
+    }
+    // Left-out postings between two tried ones count too: after the hit of
+    // 词甲's rule at the colon, the rules of missing words fail, and the
+    // table rule tried last does nothing on a body paragraph.
+    std::string sGap = Item("1", u8"{[词甲]}{[：]}s", "extract", "text", "a");
+    for (int w = 0; w < 20; ++w)
+        sGap += Item(std::to_string(w + 2), u8"{[缺" + std::to_string(w) + u8"]}{[：]}s", "extract", "text", "b");
+    sGap += Item("30", u8"{[：]}{[金额]}", "tableextract", "RowHead", "c;d");
+    Rules(sGap);
+    agent.Reset();
+    EXPECT_EQ(-1, Scan(u8"词甲/n ：/w"));
+    EXPECT_EQ(std::vector<std::string>{u8"："}, Values());
+    Rules(sItems);
+
+    // By hand for the first paragraph: 词3's rule at its word, then at the
+    // colon the rule led by "/LB" and the one led by a negation (a rule
+    // text given again under another number is refused at import).
+    agent.Reset();
+    Scan(kParas[0]);
+    EXPECT_EQ((std::vector<std::string>{"100", "100", u8"："}), Values());
+}
+
+}  // namespace

@@ -52,24 +52,38 @@ Answers ReadAnswers(const std::string& sFile)
 
 // What a scan found, read back from its result files.
 struct Found {
-    std::set<Pair> values;  // single values and tuple values
-    std::string sHits;      // QOB_ScanDoc's hit records
+    std::set<Pair> values;                     // single values and tuple values
+    std::set<std::vector<std::string>> rows;  // rows of tables of key values
+    std::string sHits;                         // QOB_ScanDoc's hit records
 };
+
+std::string RowText(const std::vector<std::string>& row)
+{
+    std::string s;
+    for (const std::string& c : row) s += (s.empty() ? "" : "|") + c;
+    return s;
+}
 
 struct Score {
     std::vector<Pair> missing, wrong;
-    size_t marked = 0, judged = 0;
+    std::vector<std::vector<std::string>> missingRows, wrongRows;
+    size_t marked = 0, judged = 0, markedRows = 0, judgedRows = 0;
     std::string Summary() const
     {
         return std::to_string(marked - missing.size()) + " of " + std::to_string(marked) + " marked values found, " +
-               std::to_string(wrong.size()) + " wrong of " + std::to_string(judged) + " judged";
+               std::to_string(wrong.size()) + " wrong of " + std::to_string(judged) + " judged; " +
+               std::to_string(markedRows - missingRows.size()) + " of " + std::to_string(markedRows) +
+               " marked table rows found, " + std::to_string(wrongRows.size()) + " wrong of " +
+               std::to_string(judgedRows) + " judged";
     }
     std::string Report() const
     {
         std::string s = "missing:";
         for (const Pair& p : missing) s += " " + p.first + "=" + p.second;
+        for (const auto& r : missingRows) s += " table=" + RowText(r);
         s += "\nwrong:";
         for (const Pair& p : wrong) s += " " + p.first + "=" + p.second;
+        for (const auto& r : wrongRows) s += " table=" + RowText(r);
         return s;
     }
 };
@@ -116,11 +130,28 @@ protected:
                 f.values.emplace(sKey, kv.key_value);
             }
         }
+        // Each row of a table of key values: its values in column order.
+        const std::string sTables = root->Path() + "/" + sName + "_table.xml";
+        if (fs::exists(sTables)) {
+            const std::string sText = qvtest::ReadAll(sTables);
+            for (size_t n = sText.find("<Row>"); n != std::string::npos; n = sText.find("<Row>", n + 1)) {
+                const std::string sRow = sText.substr(n, sText.find("</Row>", n) - n);
+                std::vector<std::string> row;
+                for (const char* p = std::strstr(sRow.c_str(), "<KeyVal>"); p; p = std::strstr(p, "<KeyVal>")) {
+                    _tKeyVal kv;
+                    p = reader.KeyVal_ReadXML(kv, p);
+                    if (!p) break;
+                    row.push_back(kv.key_value);
+                }
+                f.rows.insert(row);
+            }
+        }
         return f;
     }
 
-    // Every marked pair is looked for; every found value of a key the
-    // answers name is judged.
+    // Every marked pair and row is looked for; every found value of a key
+    // the answers name, and every row found when the answers mark rows, is
+    // judged.
     static Score Compare(const Found& f, const Answers& a)
     {
         Score s;
@@ -132,6 +163,15 @@ protected:
             ++s.judged;
             if (!a.values.count(p)) s.wrong.push_back(p);
         }
+        const std::set<std::vector<std::string>> marked(a.rows.begin(), a.rows.end());
+        s.markedRows = marked.size();
+        for (const auto& r : marked)
+            if (!f.rows.count(r)) s.missingRows.push_back(r);
+        if (!marked.empty())
+            for (const auto& r : f.rows) {
+                ++s.judgedRows;
+                if (!marked.count(r)) s.wrongRows.push_back(r);
+            }
         std::printf("score: %s\n", s.Summary().c_str());
         return s;
     }
@@ -156,6 +196,8 @@ TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
     const Score s = Compare(f, ReadAnswers(SampleAnswers("report")));
     EXPECT_TRUE(s.missing.empty()) << s.Report();
     EXPECT_LE(s.wrong.size() * 10, s.judged) << s.Report();
+    EXPECT_TRUE(s.missingRows.empty()) << s.Report();
+    EXPECT_LE(s.wrongRows.size() * 10, s.judgedRows) << s.Report();
 }
 
 // Written after the rules were tuned: measured, never tuned on.
@@ -165,6 +207,8 @@ TEST_F(ReportScan, SecondReportGivesNineInTenMarkedValues)
     const Score s = Compare(f, ReadAnswers(SampleAnswers("report2")));
     EXPECT_LE(s.missing.size() * 10, s.marked) << s.Report();
     EXPECT_LE(s.wrong.size() * 10, s.judged) << s.Report();
+    EXPECT_LE(s.missingRows.size() * 10, s.markedRows) << s.Report();
+    EXPECT_LE(s.wrongRows.size() * 10, s.judgedRows) << s.Report();
 }
 
 // Header, footer and a table cell of a LibreOffice document.
@@ -174,6 +218,8 @@ TEST_F(ReportScan, FixtureContractGivesHeaderFooterAndCellValues)
     const Score s = Compare(f, ReadAnswers(qvtest::SourceDir() + "/tests/qob/fixtures/contract.answers.txt"));
     EXPECT_TRUE(s.missing.empty()) << s.Report();
     EXPECT_TRUE(s.wrong.empty()) << s.Report();
+    EXPECT_TRUE(s.missingRows.empty()) << s.Report();
+    EXPECT_TRUE(s.wrongRows.empty()) << s.Report();
 }
 
 }  // namespace
