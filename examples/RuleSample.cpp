@@ -126,7 +126,11 @@ void PrintFindings(const std::string& sHits)
         for (std::string& a : vecArgs) a = XmlUnescape(a.substr(std::strlen("<item>")));
         const std::string sCorrection = vecArgs.empty() ? "" : vecArgs[0];
         const std::string sId = vecArgs.size() > 1 ? vecArgs[1] : Element(sHit, "rule_no");
-        std::printf("  \"%s\" -> \"%s\" (%s)\n", Element(sHit, "value").c_str(), sCorrection.c_str(), sId.c_str());
+        // "??" is the checks' mark for a finding without a proposed text.
+        if (sCorrection == "??")
+            std::printf("  \"%s\" (%s, no correction proposed)\n", Element(sHit, "value").c_str(), sId.c_str());
+        else
+            std::printf("  \"%s\" -> \"%s\" (%s)\n", Element(sHit, "value").c_str(), sCorrection.c_str(), sId.c_str());
     }
 }
 
