@@ -110,7 +110,8 @@ int PG_ImportUserDict(const char* sFilename, bool bOverwrite);
 
 /*
  * The keyword black list: the first token of each line of sFilename;
- * sPOSBlacklist (null: kept) lists tags joined by "#". Returns the number of
+ * sPOSBlacklist (null: kept) lists tags joined by "#". The list replaces the
+ * one of the data folder ("KeyBlackList.pdat"). Returns the number of
  * words, 0 on failure.
  */
 int PG_ImportKeyBlackList(const char* sFilename, const char* sPOSBlacklist);

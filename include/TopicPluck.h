@@ -66,7 +66,9 @@ int TopicPluck_ImportUserDict(const char* sFilename, bool bOverwrite);
  * The keyword black list: the first token of each line of sFilename is
  * never a keyword; sPOSBlacklist (null: kept as it is) lists tags whose
  * words are never keywords, joined by "#". Saved as "KeyBlackList.pdat" in
- * the data folder. Returns the number of words, 0 on failure.
+ * the data folder, replacing the list found there (the generated folder
+ * ships one of common words such as 使用 and 进行; include them in the file
+ * to keep them out). Returns the number of words, 0 on failure.
  */
 int TopicPluck_ImportKeyBlackList(const char* sFilename, const char* sPOSBlacklist);
 

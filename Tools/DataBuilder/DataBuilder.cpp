@@ -1,7 +1,7 @@
 // Makes the data folder's tables from Debian's packages.
 //   qv_databuilder DATA_DIR WORK_DIR UNIHAN_READINGS RIME_PINYIN ISO_JSON_DIR ISO_LOCALE_DIR [NAME=PATH...] [SET...]
 // Sets: codetrans pinyin location expand segment person english corpus cluster checker spellerror xingzi
-// emotion sentiment moodlens audit big5trad
+// emotion sentiment moodlens audit big5trad keyword
 // (all when none is named). NAME=PATH gives the sources of DataSources named so;
 // log=PATH the step's log file (default WORK_DIR/<sets joined by '-'>.log, so
 // that steps running side by side keep apart). Prints one summary line; the
@@ -82,6 +82,7 @@ int main(int argc, char** argv)
         {"moodlens", BuildMoodLensData},
         {"audit", BuildAuditRules},
         {"big5trad", BuildBig5Traditional},
+        {"keyword", BuildKeyBlackList},
     };
     const struct {
         const char* sName;

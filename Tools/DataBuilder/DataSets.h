@@ -91,5 +91,8 @@ bool BuildEmotion(const std::string& sDataDir, const DataSources& sources);
 // sentiment.pdat and sentiment.ung from the polarity list (polarity=);
 // without the list, an empty pair: every text scores 0.
 bool BuildSentiment(const std::string& sDataDir, const DataSources& sources);
+// KeyBlackList.pdat: the words jieba's IDF table (jieba=) finds in too many
+// documents to be keywords.
+bool BuildKeyBlackList(const std::string& sDataDir, const DataSources& sources);
 
 #endif

@@ -5,7 +5,9 @@
 //                                 the same 1 MB (Debian's /usr/bin/python3;
 //                                 the dictionary is loaded before timing)
 //   BM_KeywordPrecision           precision at 10 of the three on the keyword set
-//                                 (tests/data/keywords) and their overlap
+//                                 (tests/data/keywords: all, tuning half,
+//                                 held-out half, ASCII case ignored) and
+//                                 their overlap
 //   BM_NewWordBatch/MB            CGS_Batch_AddMem of the text, then the list
 //   BM_NewWordsOneCall/MB         CGS_GetNewWords of the whole text
 //
@@ -220,15 +222,41 @@ std::vector<KeywordDoc> KeywordSet()
     return vec;
 }
 
-double Precision(const std::vector<KeywordDoc>& vecDocs, const std::vector<std::vector<std::string>>& vecFound)
+// ASCII letters lower-cased: the finder counts "Vim" as "vim".
+std::string Folded(std::string s)
+{
+    for (char& c : s)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return s;
+}
+
+// Precision at 10 over documents [nFrom, nTo), optionally without regard to
+// the case of ASCII letters.
+double Precision(const std::vector<KeywordDoc>& vecDocs, const std::vector<std::vector<std::string>>& vecFound,
+                 size_t nFrom, size_t nTo, bool bFold)
 {
     double dSum = 0;
-    for (size_t i = 0; i < vecDocs.size(); ++i) {
+    for (size_t i = nFrom; i < nTo && i < vecDocs.size(); ++i) {
+        std::set<std::string> setWant;
+        for (const std::string& w : vecDocs[i].setWords) setWant.insert(bFold ? Folded(w) : w);
         int nHit = 0;
-        for (size_t k = 0; k < vecFound[i].size() && k < 10; ++k) nHit += vecDocs[i].setWords.count(vecFound[i][k]);
+        for (size_t k = 0; k < vecFound[i].size() && k < 10; ++k)
+            nHit += setWant.count(bFold ? Folded(vecFound[i][k]) : vecFound[i][k]);
         dSum += nHit / 10.0;
     }
-    return vecDocs.empty() ? 0 : dSum / vecDocs.size();
+    return nTo > nFrom ? dSum / (nTo - nFrom) : 0;
+}
+
+// P@10 of one system: all documents, the tuning half (the first), the
+// held-out half, and all without regard to ASCII case.
+void PrecisionCounters(benchmark::State& state, const std::string& sName, const std::vector<KeywordDoc>& vecDocs,
+                       const std::vector<std::vector<std::string>>& vecFound)
+{
+    const size_t n = vecDocs.size(), nHalf = n / 2;
+    state.counters["P@10_" + sName] = Precision(vecDocs, vecFound, 0, n, false);
+    state.counters["P@10_" + sName + "_tuning"] = Precision(vecDocs, vecFound, 0, nHalf, false);
+    state.counters["P@10_" + sName + "_heldout"] = Precision(vecDocs, vecFound, nHalf, n, false);
+    state.counters["P@10_" + sName + "_nocase"] = Precision(vecDocs, vecFound, 0, n, true);
 }
 
 double Overlap(const std::vector<std::vector<std::string>>& a, const std::vector<std::vector<std::string>>& b)
@@ -263,9 +291,9 @@ void BM_KeywordPrecision(benchmark::State& state)
     double d = 0;
     if (!Jieba("extract_tags", 10, vecFiles, d, vecTags) || !Jieba("textrank", 10, vecFiles, d, vecRank))
         return state.SkipWithError("jieba did not run");
-    state.counters["P@10_ours"] = Precision(vecDocs, vecOurs);
-    state.counters["P@10_extract_tags"] = Precision(vecDocs, vecTags);
-    state.counters["P@10_textrank"] = Precision(vecDocs, vecRank);
+    PrecisionCounters(state, "ours", vecDocs, vecOurs);
+    PrecisionCounters(state, "extract_tags", vecDocs, vecTags);
+    PrecisionCounters(state, "textrank", vecDocs, vecRank);
     state.counters["overlap_tags"] = Overlap(vecOurs, vecTags);
     state.counters["overlap_textrank"] = Overlap(vecOurs, vecRank);
     state.counters["documents"] = static_cast<double>(vecDocs.size());

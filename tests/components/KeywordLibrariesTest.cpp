@@ -150,6 +150,29 @@ TEST(KeywordLibraries, NullOrEmptyFolderIsTheWorkingFolder)
     ASSERT_EQ(chdir(sOld), 0);
 }
 
+TEST(KeywordLibraries, ShippedBlackListKeepsCommonWordsOut)
+{
+    TopicPluckLib tp;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
+    const std::string sText =
+        u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。"
+        u8"新手使用终端时，可以先使用帮助。使用软件包管理工具进行安装和升级。";
+    auto listed = [&](const std::string& sWord) {
+        for (const Json::Value& v : ParseJson(tp.GetKeyWords(sText.c_str(), -1, 1)))
+            if (v["word"].asString() == sWord) return true;
+        return false;
+    };
+    EXPECT_FALSE(listed(u8"使用"));
+    EXPECT_TRUE(listed(u8"终端"));
+    // An imported list replaces the shipped one.
+    const std::string sList = root.Path() + "/black.txt";
+    qvtest::WriteAll(sList, u8"图形界面\n");
+    EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), nullptr), 1);
+    EXPECT_TRUE(listed(u8"使用"));
+    EXPECT_TRUE(tp.Exit());
+}
+
 struct TopicPluckRun : ::testing::Test {
     static TopicPluckLib* tp;
     static qvtest::LinkedDataRoot* root;
