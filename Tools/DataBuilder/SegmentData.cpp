@@ -26,6 +26,7 @@
 #include <vector>
 
 #include "DataSets.h"
+#include "Granularity.h"
 #include "JiebaDict.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
@@ -325,6 +326,9 @@ bool ReadJiebaDict(const DataSources& sources, const SegmentSources& src, CoreWo
 {
     std::vector<JiebaEntry> vecEntries;
     if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
+    const GranularityCounts g = ApplyGranularity(vecEntries);
+    NoteDetail("granularity: %lld measure compounds and %lld compounds removed, %lld titles raised", g.nMeasure,
+               g.nCompound, g.nTitle);
     nTotal = 0;
     for (const JiebaEntry& e : vecEntries) {
         CoreWord& w = words.Get(e.sWord);
