@@ -14,7 +14,7 @@ const double kCompoundPmi = 12.0;
 // Both parts of a split compound are at least this frequent (jieba counts).
 const long long kPartFreq = 20;
 // A 副/总 title has at least this share of its head's frequency.
-const double kTitleShare = 0.02;
+const double kTitleShare = 0.1;
 // A character is a measure word when jieba lists it after this many
 // different numerals (三天 四天 五天 ...).
 const int kMeasureNumerals = 3;
@@ -37,9 +37,10 @@ bool OneOf(const std::string& sChar, const char* sList)
     return false;
 }
 
-// Numerals that stand before a measure word (not 半: 半天 is a word).
-const char kNumerals[] = "零〇一二三四五六七八九十百千万亿两几";
-const char kDemonstratives[] = "这那哪每各某";
+// Numerals that stand before a measure word (not 半: 半天 is a word; 多 as
+// in 多年, 多个).
+const char kNumerals[] = "零〇一二三四五六七八九十百千万亿两几多";
+const char kDemonstratives[] = "这那哪每各某该本";
 // Demonstratives join these (这个, 那些, 这样, 哪种, 这里, 那么), and time
 // units (每天, 这年): the standard writes them as one word.
 const char kDemonstrativeJoins[] = "个些样种里么天年月日";
@@ -98,7 +99,7 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
         for (const char* s : kLexicalNumerals)
             if (e.sWord == s) return false;
         if (c.size() == 2 && OneOf(c[0], kDemonstratives))
-            return !OneOf(c[1], kDemonstrativeJoins) && (e.sTag == "r" || e.sTag == "rz" || e.sTag == "m" || e.sTag == "q");
+            return !OneOf(c[1], kDemonstrativeJoins);
         if (e.sTag != "m" && e.sTag != "mq" && e.sTag != "q" && e.sTag != "t") return false;
         size_t i = c[0] == "第" ? 1 : 0;
         if (i + 1 >= c.size()) return false;
@@ -119,6 +120,26 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
         return dLeast < kCompoundPmi;
     };
 
+    // Titles: the heads of the list's 副 entries (省长 of 副省长) and words
+    // ending in 长 ("head of": 院长, 局长); each has its 副 form.
+    std::set<std::string> setTitles;
+    for (const JiebaEntry& e : vecEntries) {
+        const std::vector<std::string> c = Chars(e.sWord);
+        if (c.size() >= 3 && c[0] == "副" && !IsPersonTag(e.sTag) && freq(e.sWord.substr(2)) > 0)
+            setTitles.insert(e.sWord.substr(2));
+        if (c.size() == 2 && c[1] == "长" && e.sTag == "n") setTitles.insert(e.sWord);
+    }
+    std::vector<JiebaEntry> vecTitles;
+    for (const std::string& sTitle : setTitles)
+        if (freq("副" + sTitle) == 0) {
+            JiebaEntry e;
+            e.sWord = "副" + sTitle;
+            e.sTag = "n";
+            e.nFreq = 0;  // raised below
+            vecTitles.push_back(e);
+        }
+    vecEntries.insert(vecEntries.end(), vecTitles.begin(), vecTitles.end());
+
     std::vector<JiebaEntry> vecKept;
     vecKept.reserve(vecEntries.size());
     for (JiebaEntry& e : vecEntries) {
@@ -137,9 +158,10 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
             if (nWant > e.nFreq) {
                 e.nFreq = nWant;
                 ++counts.nTitle;
+                counts.vecRaised.push_back(e.sWord);
             }
         }
-        vecKept.push_back(std::move(e));
+        if (e.nFreq > 0) vecKept.push_back(std::move(e));
     }
     vecEntries.swap(vecKept);
     return counts;

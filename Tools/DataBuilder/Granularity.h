@@ -23,6 +23,7 @@ struct GranularityCounts {
     long long nMeasure = 0;   // numeral or demonstrative + measure entries removed
     long long nCompound = 0;  // compositional compounds removed
     long long nTitle = 0;     // 副/总 + title entries raised
+    std::vector<std::string> vecRaised;  // those entries (GBK), added ones too
 };
 
 // Applies the rules to vecEntries (GBK words, jieba tags), keeping the order

@@ -45,6 +45,30 @@ bool HasBytes(const char* sText, int nPos, int n)
 
 bool IsDayTimeUnit(int nType) { return nType == 16 || nType == 18 || nType == 21 || nType == 22 || nType == 25; }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "8:00", "23:59:59": one or two ASCII digits of an hour (below 25), then
+// ":" and two digits of minutes (below 60) at nColon, nothing digit-like
+// after. The number atom is sText[nStart, nColon).
+bool IsClockTime(const char* sText, int nStart, int nColon)
+{
+    const int nHourLen = nColon - nStart;
+    if (nHourLen < 1 || nHourLen > 2 || !IsDigit(sText[nStart]) || !IsDigit(sText[nColon - 1])) return false;
+    const int nHour = nHourLen == 1 ? sText[nStart] - '0' : (sText[nStart] - '0') * 10 + (sText[nStart + 1] - '0');
+    const char* m = sText + nColon + 1;
+    return nHour <= 24 && IsDigit(m[0]) && m[0] <= '5' && IsDigit(m[1]) && !IsDigit(m[2]) && m[2] != '.';
+}
+
+// The end of a clock time whose minutes follow nColon: seconds are taken
+// when they are ":" and two digits too.
+int ClockTimeEnd(const char* sText, int nColon)
+{
+    int nEnd = nColon + 3;
+    const char* s = sText + nEnd;
+    if (s[0] == ':' && IsDigit(s[1]) && s[1] <= '5' && IsDigit(s[2]) && !IsDigit(s[3]) && s[3] != '.') nEnd += 3;
+    return nEnd;
+}
+
 }  // namespace
 
 CPreProcess::CPreProcess(CCharset* pCharset, CPDAT* pCoreDict, CTrie* pUserDict)
@@ -348,13 +372,19 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
         if (v != 24 && IsYearTime(sNum, nNumLen)) {
             atom.end += nUnitLen;
             atom.handle = gUnknown_t_ID;
+            atom.type = kAtomTypeTime;
         }
+    } else if (nUnit == ':' && IsClockTime(sText, atom.start, p)) {
+        atom.end = ClockTimeEnd(sText, p);
+        atom.handle = gUnknown_t_ID;
+        atom.type = kAtomTypeTime;
     } else if (IsDayTimeUnit(u) && IsDayTime(sNum, nNumLen)) {
         int N = 0;
         for (size_t i = 0; i < nNumLen && sNum[i] >= '0' && sNum[i] <= '9' && N < 60; ++i) N = N * 10 + (sNum[i] - '0');
         if (N >= 60 || (u == 21 && N >= 32)) return nIndex;
         if ((u == 25 && v == 26) || (u == 18 && (v == 26 || v == 27))) return nIndex;
         atom.handle = gUnknown_t_ID;
+        atom.type = kAtomTypeTime;
         if (HasBytes(sText, p, 4) && std::memcmp(sText + p, "月份", 4) == 0)
             atom.end += 4;
         else
@@ -413,8 +443,12 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
         const word_t& atom = m_pAtom[i];
         const int nRow = atom.start - nStart + 1;
         add(nRow, atom);
+        // A letter run starts dictionary words only where Chinese follows it
+        // ("T恤", "X光"); such a word is no Latin item for the renderer.
+        const bool bLetters = IsSpecial(atom.handle, gUnknown_x_ID);
         const bool bSingle = (IsSpecial(atom.handle, gUnknown_m_ID) && atom.type != 9) ||
-                             IsSpecial(atom.handle, gUnknown_t_ID) || IsSpecial(atom.handle, gUnknown_x_ID) ||
+                             IsSpecial(atom.handle, gUnknown_t_ID) ||
+                             (bLetters && !(static_cast<unsigned char>(sText[atom.end]) & 0x80)) ||
                              atom.type == 1 || atom.type == 2 || atom.type == 28 || atom.type == 4 || atom.type == 3;
         if (bSingle || !m_pCoreDict) continue;
         if (i + 2 < m_nAtomSize - 1) m_pCoreDict->PrefetchWalk(m_sStretch.c_str() + (m_pAtom[i + 2].start - nStart));
@@ -428,7 +462,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
             cell.start = atom.start;
             cell.end = atom.start + nLength;
             cell.handle = m_pVecCandidateHandle[j];
-            cell.type = atom.type;
+            cell.type = bLetters ? 0 : atom.type;
             add(nRow, cell);
         }
     }
