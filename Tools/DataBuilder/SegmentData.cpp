@@ -39,6 +39,7 @@
 #include "Utility/POSmap.h"
 #include "Utility/Process.h"
 #include "Utility/Unigram.h"
+#include "Vocabulary.h"
 
 namespace {
 
@@ -329,7 +330,9 @@ struct SegmentSources {
 bool ReadJiebaDict(const DataSources& sources, SegmentSources& src, CoreWords& words, long long& nTotal)
 {
     std::vector<JiebaEntry> vecEntries;
-    if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
+    VocabularyCounts v;
+    if (!ReadMendedJiebaDict(sources, vecEntries) || !AddVocabulary(sources, vecEntries, v)) return false;
+    src.setBuilderWords.insert(v.vecWords.begin(), v.vecWords.end());
     const GranularityCounts g = ApplyGranularity(vecEntries);
     NoteDetail("granularity: %lld measure compounds and %lld compounds removed, %lld titles raised", g.nMeasure,
                g.nCompound, g.nTitle);
