@@ -199,3 +199,46 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
     NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised", dScale, counts.nAdded, counts.nRaised);
     return true;
 }
+
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames)
+{
+    vecNames.clear();
+    Json::Value list;
+    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
+    if (!ReadCedict(sources.sCedict, list)) {
+        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
+        return false;
+    }
+    auto letters = [](const std::string& s) {
+        std::string t;
+        for (unsigned char c : s)
+            if (std::isalpha(c)) t += static_cast<char>(std::tolower(c));
+        return t;
+    };
+    std::set<std::string> setSeen;
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sPinyin = item[2].asString();
+        if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) continue;
+        std::string sSense = Senses(item[3]);
+        sSense = sSense.substr(0, sSense.find(';'));
+        const bool bSpan = sSense.find(" (1") != std::string::npos || sSense.find(" (2") != std::string::npos;
+        if (sSense.find("(name)") == std::string::npos && !bSpan) continue;
+        // The name as the sense writes it: its words before the first "(".
+        const std::string sGloss = letters(sSense.substr(0, sSense.find('(')));
+        if (sGloss.empty() || sGloss == letters(sPinyin)) continue;
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
+        size_t nStart = 0;
+        while (nStart < sGbk.size()) {
+            size_t nDot = sGbk.find("·", nStart);
+            if (nDot != std::string::npos && nDot % 2 != nStart % 2) nDot = std::string::npos;  // not on a character
+            const std::string sPart = sGbk.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
+            if (WordChars(sPart) >= 2 && sPart.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+                                              std::string::npos && setSeen.insert(sPart).second)
+                vecNames.push_back(sPart);
+            if (nDot == std::string::npos) break;
+            nStart = nDot + 2;
+        }
+    }
+    return true;
+}

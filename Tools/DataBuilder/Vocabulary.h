@@ -26,4 +26,11 @@ struct VocabularyCounts {
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
 
+// Foreign person names of CC-CEDICT (GBK, without middle dots: a dotted
+// name gives its parts): entries with a capitalised reading whose first
+// sense names a person, "(name)" or a life span, in a form that is not the
+// entry's own reading (Huxley for 赫胥黎, but not Qiao Guanhua for 乔冠华).
+// Empty without the list.
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames);
+
 #endif

@@ -142,6 +142,7 @@ const char* CPreProcess::AtomSegment(const char* sText, int nStart)
         m_vecAtoms.push_back(atom);
         ApplyTypeRule(sText, m_vecAtoms[k], k, bStop);
         if (IsSpecial(m_vecAtoms[k].handle, gUnknown_m_ID)) k = NumberFollowUp(sText, k);
+        if (IsSpecial(m_vecAtoms[k].handle, gUnknown_m_ID)) k = FractionFollowUp(sText, k);
 
         word_t& cur = m_vecAtoms[k];
         pos = cur.end;
@@ -382,7 +383,7 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
         int N = 0;
         for (size_t i = 0; i < nNumLen && sNum[i] >= '0' && sNum[i] <= '9' && N < 60; ++i) N = N * 10 + (sNum[i] - '0');
         if (N >= 60 || (u == 21 && N >= 32)) return nIndex;
-        if ((u == 25 && v == 26) || (u == 18 && (v == 26 || v == 27))) return nIndex;
+        if ((u == 25 && (v == 26 || v == 15)) || (u == 18 && (v == 26 || v == 27))) return nIndex;
         atom.handle = gUnknown_t_ID;
         atom.type = kAtomTypeTime;
         if (HasBytes(sText, p, 4) && std::memcmp(sText + p, "月份", 4) == 0)
@@ -391,6 +392,24 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
             atom.end += nUnitLen;
     }
     return nIndex;
+}
+
+int CPreProcess::FractionFollowUp(const char* sText, int nIndex)
+{
+    // number 分 之 number ("三分之一", "百分之十五") is one number.
+    if (nIndex < 4) return nIndex;
+    const word_t& denominator = m_vecAtoms[nIndex - 3];
+    const word_t& fen = m_vecAtoms[nIndex - 2];
+    const word_t& zhi = m_vecAtoms[nIndex - 1];
+    // A number atom before has its dictionary id by now: its type tells.
+    const bool bNumber = denominator.type == 9 || denominator.type == 7 || denominator.type == 29;
+    if (!bNumber || fen.end - fen.start != 2 || zhi.end - zhi.start != 2 ||
+        std::memcmp(sText + fen.start, "分", 2) != 0 || std::memcmp(sText + zhi.start, "之", 2) != 0)
+        return nIndex;
+    m_vecAtoms[nIndex - 3].end = m_vecAtoms[nIndex].end;
+    m_vecAtoms[nIndex - 3].handle = gUnknown_m_ID;
+    m_vecAtoms.resize(static_cast<size_t>(nIndex - 2));
+    return nIndex - 3;
 }
 
 bool CPreProcess::IsValidPosition(int nAtom, int nLength) const
