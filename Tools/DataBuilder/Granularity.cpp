@@ -110,7 +110,9 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
 
     auto compositional = [&](const JiebaEntry& e, const std::vector<std::string>& c) {
         // Numbers (百分之十五, 三分之一) are one word however they are made.
-        if (c.size() < 4 || e.sTag == "i" || e.sTag == "m" || IsPersonTag(e.sTag) || e.nFreq <= 0) return false;
+        // Time phrases (今天上午) stay whole, as the date items do.
+        if (c.size() < 4 || e.sTag == "i" || e.sTag == "m" || e.sTag == "t" || IsPersonTag(e.sTag) || e.nFreq <= 0)
+            return false;
         // The split the parts explain best decides.
         double dLeast = HUGE_VAL;
         for (size_t k = 2; k + 2 <= c.size(); ++k) {

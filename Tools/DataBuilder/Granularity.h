@@ -9,7 +9,7 @@
 // - a compound of two dictionary words of two or more characters each,
 //   both frequent, goes when its own frequency is not far above what its
 //   parts predict (pointwise mutual information below a bound); idioms,
-//   numbers and person names stay;
+//   numbers, time phrases and person names stay;
 // - 副 or 总 before a dictionary word (副省长, 总工程师) is one word: such
 //   entries get at least a share of the title's own frequency.
 

@@ -373,19 +373,16 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
         if (v != 24 && IsYearTime(sNum, nNumLen)) {
             atom.end += nUnitLen;
             atom.handle = gUnknown_t_ID;
-            atom.type = kAtomTypeTime;
         }
     } else if (nUnit == ':' && IsClockTime(sText, atom.start, p)) {
         atom.end = ClockTimeEnd(sText, p);
         atom.handle = gUnknown_t_ID;
-        atom.type = kAtomTypeTime;
     } else if (IsDayTimeUnit(u) && IsDayTime(sNum, nNumLen)) {
         int N = 0;
         for (size_t i = 0; i < nNumLen && sNum[i] >= '0' && sNum[i] <= '9' && N < 60; ++i) N = N * 10 + (sNum[i] - '0');
         if (N >= 60 || (u == 21 && N >= 32)) return nIndex;
         if ((u == 25 && (v == 26 || v == 15)) || (u == 18 && (v == 26 || v == 27))) return nIndex;
         atom.handle = gUnknown_t_ID;
-        atom.type = kAtomTypeTime;
         if (HasBytes(sText, p, 4) && std::memcmp(sText + p, "月份", 4) == 0)
             atom.end += 4;
         else

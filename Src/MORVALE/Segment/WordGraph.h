@@ -10,11 +10,6 @@
 
 #include "Utility/LexGlobal.h"
 
-// Atom type of a time word ("2024年", "4月", "9点", "8:00"): its own type,
-// so that the renderer never joins it with the numbers around it as it joins
-// digit runs (types 5, 7, 29).
-const unsigned char kAtomTypeTime = 30;
-
 typedef word_t* word_vector;
 typedef word_vector* word_graph;
 
