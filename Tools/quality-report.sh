@@ -1,7 +1,9 @@
 #!/bin/sh
-# Scores the segmenter on the gold set (tests/data/gold) with the generated
-# data folder, once with the word-pair table and once with an empty one, and
-# prints a Markdown table for NOTES.md.
+# Scores the segmenter with the generated data folder on the tuning set
+# (tests/data/gold: once with the word-pair table, once with an empty one)
+# and on the reporting set (tests/data/gold-report), and prints a Markdown
+# table for NOTES.md. "false names" are output words tagged as person names
+# that are no gold name.
 #
 #   Tools/quality-report.sh [BUILD_DIR]      (default: build)
 set -eu
@@ -17,23 +19,30 @@ fi
 
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-"$eval" --data "$build/Data" --pairs on >"$work/on"
-"$eval" --data "$build/Data" --pairs off >"$work/off"
+tuning=$top/tests/data/gold/gold.txt
+report=$top/tests/data/gold-report/report.txt
+"$eval" --data "$build/Data" --gold "$tuning" --pairs on >"$work/tuning-on"
+"$eval" --data "$build/Data" --gold "$tuning" --pairs off >"$work/tuning-off"
+"$eval" --data "$build/Data" --gold "$report" --pairs on >"$work/report-on"
 
 # value KEY FILE: the number after "KEY: ".
 value() { sed -n "s/^$1: //p" "$2"; }
 pct() { awk -v x="$1" 'BEGIN { printf "%.1f%%", 100 * x }'; }
 
-echo "| pair counts | precision | recall | F1 | OOV recall | names as one word |"
-echo "|---|---|---|---|---|---|"
-for run in on off; do
+echo "| set | pair counts | precision | recall | F1 | OOV rate | OOV recall | names as one word | false names |"
+echo "|---|---|---|---|---|---|---|---|---|"
+for run in tuning-on tuning-off report-on; do
   f=$work/$run
-  echo "| $run | $(pct "$(value precision "$f")") | $(pct "$(value recall "$f")") | $(pct "$(value F1 "$f")") |" \
-       "$(pct "$(value 'OOV recall' "$f")") | $(value 'person names found' "$f") of $(value 'person names' "$f")" \
-       "($(pct "$(value 'person share' "$f")")) |"
+  out=$(value 'output names' "$f")
+  right=$(value 'output names correct' "$f")
+  echo "| ${run%-*} | ${run#*-} | $(pct "$(value precision "$f")") | $(pct "$(value recall "$f")") |" \
+       "$(pct "$(value F1 "$f")") | $(pct "$(value 'OOV rate' "$f")") | $(pct "$(value 'OOV recall' "$f")") |" \
+       "$(value 'person names found' "$f") of $(value 'person names' "$f") ($(pct "$(value 'person share' "$f")")) |" \
+       "$((out - right)) of $out ($(pct "$(awk -v o="$out" -v r="$right" 'BEGIN { print o ? (o - r) / o : 0 }')")) |"
 done
-f=$work/on
 echo
-echo "Gold set: $(value sentences "$f") sentences, $(value 'gold words' "$f") words;" \
-     "out-of-vocabulary rate $(pct "$(value 'OOV rate' "$f")") ($(value 'OOV words' "$f") words" \
-     "not in jieba's dict.txt and longer than one character)."
+for run in tuning report; do
+  f=$work/$run-on
+  echo "$run set: $(value sentences "$f") sentences, $(value 'gold words' "$f") words;" \
+       "$(value 'OOV words' "$f") out of vocabulary (not in jieba's dict.txt and longer than one character)."
+done

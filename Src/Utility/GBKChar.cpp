@@ -350,6 +350,11 @@ bool IsYearTime(const char* sNum, size_t length)
 {
     const size_t nLen = TextLen(sNum, length);
     if (nLen == 0) return false;
+    // Full-width digits count as their ASCII forms (０ is A3 B0 in GBK).
+    if (nLen >= 4 && 2 * static_cast<size_t>(GetCharCount("０１２３４５６７８９", sNum, nLen)) == nLen) {
+        const size_t nDigits = nLen / 2;
+        return nDigits == 4 || nDigits >= 6 || (nDigits == 2 && static_cast<unsigned char>(sNum[1]) >= 0xB5);
+    }
     if (nLen >= 3 && 2 * static_cast<size_t>(GetCharCount("’零○〇０一二三四五六七八九壹贰叁肆伍陆柒捌玖", sNum, nLen)) == nLen)
         return true;
     if (IsAllSingleByte(sNum, nLen) && (nLen == 4 || (nLen == 2 && sNum[0] >= '5'))) return true;

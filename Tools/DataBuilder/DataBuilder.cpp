@@ -90,6 +90,7 @@ int main(int argc, char** argv)
     } kPaths[] = {
         {"tree", &DataSources::sTreeDir},           {"jieba", &DataSources::sJiebaDir},
         {"sunpinyin", &DataSources::sSunpinyinDir}, {"friso", &DataSources::sFrisoDir},
+        {"cedict", &DataSources::sCedict},       {"essay", &DataSources::sEssay},
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
         {"opencc", &DataSources::sOpenccDir},       {"variants", &DataSources::sUnihanVariants},
         {"emotion", &DataSources::sEmotionDir},     {"polarity", &DataSources::sPolarityList},

@@ -21,11 +21,13 @@
 #include <cstdlib>
 #include <cstring>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
 
 #include "DataSets.h"
+#include "Granularity.h"
 #include "JiebaDict.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
@@ -37,6 +39,7 @@
 #include "Utility/POSmap.h"
 #include "Utility/Process.h"
 #include "Utility/Unigram.h"
+#include "Vocabulary.h"
 
 namespace {
 
@@ -319,12 +322,21 @@ struct SegmentSources {
     std::map<int, double> mapSunUnigram;
     std::vector<BigramProb> vecSunBigrams;
     long long nJiebaTotal = 0;
+    // Words whose frequency the builder set (not jieba's count): their parts'
+    // pairs in sunpinyin's model stand for them.
+    std::set<std::string> setBuilderWords;
 };
 
-bool ReadJiebaDict(const DataSources& sources, const SegmentSources& src, CoreWords& words, long long& nTotal)
+bool ReadJiebaDict(const DataSources& sources, SegmentSources& src, CoreWords& words, long long& nTotal)
 {
     std::vector<JiebaEntry> vecEntries;
-    if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
+    VocabularyCounts v;
+    if (!ReadMendedJiebaDict(sources, vecEntries) || !AddVocabulary(sources, vecEntries, v)) return false;
+    src.setBuilderWords.insert(v.vecWords.begin(), v.vecWords.end());
+    const GranularityCounts g = ApplyGranularity(vecEntries);
+    NoteDetail("granularity: %lld measure compounds and %lld compounds removed, %lld titles raised", g.nMeasure,
+               g.nCompound, g.nTitle);
+    src.setBuilderWords.insert(g.vecRaised.begin(), g.vecRaised.end());
     nTotal = 0;
     for (const JiebaEntry& e : vecEntries) {
         CoreWord& w = words.Get(e.sWord);
@@ -499,12 +511,22 @@ bool WriteBigrams(const std::string& sDataDir, const DataSources& sources, const
         int id = dict.Find(w.sWord.c_str());
         if (id >= 0 && id < (int)vecById.size()) vecById[id] = &w;
     }
+    // A pair whose two words make a word the builder gave its frequency and
+    // that sunpinyin's lexicon lacks (副 院长 of 副院长) is that word as
+    // sunpinyin had to count it.
+    std::set<std::string> setSunWords(src.vecSunWords.begin(), src.vecSunWords.end());
+    long long nJoined = 0;
     for (size_t i = 0; i < vecPairs.size();) {
         int c1 = std::get<0>(vecPairs[i]), c2 = std::get<1>(vecPairs[i]);
         long long n = 0;
         for (; i < vecPairs.size() && std::get<0>(vecPairs[i]) == c1 && std::get<1>(vecPairs[i]) == c2; ++i)
             n += std::get<2>(vecPairs[i]);
         if (c1 < 0 || c2 < 0 || n < 1 || !vecById[c1] || !vecById[c2]) continue;
+        const std::string sJoined = vecById[c1]->sWord + vecById[c2]->sWord;
+        if (src.setBuilderWords.count(sJoined) && !setSunWords.count(sJoined)) {
+            ++nJoined;
+            continue;
+        }
         sList += vecById[c1]->sWord + " " + vecById[c2]->sWord + " " + std::to_string(std::min<long long>(n, 1 << 30)) +
                  "\n";
     }
@@ -517,6 +539,7 @@ bool WriteBigrams(const std::string& sDataDir, const DataSources& sources, const
     }
     NoteMade("BiWord.big", static_cast<long long>(std::count(sList.begin(), sList.end(), '\n')),
              "(sunpinyin pairs)");
+    NoteDetail("pairs left out as words sunpinyin lacks: %lld", nJoined);
     return true;
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <string>
@@ -168,6 +169,9 @@ void PrintReport(const Options& opt, const CSegScore& score)
     std::printf("person names: %zu\n", score.PersonNames());
     std::printf("person names found: %zu\n", score.PersonFound());
     std::printf("person share: %.4f\n", score.PersonShare());
+    std::printf("output names: %zu\n", score.PersonOutput());
+    std::printf("output names correct: %zu\n", score.PersonOutputCorrect());
+    std::printf("name precision: %.4f\n", score.PersonPrecision());
 }
 
 }  // namespace
@@ -223,7 +227,9 @@ int main(int argc, char** argv)
         const result_t* pResult = KALPE_ParagraphProcessA(sText.c_str(), &nCount, false);
         std::vector<SegSpan> vecOutput;
         for (int i = 0; pResult && i < nCount; ++i)
-            if (pResult[i].length > 0) vecOutput.push_back({size_t(pResult[i].start), size_t(pResult[i].length)});
+            if (pResult[i].length > 0)
+                vecOutput.push_back({size_t(pResult[i].start), size_t(pResult[i].length),
+                                     std::strncmp(pResult[i].sPOS, "nr", 2) == 0});
 
         const size_t nCorrect = score.CorrectWords();
         score.AddSentence(vecGBK, vecOutput);

@@ -104,6 +104,14 @@ void CSegScore::AddSentence(const std::vector<GoldWord>& vecGold, const std::vec
             if (bFound) ++m_nPersonFound;
         }
     }
+    std::vector<SegSpan> vecNames;
+    for (size_t i = 0; i < vecGold.size(); ++i)
+        if (vecGold[i].bPerson) vecNames.push_back(vecSpans[i]);
+    for (const SegSpan& span : vecFound) {
+        if (!span.bPerson) continue;
+        ++m_nPersonOut;
+        if (std::binary_search(vecNames.begin(), vecNames.end(), span, SpanLess)) ++m_nPersonOutCorrect;
+    }
 }
 
 double CSegScore::Precision() const { return Share(m_nCorrect, m_nOutput); }
@@ -118,3 +126,4 @@ double CSegScore::F1() const
 double CSegScore::OOVRate() const { return Share(m_nOOV, m_nGold); }
 double CSegScore::OOVRecall() const { return Share(m_nOOVFound, m_nOOV); }
 double CSegScore::PersonShare() const { return Share(m_nPersonFound, m_nPerson); }
+double CSegScore::PersonPrecision() const { return Share(m_nPersonOutCorrect, m_nPersonOut); }

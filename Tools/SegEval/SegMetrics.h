@@ -20,6 +20,7 @@ struct GoldWord {
 struct SegSpan {
     size_t nStart = 0;
     size_t nLength = 0;
+    bool bPerson = false;  // output word tagged as a person name (not compared)
     bool operator==(const SegSpan& o) const { return nStart == o.nStart && nLength == o.nLength; }
 };
 
@@ -56,6 +57,9 @@ public:
     size_t OOVFound() const { return m_nOOVFound; }
     size_t PersonNames() const { return m_nPerson; }
     size_t PersonFound() const { return m_nPersonFound; }
+    // Output words tagged as person names, and those that are gold names.
+    size_t PersonOutput() const { return m_nPersonOut; }
+    size_t PersonOutputCorrect() const { return m_nPersonOutCorrect; }
 
     // Shares in 0..1; 0 when the denominator is 0.
     double Precision() const;
@@ -63,7 +67,8 @@ public:
     double F1() const;
     double OOVRate() const;
     double OOVRecall() const;
-    double PersonShare() const;
+    double PersonShare() const;      // name recall: gold names output as one word
+    double PersonPrecision() const;  // output names that are gold names
 
 private:
     size_t m_nSentences = 0;
@@ -74,6 +79,8 @@ private:
     size_t m_nOOVFound = 0;
     size_t m_nPerson = 0;
     size_t m_nPersonFound = 0;
+    size_t m_nPersonOut = 0;
+    size_t m_nPersonOutCorrect = 0;
 };
 
 #endif

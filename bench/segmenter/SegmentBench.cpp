@@ -4,7 +4,8 @@
 // conversions included) and the same text as GBK under code 0, on 1 and 8
 // threads, each thread with its own paragraphs. Also the resident memory
 // after the first KALPE_Init, and cppjieba with tags on the same UTF-8 text
-// (/work/shared/peers/run-cppjieba.sh) for a ratio from the same run.
+// (shared/peers/run-cppjieba.sh beside the source tree) for a ratio from the
+// same run.
 // Needs the data folder of the build tree; the text is cached under /tmp.
 
 #include <benchmark/benchmark.h>
@@ -22,13 +23,15 @@
 
 #include "BenchText.h"
 #include "MORVALE/API/KALPE_API.h"
+#include "Utility/Process.h"
 
 namespace {
 
 using benchtext::Corpus;
 using benchtext::Text;
 
-const char* const kPeerScript = "/work/shared/peers/run-cppjieba.sh";
+// The peers live in the shared folder beside the project's root.
+const std::string kPeerScript = std::string(QV_SOURCE_DIR) + "/../shared/peers/run-cppjieba.sh";
 
 // ------------------------------------------------------------ segmenter
 
@@ -154,21 +157,16 @@ void BM_PeerCppJiebaPOS(benchmark::State& state)
 {
     const Corpus& corpus = Text();
     struct stat st;
-    if (stat(kPeerScript, &st) != 0) {
+    if (stat(kPeerScript.c_str(), &st) != 0) {
         state.SkipWithError("no peer script");
         return;
     }
     double dSeconds = 0;
     for (auto _ : state) {
-        const std::string sCommand = std::string("bash ") + kPeerScript + " " + corpus.sUTF8Path + " pos 2>/dev/null";
-        FILE* fp = popen(sCommand.c_str(), "r");
-        if (!fp) break;
-        char sLine[512];
-        while (fgets(sLine, sizeof sLine, fp)) {
-            const char* p = std::strstr(sLine, "seg_s=");
-            if (p) dSeconds = std::atof(p + 6);
-        }
-        pclose(fp);
+        std::string sOut;
+        if (system_run({"bash", kPeerScript, corpus.sUTF8Path, "pos"}, nullptr, &sOut) != 1) break;
+        const size_t n = sOut.find("seg_s=");
+        if (n != std::string::npos) dSeconds = std::atof(sOut.c_str() + n + 6);
         state.SetIterationTime(dSeconds > 0 ? dSeconds : 1e-9);
     }
     if (dSeconds <= 0) {

@@ -1,8 +1,9 @@
 // Real sentences on the generated data folder (<build>/Data): news, speech,
 // business and technical prose, names, dates, numbers and addresses. Each
 // sentence lists the items a Chinese reader expects where the text leaves
-// no doubt ("word" or "word/tag"); the rest of the line is not pinned, since
-// the tables decide it. The same sentences under encoding codes 0, 1 and -1
+// no doubt ("word" or "word/tag"), at the granularity of the segmentation
+// standard (tests/data/gold/README.md: compounds of two words split); the
+// rest of the line is not pinned, since the tables decide it. The same sentences under encoding codes 0, 1 and -1
 // give the same items, and 16 threads give what one thread gives while user
 // words come and go (run under ThreadSanitizer in CI: "*Concurrent*").
 
@@ -31,28 +32,28 @@ const std::vector<Sentence>& Sentences()
     static const std::vector<Sentence> sentences = {
         // news
         {"新华社北京十二月十八日电，国家统计局今天发布数据，全国粮食总产量再创新高。",
-         {"新华社/nt", "北京/ns", "国家统计局/nt", "今天/t", "发布/v", "数据/n", "全国", "粮食/n", "，/wd", "。/wj"}},
+         {"新华社/nt", "北京/ns", "国家", "统计局/nt", "今天/t", "发布/v", "数据/n", "全国", "粮食/n", "，/wd", "。/wj"}},
         {"外交部发言人在例行记者会上回答了记者的提问。",
          {"外交部/nt", "发言人", "在/p", "记者会/n", "回答/v", "了/ule", "记者/n", "的/ude1"}},
         // speech
         {"同志们，我们要坚持改革开放，努力建设社会主义现代化国家。",
-         {"我们/r", "要", "坚持/v", "改革开放", "努力", "建设", "社会主义/n", "现代化", "国家/n"}},
+         {"我们/r", "要", "坚持/v", "改革", "开放", "努力", "建设", "社会", "主义", "现代化", "国家/n"}},
         {"女士们、先生们，欢迎大家参加今天的会议。",
          {"女士", "先生", "、/wn", "欢迎/v", "大家", "参加/v", "今天/t", "的/ude1", "会议/n"}},
         // business
         {"公司第三季度营业收入同比增长百分之十五，净利润达到三亿元。",
          {"公司/n", "营业", "收入", "增长/v", "百分之十五/m", "净利润/n", "达到/v"}},
         {"这家银行宣布下调贷款利率，以支持中小企业发展。",
-         {"银行/n", "宣布/v", "下调/v", "贷款/n", "利率/n", "支持/v", "中小企业", "发展"}},
+         {"银行/n", "宣布/v", "下调/v", "贷款/n", "利率/n", "支持/v", "发展"}},
         // technical
         {"操作系统通过内存管理模块为应用程序分配虚拟地址空间。",
-         {"操作系统", "通过/p", "内存/n", "管理", "模块/n", "应用程序/n", "分配", "空间/n"}},
+         {"操作", "系统", "通过/p", "内存/n", "管理", "模块/n", "应用", "程序/n", "分配", "空间/n"}},
         {"用户可以在浏览器中输入网址访问服务器上的数据库。",
          {"用户/n", "可以", "浏览器/n", "输入/v", "网址/n", "访问/v", "服务器/n", "数据库/n"}},
         // names, dates, numbers, addresses
         {"李明昨天在上海参加了国际会议。", {"李明/nr", "昨天/t", "上海/ns", "参加/v", "会议/n"}},
         {"张伟在北京大学读书，他每天早上七点去图书馆学习英语和数学。",
-         {"张伟/nr", "北京大学/nt", "他/r", "早上/t", "图书馆/n", "学习/v", "英语", "和/c", "数学/n"}},
+         {"张伟/nr", "北京", "大学", "他/r", "早上/t", "图书馆/n", "学习/v", "英语", "和/c", "数学/n"}},
         {"我们在2026年12月18日下午3点召开了第一次项目会议。",
          {"2026年12月18日/t", "下午/t", "3点/t", "召开/v", "项目/n", "会议/n"}},
         {"请拨打13912345678或发邮件到test@example.com联系我们。",

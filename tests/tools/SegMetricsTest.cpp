@@ -83,6 +83,23 @@ TEST(SegMetrics, ScoresBySpanMatch)
     EXPECT_DOUBLE_EQ(score.F1(), 0.4);
 }
 
+TEST(SegMetrics, NamePrecisionCountsOutputNames)
+{
+    // gold: AB/nr | C | DE/nr ; output: AB as a name, C as a name (false),
+    // D | E (the name missed), and an untagged word at a name's span does
+    // not count as an output name.
+    CSegScore score;
+    SegSpan ab{0, 2, true}, c{2, 1, true}, d{3, 1}, e{4, 1};
+    score.AddSentence(Words("AB/nr  C  DE/nr"), {ab, c, d, e});
+    EXPECT_EQ(score.PersonOutput(), 2u);
+    EXPECT_EQ(score.PersonOutputCorrect(), 1u);
+    EXPECT_DOUBLE_EQ(score.PersonPrecision(), 0.5);
+    EXPECT_DOUBLE_EQ(score.PersonShare(), 0.5);
+    score.AddSentence(Words("XY/nr"), {{0, 2}});
+    EXPECT_EQ(score.PersonOutput(), 2u);
+    EXPECT_DOUBLE_EQ(score.PersonShare(), 2.0 / 3);
+}
+
 TEST(SegMetrics, EmptyCountsGiveZeroShares)
 {
     CSegScore score;
@@ -111,11 +128,14 @@ TEST(SegMetrics, OutOfVocabularyNeedsTwoCharactersAndNoListEntry)
     EXPECT_EQ(Utf8Length(u8"清华园"), 3u);
 }
 
-// The gold file is hand-edited: every line must read back as the sentence
+namespace {
+
+// The gold files are hand-edited: every line must read back as the sentence
 // the segmenter is given, with nothing lost on the way to GBK.
-TEST(SegMetrics, GoldSetIsWellFormed)
+void CheckGoldFile(const std::string& sPath)
 {
-    std::ifstream in(qvtest::SourceDir() + "/tests/data/gold/gold.txt");
+    SCOPED_TRACE(sPath);
+    std::ifstream in(sPath);
     ASSERT_TRUE(in);
     std::string sLine;
     int nLine = 0;
@@ -142,4 +162,12 @@ TEST(SegMetrics, GoldSetIsWellFormed)
         }
     }
     EXPECT_GT(nLine, 0);
+}
+
+}  // namespace
+
+TEST(SegMetrics, GoldSetsAreWellFormed)
+{
+    CheckGoldFile(qvtest::SourceDir() + "/tests/data/gold/gold.txt");
+    CheckGoldFile(qvtest::SourceDir() + "/tests/data/gold-report/report.txt");
 }

@@ -45,6 +45,30 @@ bool HasBytes(const char* sText, int nPos, int n)
 
 bool IsDayTimeUnit(int nType) { return nType == 16 || nType == 18 || nType == 21 || nType == 22 || nType == 25; }
 
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// "8:00", "23:59:59": one or two ASCII digits of an hour (below 25), then
+// ":" and two digits of minutes (below 60) at nColon, nothing digit-like
+// after. The number atom is sText[nStart, nColon).
+bool IsClockTime(const char* sText, int nStart, int nColon)
+{
+    const int nHourLen = nColon - nStart;
+    if (nHourLen < 1 || nHourLen > 2 || !IsDigit(sText[nStart]) || !IsDigit(sText[nColon - 1])) return false;
+    const int nHour = nHourLen == 1 ? sText[nStart] - '0' : (sText[nStart] - '0') * 10 + (sText[nStart + 1] - '0');
+    const char* m = sText + nColon + 1;
+    return nHour <= 24 && IsDigit(m[0]) && m[0] <= '5' && IsDigit(m[1]) && !IsDigit(m[2]) && m[2] != '.';
+}
+
+// The end of a clock time whose minutes follow nColon: seconds are taken
+// when they are ":" and two digits too.
+int ClockTimeEnd(const char* sText, int nColon)
+{
+    int nEnd = nColon + 3;
+    const char* s = sText + nEnd;
+    if (s[0] == ':' && IsDigit(s[1]) && s[1] <= '5' && IsDigit(s[2]) && !IsDigit(s[3]) && s[3] != '.') nEnd += 3;
+    return nEnd;
+}
+
 }  // namespace
 
 CPreProcess::CPreProcess(CCharset* pCharset, CPDAT* pCoreDict, CTrie* pUserDict)
@@ -118,6 +142,7 @@ const char* CPreProcess::AtomSegment(const char* sText, int nStart)
         m_vecAtoms.push_back(atom);
         ApplyTypeRule(sText, m_vecAtoms[k], k, bStop);
         if (IsSpecial(m_vecAtoms[k].handle, gUnknown_m_ID)) k = NumberFollowUp(sText, k);
+        if (IsSpecial(m_vecAtoms[k].handle, gUnknown_m_ID)) k = FractionFollowUp(sText, k);
 
         word_t& cur = m_vecAtoms[k];
         pos = cur.end;
@@ -349,11 +374,14 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
             atom.end += nUnitLen;
             atom.handle = gUnknown_t_ID;
         }
+    } else if (nUnit == ':' && IsClockTime(sText, atom.start, p)) {
+        atom.end = ClockTimeEnd(sText, p);
+        atom.handle = gUnknown_t_ID;
     } else if (IsDayTimeUnit(u) && IsDayTime(sNum, nNumLen)) {
         int N = 0;
         for (size_t i = 0; i < nNumLen && sNum[i] >= '0' && sNum[i] <= '9' && N < 60; ++i) N = N * 10 + (sNum[i] - '0');
         if (N >= 60 || (u == 21 && N >= 32)) return nIndex;
-        if ((u == 25 && v == 26) || (u == 18 && (v == 26 || v == 27))) return nIndex;
+        if ((u == 25 && (v == 26 || v == 15)) || (u == 18 && (v == 26 || v == 27))) return nIndex;
         atom.handle = gUnknown_t_ID;
         if (HasBytes(sText, p, 4) && std::memcmp(sText + p, "月份", 4) == 0)
             atom.end += 4;
@@ -361,6 +389,24 @@ int CPreProcess::NumberFollowUp(const char* sText, int nIndex)
             atom.end += nUnitLen;
     }
     return nIndex;
+}
+
+int CPreProcess::FractionFollowUp(const char* sText, int nIndex)
+{
+    // number 分 之 number ("三分之一", "百分之十五") is one number.
+    if (nIndex < 4) return nIndex;
+    const word_t& denominator = m_vecAtoms[nIndex - 3];
+    const word_t& fen = m_vecAtoms[nIndex - 2];
+    const word_t& zhi = m_vecAtoms[nIndex - 1];
+    // A number atom before has its dictionary id by now: its type tells.
+    const bool bNumber = denominator.type == 9 || denominator.type == 7 || denominator.type == 29;
+    if (!bNumber || fen.end - fen.start != 2 || zhi.end - zhi.start != 2 ||
+        std::memcmp(sText + fen.start, "分", 2) != 0 || std::memcmp(sText + zhi.start, "之", 2) != 0)
+        return nIndex;
+    m_vecAtoms[nIndex - 3].end = m_vecAtoms[nIndex].end;
+    m_vecAtoms[nIndex - 3].handle = gUnknown_m_ID;
+    m_vecAtoms.resize(static_cast<size_t>(nIndex - 2));
+    return nIndex - 3;
 }
 
 bool CPreProcess::IsValidPosition(int nAtom, int nLength) const
@@ -413,8 +459,12 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
         const word_t& atom = m_pAtom[i];
         const int nRow = atom.start - nStart + 1;
         add(nRow, atom);
+        // A letter run starts dictionary words only where Chinese follows it
+        // ("T恤", "X光"); such a word is no Latin item for the renderer.
+        const bool bLetters = IsSpecial(atom.handle, gUnknown_x_ID);
         const bool bSingle = (IsSpecial(atom.handle, gUnknown_m_ID) && atom.type != 9) ||
-                             IsSpecial(atom.handle, gUnknown_t_ID) || IsSpecial(atom.handle, gUnknown_x_ID) ||
+                             IsSpecial(atom.handle, gUnknown_t_ID) ||
+                             (bLetters && !(static_cast<unsigned char>(sText[atom.end]) & 0x80)) ||
                              atom.type == 1 || atom.type == 2 || atom.type == 28 || atom.type == 4 || atom.type == 3;
         if (bSingle || !m_pCoreDict) continue;
         if (i + 2 < m_nAtomSize - 1) m_pCoreDict->PrefetchWalk(m_sStretch.c_str() + (m_pAtom[i + 2].start - nStart));
@@ -428,7 +478,7 @@ void CPreProcess::BuildGraph(const char* sText, int nStart, int nEnd)
             cell.start = atom.start;
             cell.end = atom.start + nLength;
             cell.handle = m_pVecCandidateHandle[j];
-            cell.type = atom.type;
+            cell.type = bLetters ? 0 : atom.type;
             add(nRow, cell);
         }
     }

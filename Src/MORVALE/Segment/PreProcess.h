@@ -53,6 +53,9 @@ private:
     // Time units after a number atom; returns the index of the atom that
     // now holds the number (the previous one when it merged into a prefix).
     int NumberFollowUp(const char* sText, int nIndex);
+    // A fraction ending in the number atom nIndex becomes one atom; returns
+    // the index of the atom that now holds the number.
+    int FractionFollowUp(const char* sText, int nIndex);
     int UserWordLength(const char* sText, int nPos) const;
     int CharType(int nCode) const;
     void BuildGraph(const char* sText, int nStart, int nEnd);

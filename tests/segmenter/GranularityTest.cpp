@@ -1,0 +1,118 @@
+// The standard's granularity on the generated data folder (<build>/Data):
+// short texts worked out by hand, each with every word it must give. They
+// cover the builder's rules (numeral or demonstrative + measure split,
+// compounds of two words split, idioms and office names whole, 副 titles,
+// today's vocabulary, transliterated names) and the atoms (a year, a month,
+// a day or a clock time is a time word tagged t, a fraction one number;
+// letters joined to Chinese).
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CodeTrans/CodeTrans.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "TestSupport.h"
+
+namespace {
+
+std::string Gbk(const std::string& sUtf8)
+{
+    std::string s;
+    UTF8ToANSI(sUtf8.c_str(), s);
+    return s;
+}
+
+std::string Utf8(const std::string& sGBK)
+{
+    std::string s;
+    ANSIToUTF8(sGBK.c_str(), s);
+    return s;
+}
+
+std::vector<std::string> Items(const std::string& sText)
+{
+    std::vector<std::string> items;
+    std::istringstream in(sText);
+    for (std::string s; in >> s;) items.push_back(s);
+    return items;
+}
+
+class Granularity : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(KALPE_Init(qvtest::BinaryDir().c_str(), 0), 1) << g_sLastErrorMessage.str();
+        g_bLog = false;
+    }
+    void TearDown() override { KALPE_Exit(); }
+
+    // The words of a UTF-8 text joined by "|" (UTF-8).
+    static std::string Words(const char* sUtf8)
+    {
+        std::string s;
+        for (const std::string& w : Items(KALPE_ParagraphProcess(Gbk(sUtf8).c_str(), 0)))
+            s += (s.empty() ? "" : "|") + Utf8(w);
+        return s;
+    }
+    static std::string Tagged(const char* sUtf8) { return Utf8(KALPE_ParagraphProcess(Gbk(sUtf8).c_str(), 1)); }
+};
+
+TEST_F(Granularity, MeasureWordsAndCompoundsSplitIdiomsStay)
+{
+    const struct {
+        const char* sText;
+        const char* sWords;
+    } cases[] = {
+        {u8"那座山上有七只猴子。", u8"那|座|山上|有|七|只|猴子|。"},
+        {u8"第二批货物每斤五元。", u8"第二|批|货物|每|斤|五|元|。"},
+        {u8"这些人每天都来。", u8"这些|人|每天|都|来|。"},             // demonstratives that join
+        {u8"管理人员顺利完成了任务。", u8"管理|人员|顺利|完成|了|任务|。"},
+        {u8"家乡发生了翻天覆地的变化。", u8"家乡|发生|了|翻天覆地|的|变化|。"},
+        {u8"公安部发布了通知。", u8"公安部|发布|了|通知|。"},
+        {u8"副院长和总工程师来了。", u8"副院长|和|总工程师|来|了|。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Words(c.sText), c.sWords) << c.sText;
+}
+
+TEST_F(Granularity, YearsMonthsDaysAndClockTimesAreTimeWords)
+{
+    const struct {
+        const char* sText;
+        const char* sWords;
+    } cases[] = {
+        // The renderer joins the units of a date or a time into one item.
+        {u8"2023年4月9日上午9点30分开会。", u8"2023年4月9日|上午|9点30分|开会|。"},
+        {u8"他２０２３年毕业。", u8"他|２０２３年|毕业|。"},
+        {u8"二〇二三年十月", u8"二〇二三年|十月"},
+        {u8"列车于14:25发车。", u8"列车|于|14:25|发车|。"},
+        {u8"会议8:00:30开始。", u8"会议|8:00:30|开始|。"},
+        {u8"比分是3:100。", u8"比分|是|3|:|100|。"},    // no minutes: not a clock time
+        {u8"共有20年。", u8"共有|20|年|。"},           // two digits below 50: a count of years
+        {u8"增长百分之十五，约占三分之一。", u8"增长|百分之十五|，|约|占|三分之一|。"},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Words(c.sText), c.sWords) << c.sText;
+    const std::string sTagged = Tagged(u8"２０２３年，二〇二三年，14:25");
+    for (const char* s : {u8"２０２３年/t", u8"二〇二三年/t", u8"14:25/t"})
+        EXPECT_NE(sTagged.find(s), std::string::npos) << s << " in " << sTagged;
+}
+
+TEST_F(Granularity, LettersJoinChineseWordsOfTheDictionary)
+{
+    EXPECT_EQ(Words(u8"他买了一件T恤。"), u8"他|买|了|一|件|T恤|。");
+    // A letter run before no dictionary word stays a word of its own.
+    EXPECT_EQ(Words(u8"用Python写程序。"), u8"用|Python|写|程序|。");
+}
+
+#ifdef QV_HAVE_CEDICT
+TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
+{
+    EXPECT_EQ(Words(u8"网红在直播间带货。"), u8"网红|在|直播间|带货|。");
+    EXPECT_EQ(Words(u8"他买了一个充电宝。"), u8"他|买|了|一|个|充电宝|。");
+    EXPECT_EQ(Words(u8"秘书长古特雷斯发表讲话。"), u8"秘书长|古特雷斯|发表|讲话|。");
+}
+#endif
+
+}  // namespace
