@@ -1,7 +1,8 @@
 #!/bin/sh
 # Scores the segmenter on the gold set (tests/data/gold) with the generated
 # data folder, once with the word-pair table and once with an empty one, and
-# prints a Markdown table for NOTES.md.
+# prints a Markdown table for NOTES.md; then the tagging figures of both
+# halves of the tagged set.
 #
 #   Tools/quality-report.sh [BUILD_DIR]      (default: build)
 set -eu
@@ -37,3 +38,21 @@ echo
 echo "Gold set: $(value sentences "$f") sentences, $(value 'gold words' "$f") words;" \
      "out-of-vocabulary rate $(pct "$(value 'OOV rate' "$f")") ($(value 'OOV words' "$f") words" \
      "not in jieba's dict.txt and longer than one character)."
+
+# Tagging: both halves of the tagged set (tests/data/tagged; the report half
+# is never used for tuning).
+tagged=$top/tests/data/tagged
+for half in report tune; do
+  "$eval" --data "$build/Data" --tagged "$tagged/$half.txt" --confusions 8 >"$work/tag-$half"
+done
+echo
+echo "| tagged half | sentences | words | tag accuracy (right boundaries) | joint word+tag accuracy |"
+echo "|---|---|---|---|---|"
+for half in report tune; do
+  f=$work/tag-$half
+  echo "| $half | $(value sentences "$f") | $(value 'gold words' "$f") | $(pct "$(value 'tag accuracy' "$f")")" \
+       "($(value 'tag correct' "$f") of $(value 'matched words' "$f")) | $(pct "$(value 'joint accuracy' "$f")") |"
+done
+echo
+echo "Top confusions (gold -> output), report half:" \
+     "$(sed -n 's/^confusion: //p' "$work/tag-report" | paste -sd ';' - | sed 's/;/; /g')."
