@@ -294,6 +294,9 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
             }
         }
         if (!bOther || mapNew.find(nMain) == mapNew.end()) continue;
+        // The dictionary tag stays the word's first tag.
+        for (auto& t : mapNew)
+            if (t.first != nMain && t.second >= mapNew[nMain]) t.second = std::max(1LL, mapNew[nMain] - 1);
         mapTags.swap(mapNew);
         ++nSpread;
     }
