@@ -30,7 +30,7 @@ tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_C
   cluster_ClusterInterfaceTest
   checker_SearchClientTest checker_ID2MessageTest checker_Num2FontSizeTest
   layersort_LayerSortApiThreadTest
-  template_FormatCheckTest
+  template_FormatCheckTest template_BuiltReportTest
   classifier_ClassifierAPITest
   termsweep_ConcurrentRealTest termsweep_QSConcurrentTest
   vexlo_BatchThreadTest audit_AuditThreadTest moodlens_MoodLensConcurrentTest

@@ -138,9 +138,9 @@ int QS_ScanAddStat(const char* sResultFile, int handle);
 /*
  * Scans every file under sInputDirPath whose extension is in sFilter
  * (";"-separated, NULL or "": every format the extractor reads) on
- * nThreadCount worker threads, each file into sResultPath as
- * "<name>.qs" (same-named files get "<name>.2.qs" and so on; an existing
- * file is never overwritten), then merges: "KeyStat.xls" (this scan's
+ * nThreadCount worker threads, each file with a hit line into sResultPath
+ * as "<name>.qs" (same-named files get "<name>.2.qs" and so on; an existing
+ * file is never overwritten; a file without one gets none), then merges: "KeyStat.xls" (this scan's
  * statistics) and "Result.xls" (every result, highest score first). With
  * scan_mode other than 0, each worker writes detail texts into one file of
  * its own instead. An empty sInputDirPath resumes the latest unfinished

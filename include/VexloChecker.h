@@ -119,7 +119,12 @@ const char* PRAVOC_GetTemplate(int nTemplateID);
 size_t PRAVOC_GetTemplateCount(void);
 const char* PRAVOC_GetTemplateList(int docType, const char* sOrgnization);
 
-/* ---- audit and extraction rules (0 or null without the rule manager) ---- */
+/* ---- audit and extraction rules (0 or null without the rule manager) ----
+ * The rule manager of the data folder holds one rule set per report type
+ * (`type`/`nType`); a call naming a new type creates its empty set. Rule
+ * texts in are UTF-8 (GBK is taken as it stands); the texts returned are
+ * UTF-8 copies kept by the library until PRAVOC_Exit (or 10,000 later
+ * such texts). */
 
 int PRAVOC_AddAuditRule(const char* sAuditRule, int nType);
 int PRAVOC_ImportQOBRules(const char* sRuleFile, bool bOverwrite, int nType);

@@ -5,6 +5,15 @@
 
 #include "Docx/DocxParser.h"
 
+namespace {
+
+bool IsFigureOrTable(int32_t nLevel) {
+    return nLevel == PARA_LEVEL_FIGURE || nLevel == PARA_LEVEL_FIGURE_CAPTION || nLevel == PARA_LEVEL_TABLE ||
+           nLevel == PARA_LEVEL_TABLE_CAPTION;
+}
+
+}  // namespace
+
 void CDocxParser::BuildContent() {
     m_vecFormulaIndex.clear();
     bool bFrontPage = true;
@@ -14,6 +23,16 @@ void CDocxParser::BuildContent() {
         _tParaIndex loc;
         loc.para_index = static_cast<uint32_t>(i);
         m_mapParaId2Index.emplace(m_vecParagraph[i].id, loc);
+    };
+
+    // A figure or table among the lines stands inside the contents: the
+    // lines after it still belong to them.
+    auto isLine = [this](size_t k) {
+        return k < m_vecParagraph.size() && m_vecParagraph[k].level >= 5 && !m_vecParagraph[k].text.empty();
+    };
+    auto pastFigures = [this](size_t k) {
+        while (k < m_vecParagraph.size() && IsFigureOrTable(m_vecParagraph[k].level)) ++k;
+        return k;
     };
 
     for (size_t i = 0; i < m_vecParagraph.size(); ++i) {
@@ -30,13 +49,18 @@ void CDocxParser::BuildContent() {
             if (para.level == PARA_LEVEL_FORMULA_INDEX) m_vecFormulaIndex.push_back(static_cast<int32_t>(i));
             continue;
         }
-        if (m_vecContentStruct.empty() && para.level >= 5 && i + 1 < m_vecParagraph.size() &&
-            m_vecParagraph[i + 1].level >= 5 && !m_vecParagraph[i + 1].text.empty()) {
+        if (m_vecContentStruct.empty() && para.level >= 5 && isLine(pastFigures(i + 1))) {
             size_t j = i;
-            for (; j < m_vecParagraph.size() && m_vecParagraph[j].level >= 5 && !m_vecParagraph[j].text.empty(); ++j) {
+            while (isLine(j)) {
                 m_vecParagraph[j].level = PARA_LEVEL_CONTENT1;
                 m_vecContentStruct.push_back(static_cast<int32_t>(j));
                 enterBody(j);
+                const size_t k = pastFigures(j + 1);
+                if (!isLine(k)) {
+                    ++j;
+                    break;
+                }
+                for (++j; j < k; ++j) enterBody(j);
             }
             i = j - 1;
             continue;

@@ -127,6 +127,9 @@ void CDocxParser::ExtractStyles() {
 
         InheritStyle(style, sBase);
         if (style.level >= 1 && style.level <= 3 && !sId.empty()) m_mapStyleId2Level[sId] = style.level;
+        // Contents lines by their style: LibreOffice writes them without a
+        // PAGEREF field.
+        if (strncasecmp(sName.c_str(), "toc ", 4) == 0 && !sId.empty()) m_mapStyleId2Level[sId] = PARA_LEVEL_CONTENT1;
         if (style.font_size >= 1) m_mapStyleId2Style[sId] = style;
         p = end;
     }

@@ -8,7 +8,6 @@
 #include "QOB/AuditText.h"
 #include "QOB/QOB.h"
 #include "QOB/QOBAgentUtil.h"
-#include "QOB/QOBRuleWords.h"
 #include "Utility/BinaryFile.h"
 #include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
@@ -252,7 +251,6 @@ int CAudit::Load()
 {
     const int nQOB = m_pQOB->Load();
     if (nQOB < 0) return nQOB;
-    ShareRuleWords(*m_pQOB);
     std::string sPath;
     m_pQOB->GetFilename(sPath, "audit");
     return Load(sPath.c_str());

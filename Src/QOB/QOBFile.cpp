@@ -7,6 +7,7 @@
 
 #include <json/json.h>
 
+#include "QOB/QOBRuleWords.h"
 #include "Utility/BinaryFile.h"
 #include "Utility/Global.h"
 #include "Utility/IntArray.h"
@@ -161,6 +162,7 @@ int CQOB::Load(const char* sFilename)
     fresh.RebuildCustomActions();
     Swap(fresh);
     ++m_nBuild;
+    ShareRuleWords(*this);
     return 1;
 }
 

@@ -2,10 +2,10 @@
 #define QV_QOB_QOBRULEWORDS_H
 
 // The rule words of a loaded rule set for the segmenter. A compilation feeds
-// them to the segmenter's field dictionary; a set loaded from its files in a
-// process whose segmenter never saw that compilation (a data folder made at
-// build time) adds them here as in-memory user words tagged "QOB", so that a
-// rule word the segmenter would split stays one token.
+// them to the segmenter's field dictionary; CQOB::Load gives those of a set
+// read from its files (a data folder made at build time, whose compilation
+// this process's segmenter never saw) as in-memory user words tagged "QOB",
+// so that a rule word the segmenter would split stays one token.
 
 #include <cstddef>
 

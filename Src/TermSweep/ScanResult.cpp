@@ -212,10 +212,11 @@ bool _tScanResult::ReadJson(const Json::Value& value)
 bool _tScanResult::ReadJson(const char* sJson)
 {
     Json::Value value;
-    Json::CharReaderBuilder builder;
     std::string sErrors;
     const char* pBegin = sJson ? sJson : "";
-    std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
+    // One reader per thread: a merge reads records by the thousand, and
+    // building a reader costs more than reading a record.
+    thread_local std::unique_ptr<Json::CharReader> reader(Json::CharReaderBuilder().newCharReader());
     if (!reader->parse(pBegin, pBegin + std::strlen(pBegin), &value, &sErrors)) {
         g_sLastErrorMessage = "Cannot read the scan result: " + sErrors;
         WriteError(g_sLastErrorMessage.str());

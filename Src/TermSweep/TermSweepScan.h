@@ -16,6 +16,9 @@
 struct CTermSweep::Context {
     CTermSweepData::CReader set;
     std::shared_ptr<const CTermSweepTables> global;
+    // The last text whose pinyin scan counted no hit: the shape-variant
+    // rescan would scan it again.
+    std::string sPinyinWithoutHit;
 
     explicit Context(const CTermSweepData& data);
 };

@@ -13,6 +13,8 @@ namespace {
 
 const char kSoundMark[] = "[音变]";
 
+char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 }  // namespace
 
 std::string CTermSweep::Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode)
@@ -60,6 +62,7 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     const int nLineID = result.line_id;
     result.reset();
     result.line_id = nLineID;
+    if (!ctx.sPinyinWithoutHit.empty() && ctx.sPinyinWithoutHit == sText) return std::string();
     const std::shared_ptr<CKeyTables>& pTables = ctx.set.Tables();
     if (!ctx.global || !ctx.global->pPinyin || !pTables || !pTables->m_pPY2Word || !pTables->m_pPY2Word->m_pSrcDict)
         return std::string();
@@ -68,10 +71,16 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
 
     std::string sPinyin, sInitials;
     std::vector<_TermPositionPair> vecPairs;
+    const size_t nTextLen = std::strlen(sText);
+    vecPairs.reserve(nTextLen);
+    sPinyin.reserve(nTextLen * 3);
     ctx.global->pPinyin->Hanzi2Pinyin(sText, sPinyin, sInitials, vecPairs);
     std::vector<_stTermPosition> vecHits;
     py2word.m_pSrcDict->MMScanPosition(sPinyin.c_str(), vecHits, 2);
-    if (vecHits.empty()) return std::string();
+    if (vecHits.empty()) {
+        ctx.sPinyinWithoutHit = sText;
+        return std::string();
+    }
 
     const bool bDetails = nMode != 3;
     const size_t nLen = sPinyin.size();
@@ -80,9 +89,16 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     // The test of a short form reads the whole text: once per form, so that
     // a long text with many short hits stays linear.
     std::unordered_map<std::string, bool> mapShortForms;
+    // A short form must stand in the text itself: its first byte (in lower
+    // case) is looked up here first, as most texts hold no Latin letter and
+    // the short forms of the pinyin text hit everywhere.
+    bool bInText[256] = {false};
+    for (const char* p = sText; *p; ++p) bInText[static_cast<unsigned char>(LowerAscii(*p))] = true;
     for (size_t i = 0; i < vecHits.size(); ++i) {
         _stTermPosition& hit = vecHits[i];
-        const std::string sForm = py2word.m_pSrcWordList->GetWord(hit.nHandle);
+        const char* sFormText = py2word.m_pSrcWordList->GetWord(hit.nHandle);
+        if (hit.nWordLen < 4 && !bInText[static_cast<unsigned char>(sFormText[0])]) continue;
+        const std::string sForm = sFormText;
         // A short form counts only where the text itself writes it apart.
         if (hit.nWordLen < 4) {
             auto it = mapShortForms.find(sForm);
@@ -127,5 +143,6 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
         }
     }
     result.illegal.scan_val *= 1.5;
+    if (result.illegal.hit_count == 0) ctx.sPinyinWithoutHit = sText;
     return Json(ctx, result);
 }

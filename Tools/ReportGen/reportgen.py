@@ -70,6 +70,53 @@ def png(width, height, seed):
             chunk(b"IDAT", raw) + chunk(b"IEND", b""))
 
 
+DIGITS = "零壹贰叁肆伍陆柒捌玖"
+
+
+def capital_amount(yuan):
+    """An integer amount below 10^8 yuan in capital numerals, as contracts write it."""
+    def four(n):
+        out, zero = "", False
+        for value, unit in ((1000, "仟"), (100, "佰"), (10, "拾"), (1, "")):
+            d = n // value % 10
+            if d:
+                out += ("零" if zero and out else "") + DIGITS[d] + unit
+                zero = False
+            else:
+                zero = True
+        return out
+    high, low = divmod(yuan, 10000)
+    text = four(high) + "万" if high else ""
+    if low:
+        text += ("零" if high and low < 1000 else "") + four(low)
+    return text + "元整"
+
+
+def identity_number(base17):
+    """A resident identity number with its check digit."""
+    weights = [7, 9, 10, 5, 8, 4, 2, 1, 6, 3, 7, 9, 10, 5, 8, 4, 2]
+    total = sum(int(c) * w for c, w in zip(base17, weights))
+    return base17 + "10X98765432"[total % 11]
+
+
+def contract(rnd, seed, building, client, org, faults):
+    """The commission's contract data on the cover. With faults the amount in
+    capital numerals differs, the signing date does not exist, the identity
+    number's check digit is wrong and the client's name is shortened at its
+    seal."""
+    fee = rnd.randint(12, 98) * 500
+    year = 2020 + seed % 5
+    number = identity_number("1101011990030%d12%d" % (seed % 10, seed % 7))
+    lines = ["项目名称：%s消防检测项目" % building,
+             "甲方：%s" % client,
+             "乙方：%s" % org,
+             "合同金额：人民币%d元，大写金额：%s。" % (fee, capital_amount(fee - 500 if faults else fee)),
+             "签订日期：%d年%s日" % (year, "2月30" if faults else "2月28"),
+             "项目负责人：王明",
+             "负责人身份证号：%s" % (number[:-1] + ("1" if number[-1] != "1" else "2") if faults else number)]
+    return [line + "\n" for line in lines]
+
+
 def standards():
     rows = []
     with open(os.path.join(HERE, "standards.txt"), encoding="utf-8") as f:
@@ -92,6 +139,7 @@ def report(pages, seed, faults, figure):
     out.append("委托单位：%s\n" % client)
     out.append("检测单位：%s\n" % org)
     out.append("检测日期：%d年%d月%d日\n" % (2020 + seed % 5, 1 + seed % 12, 1 + seed % 28))
+    out.extend(contract(random.Random(seed * 7919 + 1), seed, building, client, org, faults))
 
     chapters = 2 + max(2, (pages - 3) // 2)  # about two pages a chapter
     fault_chapter = 3 if faults else -1
@@ -151,7 +199,9 @@ def report(pages, seed, faults, figure):
     out.append("# %d 检测结论\n" % (chapters + 1))
     out.append("经检测，%s的建筑消防设施%s。建议委托单位对检测中发现的问题及时整改，并按照《%s》%s的要求"
                "定期进行维护保养。\n" % (building, "基本符合要求" if faults else "符合要求", stds[7][0], stds[7][1]))
-    out.append("检测单位（盖章）：%s\n" % org)
+    out.append("检测单位：%s（盖章）\n" % org)
+    if faults:
+        out.append("甲方（盖章）：%s物业管理公司\n" % client[:-len("物业管理有限公司")])
     return "\n".join(out)
 
 

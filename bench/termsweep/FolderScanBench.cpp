@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 #include <dirent.h>
 #include <fcntl.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +33,13 @@ void WriteFile(const std::string& sPath, const std::string& sData)
     if (!fp) return;
     fwrite(sData.data(), 1, sData.size(), fp);
     fclose(fp);
+}
+
+double ProcessCpuSeconds()
+{
+    rusage ru;
+    getrusage(RUSAGE_SELF, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
 }
 
 std::string Tree() { return std::string(kWorkDir) + "/tree"; }
@@ -63,8 +71,11 @@ bool Prepare()
     if (DIR* d = opendir(sGenerated.c_str())) {
         while (dirent* e = readdir(d)) {
             const std::string sName = e->d_name;
-            if (sName != "." && sName != ".." && sName != "TermSweeper")
-                symlink((sGenerated + "/" + sName).c_str(), (Root() + "/Data/" + sName).c_str());
+            if (sName == "." || sName == ".." || sName == "TermSweeper") continue;
+            // A link left by a run from another build tree is replaced.
+            const std::string sLink = Root() + "/Data/" + sName;
+            unlink(sLink.c_str());
+            symlink((sGenerated + "/" + sName).c_str(), sLink.c_str());
         }
         closedir(d);
     }
@@ -120,16 +131,21 @@ void BM_FolderScanMode0(benchmark::State& state)
     }
     const int nThreads = static_cast<int>(state.range(0));
     const std::string sDest = std::string(kWorkDir) + "/dest" + std::to_string(nThreads);
+    // Processor time of the whole process (user and system) inside the scans:
+    // on a shared machine the wall time says more about the other users.
+    double dCpu = 0;
     for (auto _ : state) {
         system_run({"rm", "-rf", sDest}, nullptr, nullptr);
         RemoveRunLogs();
         int nWalked = 0;
+        const double dCpu0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         {
             QuietStdout quiet;
             nWalked = QS_ScanDir(Tree().c_str(), sDest.c_str(), "txt", nThreads, 0, 0);
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
+        dCpu += ProcessCpuSeconds() - dCpu0;
         if (nWalked != static_cast<int>(kFiles)) {
             state.SkipWithError("the folder scan did not walk every file");
             return;
@@ -137,6 +153,7 @@ void BM_FolderScanMode0(benchmark::State& state)
     }
     state.counters["files_per_s"] = benchmark::Counter(static_cast<double>(kFiles) * state.iterations(),
                                                        benchmark::Counter::kIsRate);
+    state.counters["cpu_s"] = dCpu / state.iterations();
 }
 
 void BM_PeerGrep(benchmark::State& state)

@@ -9,13 +9,17 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
+
+#include <time.h>
 
 #include <atomic>
 #include <chrono>
 #include <thread>
 #include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -32,6 +36,21 @@
 namespace {
 
 const char* const kWorkDir = "/tmp/qv-tsbench";
+
+// User and system time of the finished child processes.
+double ChildrenCpuSeconds()
+{
+    rusage ru;
+    getrusage(RUSAGE_CHILDREN, &ru);
+    return ru.ru_utime.tv_sec + ru.ru_stime.tv_sec + (ru.ru_utime.tv_usec + ru.ru_stime.tv_usec) / 1e6;
+}
+
+int64_t ThreadCpuNs()
+{
+    timespec ts;
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &ts);
+    return static_cast<int64_t>(ts.tv_sec) * 1000000000 + ts.tv_nsec;
+}
 
 void WriteFile(const std::string& sPath, const std::string& sData)
 {
@@ -61,8 +80,11 @@ struct Scanner {
             if (DIR* d = opendir(sGenerated.c_str())) {
                 while (dirent* e = readdir(d)) {
                     const std::string sName = e->d_name;
-                    if (sName != "." && sName != ".." && sName != "TermSweeper")
-                        symlink((sGenerated + "/" + sName).c_str(), (sRoot + "/Data/" + sName).c_str());
+                    if (sName == "." || sName == ".." || sName == "TermSweeper") continue;
+                    // A link left by a run from another build tree is replaced.
+                    const std::string sLink = sRoot + "/Data/" + sName;
+                    unlink(sLink.c_str());
+                    symlink((sGenerated + "/" + sName).c_str(), sLink.c_str());
                 }
                 closedir(d);
             }
@@ -107,22 +129,40 @@ void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
     std::vector<std::unique_ptr<CTermSweep>> vecSweeps;
     for (size_t t = 0; t < nThreads; ++t) vecSweeps.emplace_back(new CTermSweep(TheScanner().pSet.get()));
     std::atomic<size_t> nHits{0};
+    // Processor time of the scanning threads: on a shared machine the wall
+    // time says more about the other users than about the scan.
+    std::atomic<int64_t> nCpuNs{0};
     for (auto _ : state) {
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::thread> vecThreads;
         for (size_t t = 0; t < nThreads; ++t)
             vecThreads.emplace_back([&, t] {
+                const int64_t nCpu0 = ThreadCpuNs();
                 size_t nFound = 0;
                 for (size_t i = vecParas.size() * t / nThreads; i < vecParas.size() * (t + 1) / nThreads; ++i) {
                     _tScanResult result;
                     nFound += vecSweeps[t]->ScanDetail(vecParas[i].c_str(), result, nMode)[0] != 0;
                 }
                 nHits += nFound;
+                nCpuNs += ThreadCpuNs() - nCpu0;
             });
         for (std::thread& th : vecThreads) th.join();
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());
     }
     state.SetBytesProcessed(static_cast<int64_t>(bUTF8 ? text.nUTF8 : text.nGBK) * state.iterations());
+    // QV_TSBENCH_DUMP=<prefix>: every paragraph's result text into
+    // <prefix>.mode<N>, one a line, to check that a faster scan finds the same.
+    if (const char* sDump = getenv("QV_TSBENCH_DUMP")) {
+        std::string sAll;
+        for (const std::string& sPara : vecParas) {
+            _tScanResult result;
+            sAll += vecSweeps[0]->ScanDetail(sPara.c_str(), result, nMode);
+            sAll += '\n';
+        }
+        WriteFile(std::string(sDump) + ".mode" + std::to_string(nMode), sAll);
+    }
+    state.counters["cpu_MB_per_s"] =
+        static_cast<double>(bUTF8 ? text.nUTF8 : text.nGBK) * state.iterations() / 1e6 / (nCpuNs / 1e9);
     state.counters["paragraphs_hit"] = static_cast<double>(nHits) / state.iterations();
 }
 
@@ -133,10 +173,13 @@ void BM_Mode0Utf8Code1(benchmark::State& state) { Scan(state, 1, 0, true); }
 void Peer(benchmark::State& state, const std::vector<std::string>& vecArgs)
 {
     const benchtext::Corpus& text = benchtext::Text();
+    double dCpu = 0;
     for (auto _ : state) {
         std::string sOut;
+        const double dCpu0 = ChildrenCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         const int nRun = system_run(vecArgs, nullptr, &sOut);
+        dCpu += ChildrenCpuSeconds() - dCpu0;
         const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         if (nRun != 1) {
             state.SkipWithError("the peer did not run");
@@ -146,6 +189,7 @@ void Peer(benchmark::State& state, const std::vector<std::string>& vecArgs)
         state.counters["matches"] = static_cast<double>(std::count(sOut.begin(), sOut.end(), '\n'));
     }
     state.SetBytesProcessed(static_cast<int64_t>(text.nUTF8) * state.iterations());
+    state.counters["cpu_MB_per_s"] = static_cast<double>(text.nUTF8) * state.iterations() / 1e6 / dCpu;
 }
 
 std::string PeerTerms()

@@ -105,12 +105,8 @@ TEST_F(DocxImportTest, PictureBecomesAPackageWithAFigure) {
 // Every page renders in a real browser. Outside CI, skipped where Chromium
 // is absent; CI installs it, so there its absence fails.
 TEST_F(DocxImportTest, PagesRenderInHeadlessChromium) {
-    const char* sCI = std::getenv("CI");
-    const bool bInCI = sCI && *sCI && std::string(sCI) != "false" && std::string(sCI) != "0";
-    const char* sBrowser = nullptr;
-    for (const char* s : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
-        if (access(s, X_OK) == 0) sBrowser = s;
-    if (!sBrowser) {
+    const bool bInCI = qvtest::InCI();
+    if (!qvtest::ChromiumPath()) {
         if (bInCI) FAIL() << "Chromium is not installed (Debian package chromium)";
         GTEST_SKIP() << "Chromium is not installed";
     }
@@ -125,13 +121,7 @@ TEST_F(DocxImportTest, PagesRenderInHeadlessChromium) {
     const char* pPage = parser.OutputHtmlPages();
     ASSERT_NE(nullptr, pPage);
     std::string sShot = dir.File("shot.png");
-    std::vector<std::string> vecArgs = {sBrowser, "--headless", "--disable-gpu", "--no-first-run",
-                                        "--disable-background-networking", "--disable-component-update",
-                                        "--disable-sync", "--user-data-dir=" + dir.File("profile"),
-                                        "--screenshot=" + sShot, "--window-size=1000,1400"};
-    if (geteuid() == 0) vecArgs.push_back("--no-sandbox");
-    vecArgs.push_back(std::string("file://") + pPage);
-    EXPECT_EQ(1, system_run(vecArgs));
+    EXPECT_TRUE(qvtest::ChromiumScreenshot(pPage, sShot, dir.File("profile")));
     std::string sPng = qvtest::ReadAll(sShot);
     ASSERT_GT(sPng.size(), 1000u);
     EXPECT_EQ(0u, sPng.find("\x89PNG"));

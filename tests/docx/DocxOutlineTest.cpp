@@ -125,6 +125,26 @@ TEST(DocxOutline, OnlyTheFirstRunOfDeepLinesIsTheTableOfContents) {
     EXPECT_EQ((std::vector<int32_t>{12}), parser.m_vecDocStruct);
 }
 
+TEST(DocxOutline, FiguresAndTablesAmongContentsLines) {
+    // Lines, a figure with its caption, a line, a table, a line; then a
+    // figure after the last line, which stays outside.
+    CDocxParser parser;
+    parser.m_vecParagraph = {P(10, "a . 1", 13), P(0, "", PARA_LEVEL_FIGURE), P(20, "pic", PARA_LEVEL_FIGURE_CAPTION),
+                             P(30, "b . 2", 13), P(0, "", PARA_LEVEL_TABLE),  P(40, "c . 3", 13),
+                             P(1, "", PARA_LEVEL_FIGURE), P(50, "Intro", 1)};
+    parser.BuildContent();
+    EXPECT_EQ((std::vector<int32_t>{0, 3, 5}), parser.m_vecContentStruct);
+    EXPECT_EQ((std::vector<int32_t>{7}), parser.m_vecDocStruct);
+    EXPECT_EQ(PARA_LEVEL_FIGURE, parser.m_vecParagraph[1].level);
+
+    // One line, then a figure and no further line: no contents.
+    CDocxParser lone;
+    lone.m_vecParagraph = {P(10, "a . 1", 13), P(0, "", PARA_LEVEL_FIGURE), P(50, "Intro", 1)};
+    lone.BuildContent();
+    EXPECT_TRUE(lone.m_vecContentStruct.empty());
+    EXPECT_EQ(0, lone.m_vecParagraph[0].level);
+}
+
 TEST(DocxOutline, ChapterLookups) {
     CDocxParser parser;
     parser.m_vecChapterParaIndex = {100, 900};

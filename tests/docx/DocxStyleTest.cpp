@@ -157,6 +157,18 @@ TEST(DocxStyle, TableOfContentsAndFormulaLines) {
     EXPECT_EQ(PARA_LEVEL_CONTENT1, parser.m_vecParagraph[0].level);
     EXPECT_EQ((std::vector<int32_t>{0, 1}), parser.m_vecContentStruct);
     EXPECT_EQ((std::vector<int32_t>{2}), parser.m_vecDocStruct);
+
+    // Lines of a "toc N" style are contents without a page-reference field.
+    CDocxParser styled;
+    qvtest::TempDir dir2;
+    const std::string sStyles =
+        "<?xml version=\"1.0\"?><w:styles><w:style w:type=\"paragraph\" w:styleId=\"Contents1\">"
+        "<w:name w:val=\"TOC 1\"/></w:style></w:styles>";
+    const std::string sLine = Para("Intro\t3", "<w:pStyle w:val=\"Contents1\"/>");
+    ASSERT_EQ(1, ParseBody(styled, dir2, sLine + sLine + Para("Intro", "<w:outlineLvl w:val=\"0\"/>"),
+                           {{"word/styles.xml", sStyles}}));
+    EXPECT_EQ((std::vector<int32_t>{0, 1}), styled.m_vecContentStruct);
+    EXPECT_EQ((std::vector<int32_t>{2}), styled.m_vecDocStruct);
 }
 
 TEST(DocxStyle, HeadersAndFootersByPartNumber) {

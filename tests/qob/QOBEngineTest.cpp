@@ -45,7 +45,7 @@ TEST(RuleEngine, StartInstancesAndStop)
     EXPECT_EQ(1, QOB_NewInstance(7));
     ASSERT_TRUE(GetQOBWorker(1));
     EXPECT_EQ(4u, GetQOBWorker(1)->m_nRuleCount);
-    EXPECT_EQ(2, QOB_NewInstance(8));  // no file: an empty set
+    EXPECT_EQ(2, QOB_NewInstance(98));  // no file: an empty set
     EXPECT_EQ(0u, GetQOBWorker(2)->m_nRuleCount);
 
     EXPECT_EQ(1, QOB_DeleteInstance(1));

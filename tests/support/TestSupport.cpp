@@ -6,6 +6,9 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <vector>
+
+#include <unistd.h>
 
 #include "Utility/Process.h"
 
@@ -64,6 +67,32 @@ std::set<std::string> ExportedSymbols(const std::string& sLibrary)
         if (!bSanitizer) names.insert(sName);
     }
     return names;
+}
+
+const char* ChromiumPath()
+{
+    for (const char* s : {"/usr/bin/chromium", "/usr/bin/chromium-browser"})
+        if (access(s, X_OK) == 0) return s;
+    return nullptr;
+}
+
+bool ChromiumScreenshot(const std::string& sPage, const std::string& sPng, const std::string& sProfile)
+{
+    const char* sBrowser = ChromiumPath();
+    if (!sBrowser) return false;
+    std::vector<std::string> vecArgs = {sBrowser, "--headless", "--disable-gpu", "--no-first-run",
+                                        "--disable-background-networking", "--disable-component-update",
+                                        "--disable-sync", "--user-data-dir=" + sProfile,
+                                        "--screenshot=" + sPng, "--window-size=1000,1400"};
+    if (geteuid() == 0) vecArgs.push_back("--no-sandbox");
+    vecArgs.push_back("file://" + sPage);
+    return system_run(vecArgs) == 1;
+}
+
+bool InCI()
+{
+    const char* sCI = std::getenv("CI");
+    return sCI && *sCI && std::string(sCI) != "false" && std::string(sCI) != "0";
 }
 
 }  // namespace qvtest

@@ -61,6 +61,14 @@ std::string BinaryDir();
 // without the linker's and the sanitizers' own; empty when nm fails.
 std::set<std::string> ExportedSymbols(const std::string& sLibrary);
 
+// Headless Chromium (Debian's "chromium"): its path, or null where it is
+// not installed; and a screenshot of a page (a file path) written to sPng
+// with a private profile under sProfile. False when the browser did not run.
+const char* ChromiumPath();
+bool ChromiumScreenshot(const std::string& sPage, const std::string& sPng, const std::string& sProfile);
+// True when the CI variable says the run is CI's (there a missing tool fails).
+bool InCI();
+
 }  // namespace qvtest
 
 #endif

@@ -5,42 +5,14 @@
 #include "Docx/DocxParser.h"
 #include "Docx/PaperParse.h"
 #include "ModelBuilder.h"
-#include "QOB/QOB.h"
-#include "QOB/QOBAgent.h"
-#include "Utility/PDAT.h"
-#include "Utility/WordList.h"
+#include "PaperRules.h"
 #include "VexloChecker/Checker/CheckResult.h"
 
 namespace {
 
-const char* const kKeys[] = {"paper_abstract_cn", "paper_keyword_cn", "paper_abstract_en", "paper_keyword_en",
-                             "paper_reference_caption", "paper_acknowledge_caption", "paper_zzxm_val",
-                             "paper_zy_val", "paper_daoshi_val"};
-
 class PaperTest : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
-        // A rule set that knows the element keys and their display names (GBK).
-        rules.m_pAttributeDict.reset(new CPDAT(CPDAT::MODE_GBK));
-        rules.m_pAttributeDict->AddWordInit();
-        for (const char* sKey : kKeys) rules.m_pAttributeDict->AddWord(sKey);
-        rules.m_pAttributeDict->AddWordComplete();
-        rules.m_pAttriNameWordList.reset(new CWordList(false));
-        rules.m_pAttriNameWordList->AddWordInit();
-        rules.m_pAttriNameWordList->AddWord("中文摘要", rules.GetKeyId("paper_abstract_cn"));
-        rules.m_pAttriNameWordList->AddWord("英文摘要", rules.GetKeyId("paper_abstract_en"));
-        rules.m_pAttriNameWordList->AddWordComplete();
-    }
-    // The value of a key found in the body paragraph at nIndex.
-    void Value(const char* sKey, int nIndex)
-    {
-        _tKeyVal kv;
-        kv.key_name_id = rules.GetKeyId(sKey);
-        kv.para_id = doc.Id(nIndex);
-        kv.key_value = parser.m_vecParagraph[nIndex].text;
-        agent.m_vecSingleKeyVal.push_back(kv);
-    }
+    void Value(const char* sKey, int nIndex) { paper.Value(parser, sKey, nIndex); }
     int Thesis(bool bEnglish)
     {
         nTitle = doc.Add(u8"封面题目", 1);
@@ -74,8 +46,9 @@ protected:
     }
     int Level(int nIndex) const { return parser.m_vecParagraph[nIndex].level; }
 
-    CQOB rules{nullptr, 6};
-    CQOBAgent agent{&rules};
+    tmpltest::PaperRules paper;
+    CQOB& rules = paper.rules;
+    CQOBAgent& agent = paper.agent;
     CDocxParser parser;
     tmpltest::ModelBuilder doc{parser};
     CCheckResult results;

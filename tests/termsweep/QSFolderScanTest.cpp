@@ -184,18 +184,11 @@ TEST_F(QSFolderScan, TwentyFiveEncipheredFilesDecipher)
     EXPECT_EQ(QS_Decrypt(qs.Folder("none").c_str(), sOut.c_str()), 0);
 }
 
-// A run killed midway by its own hand in a child process, then resumed here:
-// every file's results come out once; another run's log is not looked at.
-TEST(QSFolderScanResume, AKilledRunResumes)
+// Scans the folder in a child process that kills itself once 10 result files
+// are there; sSource holds nFiles files.
+void RunKilledMidway(tstest::RealFolder& folder, const std::string& sSource, const std::string& sDest, int nFiles)
 {
-    tstest::RealFolder folder;
-    const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
-    mkdir(sSource.c_str(), 0755);
-    const int nFiles = 40;
-    for (int i = 0; i < nFiles; ++i)
-        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
     const std::string sTerms = folder.TermFile("qs-terms.txt");
-
     const pid_t pid = fork();
     ASSERT_GE(pid, 0);
     if (pid == 0) {
@@ -215,6 +208,21 @@ TEST(QSFolderScanResume, AKilledRunResumes)
     const size_t nLeft = Names(sDest, ".qs").size();
     ASSERT_GE(nLeft, 10u);
     ASSERT_LT(nLeft, static_cast<size_t>(nFiles));
+}
+
+// A run killed midway by its own hand in a child process, then resumed here:
+// every file's results come out once; another run's log is not looked at.
+TEST(QSFolderScanResume, AKilledRunResumes)
+{
+    tstest::RealFolder folder;
+    const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
+    mkdir(sSource.c_str(), 0755);
+    const int nFiles = 40;
+    for (int i = 0; i < nFiles; ++i)
+        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
+    const std::string sTerms = folder.TermFile("qs-terms.txt");
+    RunKilledMidway(folder, sSource, sDest, nFiles);
+    if (HasFatalFailure()) return;
 
     ASSERT_EQ(QS_Init(folder.Root().c_str(), 0), 1);
     g_bLog = false;
@@ -232,6 +240,29 @@ TEST(QSFolderScanResume, AKilledRunResumes)
     EXPECT_FALSE(Exists(folder.dir.File("other")));
     // The run is finished now: nothing is left to resume.
     EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 4, 0, 0), 0);
+    QS_Exit();
+}
+
+// Files changed after the kill, now without a hit: the resumed run makes no
+// result file for them, and what the killed run wrote for them is not merged.
+TEST(QSFolderScanResume, ResultsOfFilesChangedSinceAreDropped)
+{
+    tstest::RealFolder folder;
+    const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
+    mkdir(sSource.c_str(), 0755);
+    const int nFiles = 40;
+    for (int i = 0; i < nFiles; ++i)
+        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
+    RunKilledMidway(folder, sSource, sDest, nFiles);
+    if (HasFatalFailure()) return;
+    for (int i = 0; i < nFiles; ++i) qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "今天天气很好，适合散步。\n");
+
+    ASSERT_EQ(QS_Init(folder.Root().c_str(), 0), 1);
+    g_bLog = false;
+    ASSERT_GT(QS_ImportUserDict(folder.TermFile("qs-terms.txt").c_str(), true, false, 0), 0);
+    EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 4, 0, 0), nFiles);
+    EXPECT_TRUE(Rows(sDest).empty());
+    EXPECT_TRUE(Names(sDest, ".qs").empty());
     QS_Exit();
 }
 

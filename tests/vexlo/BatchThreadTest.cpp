@@ -39,8 +39,10 @@ protected:
 
 TEST_F(Batch, WorkItemsAndWorkerCounts) {
     for (int nThreads : {0, -1, 1000, 4}) {
+        // Text reports only: the worker counts need no converter (Word
+        // documents in a batch are the next tests').
         qvtest::TempDir docs;
-        vexlotest::CopyReport("inspection_clean.docx", docs.Path(), "a.docx");
+        qvtest::WriteAll(docs.File("a.TXT"), u8"检测报告\n合同金额：人民币12500元，大写金额：壹万贰仟元整。\n");
         qvtest::WriteAll(docs.File("e.txt"), u8"检测报告\n依据《建筑设计防火规范》GB 50016-2014。\n");
         for (const char* sOther : {"e_tuple.txt", "f.xlsx", "g.htm"}) qvtest::WriteAll(docs.File(sOther), "x");
         mkdir(docs.File("sub").c_str(), 0755);

@@ -79,16 +79,19 @@ TEST_F(Interface, HandlesAndANewStart) {
     EXPECT_EQ(0, PRAVOC_DeleteInstance(4));
     EXPECT_STREQ("", PRAVOC_GetResult(2, 0));
     EXPECT_NE(nullptr, Audit_GetErrorInfo());
-    // Without the rule manager the rule functions answer nothing.
-    EXPECT_EQ(nullptr, QOB_GetSysInfo());
-    EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
-    EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_NE(nullptr, QOB_GetSysInfo());
+    // A report type without rule set scans nothing.
     EXPECT_STREQ("", QOB_ScanTextMem("text", -1, 99, 0));
 
     PRAVOC_Exit();
     EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 0));
     EXPECT_EQ(-1, PRAVOC_NewInstance());
     EXPECT_EQ(nullptr, Audit_GetErrorInfo());
+    // Stopped: no rule manager, and the rule functions answer nothing.
+    EXPECT_EQ(nullptr, QOB_GetSysInfo());
+    EXPECT_EQ(nullptr, Audit_GetRuleListId(1));
+    EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
+    EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
     EXPECT_EQ(1, PRAVOC_NewInstance());  // numbering starts again
     // A second start without a stop releases the first one's handles.
@@ -141,6 +144,17 @@ TEST_F(Interface, CheckReportsBesideTheDocument) {
     std::string sPage = qvtest::ReadAll(docs.File("report_0.htm"));
     ASSERT_FALSE(sPage.empty());
     EXPECT_NE(std::string::npos, vexlotest::HtmlText(sPage).find(u8"检测依据"));
+    EXPECT_GT(vexlotest::HtmlCount(sPage, "ins") + vexlotest::HtmlCount(sPage, "del"), 0);
+    // The marked page renders in a real browser; outside CI that needs Chromium.
+    if (qvtest::ChromiumPath()) {
+        std::string sShot = m_work.File("shot.png");
+        EXPECT_TRUE(qvtest::ChromiumScreenshot(docs.File("report_0.htm"), sShot, m_work.File("profile")));
+        std::string sPng = qvtest::ReadAll(sShot);
+        EXPECT_GT(sPng.size(), 1000u);
+        EXPECT_EQ(0u, sPng.find("\x89PNG"));
+    } else if (qvtest::InCI()) {
+        ADD_FAILURE() << "Chromium is not installed (Debian package chromium)";
+    }
     EXPECT_EQ(sInput, qvtest::ReadAll(sDoc));
 
     // Revision of the report through the handle.

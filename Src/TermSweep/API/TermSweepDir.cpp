@@ -46,17 +46,20 @@ struct _thread_argu {
 };
 
 // The current run; its members are guarded by QSMutex() but for those
-// fixed before the workers start.
+// fixed before the workers start and the log's, guarded by logLock.
 struct CRun {
     std::vector<_tFileBasicInfo> vecFiles;
     std::vector<_thread_argu> vecArgu;
     size_t nNext = 0;   // items before it are claimed
     size_t iProcessCount = 0;
     std::string sTime;   // "%Y%m%d%H%M%S", in the names of the workers' files
-    FILE* fpLog = nullptr;
-    std::string sLogPath;
     CTermSweepWorker* pStats = nullptr;   // this run's counts
     bool bEncript = false;
+    bool bResumed = false;
+    std::mutex logLock;
+    FILE* fpLog = nullptr;
+    std::string sLogPath;
+    std::set<std::string> setResultFiles;   // every result file the log names
 };
 
 std::string LocalTime(const char* sFormat, time_t t = time(nullptr))
@@ -181,7 +184,8 @@ bool ReadRunLog(const std::string& sPath, CRunLog& log)
     return bHead;
 }
 
-std::vector<CRunLog> RunLogs()
+// The run logs of the data folder but the one at sSkip.
+std::vector<CRunLog> RunLogs(const std::string& sSkip = std::string())
 {
     std::vector<CRunLog> vecLogs;
     DIR* pDir = opendir(DataDir().c_str());
@@ -190,15 +194,18 @@ std::vector<CRunLog> RunLogs()
         const std::string sName = e->d_name;
         if (sName.size() <= 6 || sName.compare(sName.size() - 6, 6, ".qslog") != 0) continue;
         CRunLog log;
-        if (ReadRunLog(DataDir() + "/" + sName, log)) vecLogs.push_back(std::move(log));
+        const std::string sPath = DataDir() + "/" + sName;
+        if (sPath != sSkip && ReadRunLog(sPath, log)) vecLogs.push_back(std::move(log));
     }
     closedir(pDir);
     return vecLogs;
 }
 
-// Writes a log line and flushes it; the run's lock is held.
-void WriteRunLog(CRun& run, const std::string& sLine)
+// Writes log lines and flushes them; sResultFile: the result file they name.
+void WriteRunLog(CRun& run, const std::string& sLine, const std::string& sResultFile = std::string())
 {
+    std::lock_guard<std::mutex> lock(run.logLock);
+    if (!sResultFile.empty()) run.setResultFiles.insert(sResultFile);
     if (!run.fpLog) return;
     if (fwrite(sLine.data(), 1, sLine.size(), run.fpLog) != sLine.size() || fflush(run.fpLog) != 0) {
         Fail("Error write QS log " + run.sLogPath);
@@ -236,8 +243,7 @@ void FileScanThread(CRun& run)
         if (fpDetail && pTables && pTables->pTermSweepCodeTranslator) fputs(kBOM, fpDetail);
         Json::Value line(Json::objectValue);
         line["destination"] = sDetail;
-        std::lock_guard<std::mutex> lock(QSMutex());
-        WriteRunLog(run, LogLine(line) + "\n");
+        WriteRunLog(run, LogLine(line) + "\n", sDetail);
     }
     const int handle = NewInstance(0);
     std::shared_ptr<CTermSweepWorker> pWorker = handle >= 0 ? Worker(handle) : nullptr;
@@ -251,6 +257,7 @@ void FileScanThread(CRun& run)
             run.vecArgu[i].bDone = true;
         }
         const _tFileBasicInfo& file = run.vecFiles[i];
+        const std::string& sDest = run.vecArgu[i].dsnFile;
         Json::Value line(Json::objectValue);
         if (nMode != 0) {
             const char* sText = pWorker->ScanFileDetail(file.filename.c_str());
@@ -259,19 +266,28 @@ void FileScanThread(CRun& run)
                 fputc('\n', fpDetail);
                 fflush(fpDetail);
             }
-        } else if (pWorker->ScanLine(file.filename.c_str(), run.vecArgu[i].dsnFile.c_str(), run.bEncript, 0) < 0) {
-            line["error"] = g_sLastErrorMessage.str();
+        } else {
+            // Files without a record get no result file; a cut-off run's
+            // partial one must not outlive the file's new scan.
+            if (run.bResumed) unlink(sDest.c_str());
+            if (pWorker->ScanLine(file.filename.c_str(), sDest.c_str(), run.bEncript, 0, true) < 0)
+                line["error"] = g_sLastErrorMessage.str();
         }
         file.WriteJson(line);
-        line["destination"] = run.vecArgu[i].dsnFile;
-        std::lock_guard<std::mutex> lock(QSMutex());
-        ++run.iProcessCount;
+        line["destination"] = sDest;
+        // Only the count and the run log's line are written under locks.
+        const std::string sLine = LogLine(line) + "\n";
+        size_t nDone = 0;
+        {
+            std::lock_guard<std::mutex> lock(QSMutex());
+            nDone = ++run.iProcessCount;
+        }
+        WriteRunLog(run, sLine, sDest);
         char sHead[96];
-        snprintf(sHead, sizeof(sHead), "\t%zd/%zd(from thread ", run.iProcessCount, run.vecArgu.size());
+        snprintf(sHead, sizeof(sHead), "\t%zd/%zd(from thread ", nDone, run.vecArgu.size());
         const std::string sDone = sHead + T + ")\t" + file.filename + " finished!\n";
         printf("%s", sDone.c_str());
         WriteLog(sDone);
-        WriteRunLog(run, LogLine(line) + "\n");
     }
     if (fpDetail) fclose(fpDetail);
     if (pWorker) {
@@ -356,23 +372,55 @@ std::string Cell(const std::string& sText, bool bUtf8)
     return sCell + "\"";
 }
 
-void Merge(const std::string& sPath, CTermSweepWorker* pStats)
+// A result file a run log names: a plain file (a link in its place is only
+// read), named as the logs name them (the canonical folder and the name).
+bool IsOwned(const std::set<std::string>& setOwned, const std::string& sFile)
+{
+    struct stat st;
+    return setOwned.count(sFile) && lstat(sFile.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+// pRun: the run that has just scanned into the folder (its log is not read
+// again); nThreads read the result files.
+void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = nullptr, size_t nThreads = 1)
 {
     if (pStats) pStats->FreqStat((sPath + "/KeyStat.xls").c_str());
-    // Only the result files that the logs of scans into this folder name are deleted.
+    // Only the result files that the logs of scans into this folder name are
+    // deleted. Logs name them by the canonical folder, as the walk does.
     const std::string sCanonical = Canonical(sPath);
     std::set<std::string> setOwned;
-    for (const CRunLog& log : RunLogs())
-        if (log.sDestination == sCanonical)
-            for (const std::string& sFile : log.setResultFiles) setOwned.insert(Canonical(sFile));
+    for (const CRunLog& log : RunLogs(pRun ? pRun->sLogPath : std::string()))
+        if (log.sDestination == sCanonical) setOwned.insert(log.setResultFiles.begin(), log.setResultFiles.end());
+    if (pRun) {
+        std::lock_guard<std::mutex> lock(pRun->logLock);
+        setOwned.insert(pRun->setResultFiles.begin(), pRun->setResultFiles.end());
+    }
     std::vector<std::string> vecFiles;
     gfn_vScanFiles(sPath.c_str(), vecFiles, "qs");
-    std::vector<CMergedResult> vecResult;
-    for (const std::string& sFile : vecFiles) {
-        printf("Starting merge file %s\n", sFile.c_str());
-        ReadResultFile(sFile, vecResult, setOwned.count(Canonical(sFile)) > 0);
-        printf("Finish merge file %s\n", sFile.c_str());
+    // Read on several threads into one list per file, joined in walk order:
+    // the same table as one reader gives.
+    std::vector<std::vector<CMergedResult>> vecPerFile(vecFiles.size());
+    std::atomic<size_t> nNextFile{0};
+    auto read = [&] {
+        for (size_t i = nNextFile++; i < vecFiles.size(); i = nNextFile++) {
+            printf("Starting merge file %s\n", vecFiles[i].c_str());
+            ReadResultFile(vecFiles[i], vecPerFile[i], IsOwned(setOwned, vecFiles[i]));
+            printf("Finish merge file %s\n", vecFiles[i].c_str());
+        }
+    };
+    std::vector<std::thread> vecReaders;
+    for (size_t t = 1; t < std::min(nThreads, vecFiles.size()); ++t) {
+        try {
+            vecReaders.emplace_back(read);
+        } catch (const std::system_error&) {
+            break;
+        }
     }
+    read();
+    for (std::thread& reader : vecReaders) reader.join();
+    std::vector<CMergedResult> vecResult;
+    for (std::vector<CMergedResult>& vecFile : vecPerFile)
+        for (CMergedResult& m : vecFile) vecResult.push_back(std::move(m));
     std::stable_sort(vecResult.begin(), vecResult.end());
     const std::string sTable = sPath + "/Result.xls";
     FILE* fp = fopen(sTable.c_str(), "wb");
@@ -395,15 +443,25 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats)
     if (fclose(fp) != 0) Fail("Cannot write " + sTable);
 }
 
+// The paths of the folder's entries ("<folder>/<name>").
+std::set<std::string> FolderEntries(const std::string& sFolder)
+{
+    std::set<std::string> setEntries;
+    if (DIR* pDir = opendir(sFolder.c_str())) {
+        while (dirent* e = readdir(pDir)) setEntries.insert(sFolder + "/" + e->d_name);
+        closedir(pDir);
+    }
+    return setEntries;
+}
+
 // A free destination for a source file's name: "<name>.qs", else
-// "<name>.2.qs" and so on, never one taken by this run or lying in the folder.
+// "<name>.2.qs" and so on, never one in setTaken (taken by this run or lying
+// in the folder).
 std::string FreeDestination(const std::string& sFolder, const std::string& sName, std::set<std::string>& setTaken)
 {
     for (int n = 1;; ++n) {
-        const std::string sDest = sFolder + "/" + sName + (n == 1 ? "" : "." + std::to_string(n)) + ".qs";
-        if (setTaken.count(sDest) || Exists(sDest)) continue;
-        setTaken.insert(sDest);
-        return sDest;
+        std::string sDest = sFolder + "/" + sName + (n == 1 ? "" : "." + std::to_string(n)) + ".qs";
+        if (setTaken.insert(sDest).second) return sDest;
     }
 }
 
@@ -475,10 +533,11 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
 
     CRun run;
     run.bEncript = bEncript;
+    run.bResumed = bResume;
     run.sTime = LocalTime("%Y%m%d%H%M%S");
     // The work list: every file but those a resumed run finished unchanged;
     // destinations fixed here, distinct for files of one name.
-    std::set<std::string> setTaken;
+    std::set<std::string> setTaken = FolderEntries(sDest);
     for (const auto& planned : resumed.mapPlanned) setTaken.insert(planned.second);
     std::string sPlan;
     for (const _tFileBasicInfo& file : browser.m_vecFileInfo) {
@@ -504,6 +563,10 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
         run.vecFiles.push_back(file);
         run.vecArgu.push_back(std::move(item));
     }
+    // The result files the log names, for the merge (it reads no log of its own run).
+    for (const _thread_argu& item : run.vecArgu) run.setResultFiles.insert(item.dsnFile);
+    for (const auto& planned : resumed.mapPlanned) run.setResultFiles.insert(planned.second);
+    run.setResultFiles.insert(resumed.setResultFiles.begin(), resumed.setResultFiles.end());
     printf("%s: Get files %zd, ScanDir started!\n", run.sTime.c_str(), run.vecArgu.size());
 
     static std::atomic<unsigned> s_nRuns{0};
@@ -532,7 +595,7 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
         if (run.fpLog) fclose(run.fpLog);
         return -1;
     }
-    Merge(sDest, run.pStats);
+    Merge(sDest, run.pStats, &run, std::max<size_t>(nThreads, 1));
     if (run.nNext == run.vecArgu.size()) {
         Json::Value end(Json::objectValue);
         end["finished"] = LocalTime("%Y%m%d%H%M%S");
@@ -546,7 +609,7 @@ void MergeResult(const char* sPath)
 {
     if (!sPath || !*sPath) return;
     std::shared_ptr<CTermSweepWorker> pFirst = FirstWorker();
-    Merge(sPath, pFirst.get());
+    Merge(sPath, pFirst.get(), nullptr, std::min(8u, std::max(1u, std::thread::hardware_concurrency())));
 }
 
 bool ReadResult(const char* sFilename, std::vector<_tScanResult>& vecResult)

@@ -101,7 +101,9 @@ int Start(const char* sInitDirPath, int nEncodeType)
         Release(true);
         return 0;
     }
-    s_pBrowser.reset(new CBrowseDir(20));
+    // No walker threads: the walker waits for each at once, so they only
+    // add a thread start per folder, milliseconds each on a busy machine.
+    s_pBrowser.reset(new CBrowseDir(0));
     // Another part of the library may have loaded the model already; it
     // keeps it then.
     if (!g_pstTrieTable) {

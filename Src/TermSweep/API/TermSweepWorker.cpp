@@ -155,29 +155,37 @@ void CTermSweepWorker::ScanFileDetail(_tFileInfo& info)
     for (_tFileInfo& child : info.vecChild) ScanFileDetail(child);
 }
 
-int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilename, bool bEncript, int nScanMode)
+int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilename, bool bEncript, int nScanMode,
+                               bool bOnlyWithRecords)
 {
     std::lock_guard<std::mutex> lock(m_fileLock);
     _tFileInfo info;
     if (!Extract(sFilename, info)) return -1;
-    FILE* fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr;
-    if (!fp) {
-        g_sLastErrorMessage = std::string("Cannot create result file ") + (sResultFilename ? sResultFilename : "");
+    auto cannot = [&](const char* sWhat) {
+        g_sLastErrorMessage = std::string(sWhat) + (sResultFilename ? sResultFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return -1;
-    }
+    };
+    // Opened before the scan unless only a file with records is wanted, so
+    // that a result file that cannot be made is named at once.
+    FILE* fp = nullptr;
+    if (!bOnlyWithRecords && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr))
+        return cannot("Cannot create result file ");
+    std::string sRecords;
+    const int nLines = ScanLine(info, &sRecords, bEncript, nScanMode);
+    if (!fp && sRecords.empty()) return nLines;
+    if (!fp && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr))
+        return cannot("Cannot create result file ");
     std::shared_ptr<const CTermSweepTables> pTables = TermSweepTables();
-    if (pTables && pTables->pTermSweepCodeTranslator) fwrite(kBOM, 1, 3, fp);
-    const int nLines = ScanLine(info, fp, bEncript, nScanMode);
-    if (fclose(fp) != 0) {
-        g_sLastErrorMessage = std::string("Cannot write result file ") + sResultFilename;
-        WriteError(g_sLastErrorMessage.str());
-        return -1;
-    }
+    const bool bMark = pTables && pTables->pTermSweepCodeTranslator;
+    // By length: an enciphered record may hold 0 bytes.
+    const bool bWritten =
+        (!bMark || fwrite(kBOM, 1, 3, fp) == 3) && fwrite(sRecords.data(), 1, sRecords.size(), fp) == sRecords.size();
+    if (fclose(fp) != 0 || !bWritten) return cannot("Cannot write result file ");
     return nLines;
 }
 
-int CTermSweepWorker::ScanLine(_tFileInfo& info, FILE* fp, bool bEncript, int nScanMode)
+int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEncript, int nScanMode)
 {
     // Converted once, cut into lines in place.
     std::string sText = ScanText(info.text, nScanMode);
@@ -200,13 +208,13 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, FILE* fp, bool bEncript, int nS
         if (!(result.illegal.scan_val > 0 || result.legal.scan_val < 0)) continue;
         m_nHitCount += 1;
         if (!sJson || !*sJson) continue;
+        if (!pRecords) continue;
         sRecord.assign(sJson);
         sRecord += '\n';
         if (bEncript) EncipherResultLine(sRecord);
-        // One write per record, by length: an enciphered record may hold 0 bytes.
-        if (fp) fwrite(sRecord.data(), 1, sRecord.size(), fp);
+        *pRecords += sRecord;
     }
-    for (_tFileInfo& child : info.vecChild) ScanLine(child, fp, bEncript, nScanMode);
+    for (_tFileInfo& child : info.vecChild) ScanLine(child, pRecords, bEncript, nScanMode);
     return n;
 }
 

@@ -34,10 +34,13 @@ public:
     // on its own when bEncript) per hit line of the file and its embedded
     // files into sResultFilename. Returns the number of lines of the file's
     // own text; -1 when the file gives no text and holds no embedded file,
-    // or the result file cannot be created (last error set, logged).
-    int ScanLine(const char* sFilename, const char* sResultFilename, bool bEncript, int nScanMode);
-    // The record's part of the above into fp (null: count only).
-    int ScanLine(_tFileInfo& info, FILE* fp, bool bEncript, int nScanMode);
+    // or the result file cannot be made or written (last error set, logged).
+    // bOnlyWithRecords: no result file for a file without a record (a folder
+    // scan makes thousands of them in one folder).
+    int ScanLine(const char* sFilename, const char* sResultFilename, bool bEncript, int nScanMode,
+                 bool bOnlyWithRecords = false);
+    // The records of the above appended to *pRecords (null: count only).
+    int ScanLine(_tFileInfo& info, std::string* pRecords, bool bEncript, int nScanMode);
     // Writes the statistics report; false with the last error set.
     bool FreqStat(const char* sFilename);
 

@@ -2,11 +2,16 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+#include <cstring>
+
 #include <condition_variable>
 #include <mutex>
 
 #include "CodeTrans/CodeDetect.h"
+#include "MORVALE/API/KALPE_API.h"
 #include "TermSweepAPI.h"
+#include "QOB/QOBManager.h"
 #include "QOB/QOB_API.h"
 #include "Utility/Country.h"
 #include "Utility/Global.h"
@@ -19,6 +24,7 @@
 #include "VexloChecker/Checker/CheckerObjects.h"
 #include "VexloChecker/Checker/DocFormatCheck.h"
 #include "VexloChecker/Checker/ReportChecker.h"
+#include "VexloChecker/Checker/StandardCheck.h"
 #include "VexloChecker/Global/QOBConfigure.h"
 
 std::atomic<int> g_bPRAVOCInit{0};
@@ -48,6 +54,21 @@ bool RecheckFormatStep(CDocxParser* pParser, CCheckResult* pResult, int nTemplat
 
 const char* TermDetailStep(const char* sText) { return QS_ScanDetail(sText, 3, 0); }
 
+// The misspellings of the spelling-error list become in-memory user words
+// tagged "srclist" (the list's own lines, GBK "word srclist"), so that the
+// rule agent's spelling check meets each one whole. Nothing is written.
+void AddSpellingWords(const std::string& sList) {
+    FILE* fp = fopen(sList.c_str(), "rb");
+    if (!fp) return;
+    char sLine[1024];
+    while (fgets(sLine, sizeof(sLine), fp)) {
+        size_t n = strlen(sLine);
+        while (n > 0 && (sLine[n - 1] == '\n' || sLine[n - 1] == '\r')) sLine[--n] = '\0';
+        if (n > 0) AddUserWordGBK(sLine);
+    }
+    fclose(fp);
+}
+
 std::string WorkingFolder() {
     char sDir[4096];
     return getcwd(sDir, sizeof(sDir)) ? std::string(sDir) : std::string(".");
@@ -64,6 +85,9 @@ void Release() {
     if (g_bTermStarted) QS_Exit();
     g_bTermStarted = false;
     g_checkSteps = _tCheckSteps();
+    InstallStandardChecks(false);
+    delete g_pQOBManager;
+    g_pQOBManager = nullptr;
     pthread_mutex_lock(&g_mutexPRAVOC);
     std::vector<CReportChecker*> vecCheckers;
     vecCheckers.swap(g_vecReportChecker);
@@ -129,8 +153,9 @@ int PravocInit(const char* sInitDirPath) {
     if (QOB_Init(sDir.c_str()) != 1) return PravocFail("Error Init QOB from " + sDir, -1);
     g_bRulesStarted = true;
     g_sDataPath = sData;
-    // The audit-rule manager is a part of its own; without it the audit step
-    // is not run (VexloChecker.cpp's rule forwarders answer as without one).
+    g_pQOBManager = new CQOBManager(sDir.c_str());
+    if (g_pQOBManager->Load() == -1) PravocFail("Failed while g_pQOBManager->Load " + sDir);
+    InstallStandardChecks(true);
 
     if (g_bFilteringCheck) {
         if (QS_Init(sDir.c_str(), 1) == 1) {
@@ -157,6 +182,7 @@ int PravocInit(const char* sInitDirPath) {
 
     g_pSimDict = new CQueryExpand(sData.c_str());
     g_pSpellCheckDict = new CQueryExpand(sData.c_str(), "SpellError");
+    AddSpellingWords(sData + "/SpellError_userdict.txt");
 
     std::string sKG = sData + "/KnowGraph.txt";
     if (!OpenKG(sKG.c_str())) PravocFail("Fail writing file " + sKG);

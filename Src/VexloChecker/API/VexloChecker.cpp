@@ -4,12 +4,17 @@
 
 #include "VexloChecker.h"
 
+#include <algorithm>
+
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "PXSearch/QVSearchAgentAPI/QVSearchAgentAPI.h"
+#include "QOB/QOBManager.h"
 #include "TermSweepAPI.h"
+#include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
+#include "Utility/PathUtility.h"
 #include "Utility/QueryExpand.h"
 #include "Utility/Settings.h"
 #include "VexloChecker/API/Pravoc.h"
@@ -38,6 +43,34 @@ CDocFormatCheck* FormatChecker(const CPravocCall& call) {
     CDocFormatCheck* pChecker = call.Active() ? g_pDocFormatChecker : nullptr;
     if (!pChecker) PravocFail("g_pDocFormatChecker not init!");
     return pChecker;
+}
+
+// The audit-rule manager, or null (the caller answers 0 or null).
+CQOBManager* RuleManager(const CPravocCall& call) { return call.Active() ? g_pQOBManager : nullptr; }
+
+// Audit texts are GBK inside; the interface takes UTF-8 (or GBK, which is
+// kept) and answers in UTF-8.
+std::string AuditText(const char* sText) {
+    std::string s = sText ? sText : "";
+    bool bAscii = std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+    if (bAscii || !IsValidUtf8(s.data(), s.size())) return s;
+    std::string sGBK;
+    UTF8ToANSI(s.c_str(), sGBK);
+    return sGBK;
+}
+
+// A copy in the process-wide store: the rule set's own text is replaced by
+// its next call, which another thread may make.
+const char* Kept(const char* sText) {
+    if (!sText) return nullptr;
+    return g_pBufManager ? g_pBufManager->AddBuffer(sText) : sText;
+}
+
+const char* AuditResult(const char* sGBK) {
+    if (!sGBK) return nullptr;
+    std::string sUtf8;
+    ANSIToUTF8(sGBK, sUtf8);
+    return Kept(sUtf8.c_str());
 }
 
 }  // namespace
@@ -162,22 +195,91 @@ VEXLO_API const char* PRAVOC_GetTemplateList(int docType, const char* sOrgnizati
     return p ? p->GetTemplateList(docType, sOrgnization) : nullptr;
 }
 
-// The audit-rule manager is a part of its own; until it is linked in, the
-// rule functions answer as without a manager.
-VEXLO_API int PRAVOC_AddAuditRule(const char*, int) { return 0; }
-VEXLO_API int PRAVOC_ImportQOBRules(const char*, bool, int) { return PravocFail("g_pQOBManager not init!", 0); }
-VEXLO_API const char* QOB_GetSysInfo(void) { return nullptr; }
-VEXLO_API const char* QOB_GetRuleListId(int) { return nullptr; }
-VEXLO_API const char* QOB_GetRuleInfo(int, int) { return nullptr; }
-VEXLO_API int QOB_DelRule(int, int) { return 0; }
-VEXLO_API int QOB_AddRule(const char*, int) { return 0; }
-VEXLO_API int QOB_EditRule(int, const char*, int) { return 0; }
-VEXLO_API const char* Audit_GetSysInfo(int) { return nullptr; }
-VEXLO_API const char* Audit_GetRuleListId(int) { return nullptr; }
-VEXLO_API const char* Audit_GetRuleInfo(int, int) { return nullptr; }
-VEXLO_API int Audit_DelRule(int, int) { return 0; }
-VEXLO_API int Audit_AddRule(const char*, int) { return 0; }
-VEXLO_API int Audit_EditRule(int, const char*, int) { return 0; }
+VEXLO_API int PRAVOC_AddAuditRule(const char* sAuditRule, int nType) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->AddRule(AuditText(sAuditRule).c_str(), nType) : 0;
+}
+
+VEXLO_API int PRAVOC_ImportQOBRules(const char* sRuleFile, bool bOverwrite, int nType) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    if (!p) return PravocFail("g_pQOBManager not init!", 0);
+    return p->ImportQOBRules(Converted(sRuleFile).c_str(), bOverwrite, nType);
+}
+
+VEXLO_API const char* QOB_GetSysInfo(void) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? Kept(p->GetQOBSysInfo()) : nullptr;
+}
+
+// The extraction rules are UTF-8 inside too: their texts pass unchanged.
+VEXLO_API const char* QOB_GetRuleListId(int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? Kept(p->GetQOBRuleListId(type)) : nullptr;
+}
+
+VEXLO_API const char* QOB_GetRuleInfo(int rule_id, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? Kept(p->GetQOBRuleInfo(rule_id, type)) : nullptr;
+}
+
+VEXLO_API int QOB_DelRule(int rule_id, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->DelQOBRule(rule_id, type) : 0;
+}
+
+VEXLO_API int QOB_AddRule(const char* sJsonStr, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->AddQOBRule(sJsonStr ? sJsonStr : "", type) : 0;
+}
+
+VEXLO_API int QOB_EditRule(int rule_id, const char* sJsonStr, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->EditQOBRule(rule_id, sJsonStr ? sJsonStr : "", type) : 0;
+}
+
+VEXLO_API const char* Audit_GetSysInfo(int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? AuditResult(p->GetAuditSysInfo(type)) : nullptr;
+}
+
+VEXLO_API const char* Audit_GetRuleListId(int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? AuditResult(p->GetAuditRuleListId(type)) : nullptr;
+}
+
+VEXLO_API const char* Audit_GetRuleInfo(int rule_id, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? AuditResult(p->GetAuditRuleInfo(rule_id, type)) : nullptr;
+}
+
+VEXLO_API int Audit_DelRule(int rule_id, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->DelAuditRule(rule_id, type) : 0;
+}
+
+VEXLO_API int Audit_AddRule(const char* sJsonStr, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->AddAuditRule(AuditText(sJsonStr).c_str(), type) : 0;
+}
+
+VEXLO_API int Audit_EditRule(int rule_id, const char* sJsonStr, int type) {
+    CPravocCall call;
+    CQOBManager* p = RuleManager(call);
+    return p ? p->EditAuditRule(rule_id, AuditText(sJsonStr).c_str(), type) : 0;
+}
 
 VEXLO_API const char* QOB_ScanTextMem(const char* sLine, int rule_id, int type, int handle) {
     CPravocCall call;

@@ -2,3 +2,4 @@
 
 CID2Message* g_pError2Message = nullptr;
 CNum2FontSize* g_pNum2FontSize = nullptr;
+CQOBManager* g_pQOBManager = nullptr;

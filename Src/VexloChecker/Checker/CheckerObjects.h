@@ -6,8 +6,10 @@
 
 class CID2Message;
 class CNum2FontSize;
+class CQOBManager;
 
 extern CID2Message* g_pError2Message;  // error-message catalogue
 extern CNum2FontSize* g_pNum2FontSize; // font-size names; only with the format check on
+extern CQOBManager* g_pQOBManager;    // audit rules and extraction rules per report type
 
 #endif

@@ -34,11 +34,32 @@ CDocFormatCheck::CDocFormatCheck(const char* sDataPath)
 {
 }
 
+CDocFormatCheck::CDocFormatCheck(RunTag, const std::string& sDataPath) : m_sDataPath(sDataPath) {}
+
 CDocFormatCheck::~CDocFormatCheck() = default;
+
+void CDocFormatCheck::FindFormat(int nReportType, const std::string& sOrg, const std::string& sArea,
+                                 const std::string& sArgument, CDocFormat& docFormat)
+{
+    std::lock_guard<std::mutex> lock(m_hLock);
+    m_pDocTemplate->FindTemplate(nReportType, sOrg.c_str(), sArea.c_str(), sArgument.c_str(), docFormat);
+}
+
+void CDocFormatCheck::GetFormat(int nTemplateID, CDocFormat& docFormat)
+{
+    std::lock_guard<std::mutex> lock(m_hLock);
+    m_pDocTemplate->GetTemplate(nTemplateID, docFormat);
+}
 
 int CDocFormatCheck::Check(CDocxParser* pDocxParser, CCheckResult* pCheckResult, int nReportType)
 {
-    std::lock_guard<std::mutex> lock(m_hLock);
+    CDocFormatCheck run(RunTag{}, m_sDataPath);
+    return run.RunCheck(pDocxParser, pCheckResult, nReportType, *this);
+}
+
+int CDocFormatCheck::RunCheck(CDocxParser* pDocxParser, CCheckResult* pCheckResult, int nReportType,
+                              CDocFormatCheck& owner)
+{
     m_pDocxParser = pDocxParser;
     m_pCheckResult = pCheckResult;
     m_nReportType = nReportType;
@@ -70,7 +91,7 @@ int CDocFormatCheck::Check(CDocxParser* pDocxParser, CCheckResult* pCheckResult,
     std::string sOrg, sArea, sArgument;
     pDocxParser->GetOrgType(nReportType, sOrg, sArea, sArgument);
     CDocFormat docFormat;
-    m_pDocTemplate->FindTemplate(nReportType, sOrg.c_str(), sArea.c_str(), sArgument.c_str(), docFormat);
+    owner.FindFormat(nReportType, sOrg, sArea, sArgument, docFormat);
     const std::string sKeys = "organization=" + ToGBK(sOrg) + "  and area=" + ToGBK(sArea) +
                               "  and argument=" + ToGBK(sArgument);
     if (docFormat.IsEmpty()) {
@@ -86,11 +107,11 @@ int CDocFormatCheck::Check(CDocxParser* pDocxParser, CCheckResult* pCheckResult,
 
 int CDocFormatCheck::ReCheck(CDocxParser* pDocxParser, CCheckResult* pCheckResult, int nTemplateID)
 {
-    std::lock_guard<std::mutex> lock(m_hLock);
     if (!pDocxParser || !pCheckResult) return 1;
     CDocFormat docFormat;
-    m_pDocTemplate->GetTemplate(nTemplateID, docFormat);
-    CheckWithFormat(pDocxParser, pCheckResult, docFormat);
+    GetFormat(nTemplateID, docFormat);
+    CDocFormatCheck run(RunTag{}, m_sDataPath);
+    run.CheckWithFormat(pDocxParser, pCheckResult, docFormat);
     pCheckResult->SortResult();
     return 1;
 }

@@ -6,9 +6,10 @@
 // and tables, the table of contents against the headings, and every paragraph
 // against the format template of the report's kind.
 //
-// One instance serves the whole process. Its per-check state and its template
-// store are shared by every handle and batch thread, so one lock is held
-// across Check, ReCheck and every template operation.
+// One instance serves the whole process with its template store, which one
+// lock guards. Each check runs on a state of its own (a run without store),
+// so checks of different handles and batch threads run in parallel and meet
+// only to copy their template out of the store.
 
 #include <cstdint>
 #include <memory>
@@ -58,6 +59,16 @@ public:
     uint64_t GetTemplateCount();
 
 private:
+    // A run: the per-check state alone, no template store.
+    struct RunTag {};
+    CDocFormatCheck(RunTag, const std::string& sDataPath);
+    int RunCheck(CDocxParser* pDocxParser, CCheckResult* pCheckResult, int nReportType, CDocFormatCheck& owner);
+    // The template of the keys (FindTemplate) or of an id (GetTemplate),
+    // copied out of the store under its lock.
+    void FindFormat(int nReportType, const std::string& sOrg, const std::string& sArea, const std::string& sArgument,
+                    CDocFormat& docFormat);
+    void GetFormat(int nTemplateID, CDocFormat& docFormat);
+
     int CheckWithFormat(CDocxParser* pDocxParser, CCheckResult* pCheckResult, CDocFormat& docFormat);
     bool IsContentUpdated();
 

@@ -5,6 +5,9 @@
 
 #include "Docx/DocxParser.h"
 #include "Docx/DocxText.h"
+#include "QOB/AuditAgent.h"
+#include "QOB/QOBAgent.h"
+#include "QOB/QOBManager.h"
 #include "Utility/BufferManager.h"
 #include "Utility/FileUtility.h"
 #include "Utility/Global.h"
@@ -13,6 +16,7 @@
 #include "Utility/Settings.h"
 #include "VexloChecker/Checker/CheckResult.h"
 #include "VexloChecker/Checker/CheckSteps.h"
+#include "VexloChecker/Checker/CheckerObjects.h"
 #include "VexloChecker/Reviser/DocReviser.h"
 
 _tCheckSteps g_checkSteps;
@@ -70,17 +74,24 @@ const char* CReportChecker::GetCurTemplateInfo() { return m_pDocxParser->GetCurT
 int CReportChecker::Check(int nType, int nResultFormat, const char* sOrgnization, bool bDebug) {
     m_nReportType = nType;
     m_pCheckResult->Reset();
-    _tAuditOutput audit;
-    if (g_checkSteps.audit)
-        g_checkSteps.audit(m_pDocxParser, m_pCheckResult, nType, nResultFormat, sOrgnization ? sOrgnization : "",
-                           bDebug, audit);
-    m_sKGResult = audit.sKGResult;
-    m_sSingleKeyResult = audit.sSingleKeyResult;
-    m_sEntityKeyResult = audit.sEntityKeyResult;
-    m_sTupleResult = audit.sTupleResult;
+    // Without a rule set for the type the agent does nothing.
+    CAuditAgent agent(g_pQOBManager ? g_pQOBManager->GetProcesser(nType) : nullptr);
+    agent.Check(m_pDocxParser, m_pCheckResult, nResultFormat, sOrgnization, bDebug);
+    m_sKGResult.clear();
+    m_sSingleKeyResult.clear();
+    m_sEntityKeyResult.clear();
+    m_sTupleResult.clear();
+    if (const CQOBAgent* pRules = agent.m_pQOBAgent.get()) {
+        m_sKGResult = pRules->GetKGResult();
+        m_sSingleKeyResult = pRules->GetSingleKeyResult();
+        m_sEntityKeyResult = pRules->GetEntityResult();
+        m_sTupleResult = pRules->GetTupleResult();
+    }
     if (g_bFormatCheck && g_checkSteps.format) g_checkSteps.format(m_pDocxParser, m_pCheckResult, nType);
     if (g_bFilteringCheck && g_checkSteps.term_detail) WordCheck();
-    m_pDocReviser->ShowCheckInHtml(m_pDocxParser, m_pCheckResult, audit.vecStandards);
+    std::vector<_tKeyVal> vecStandards;
+    agent.GetStandards(vecStandards);
+    m_pDocReviser->ShowCheckInHtml(m_pDocxParser, m_pCheckResult, vecStandards);
     if (!m_pDocxParser->m_vecHtmlText.empty()) m_pDocxParser->OutputHtmlPages();
     return 1;
 }
@@ -235,6 +246,10 @@ const char* CReportChecker::CheckMem(const char* sLine, int nType, int rule_id) 
     m_nReportType = nType;
     m_pCheckResult->Reset();
     m_sResult.clear();
-    if (g_checkSteps.scan_mem) g_checkSteps.scan_mem(sLine ? sLine : "", nType, rule_id, m_sResult);
+    CAudit* pAudit = g_pQOBManager ? g_pQOBManager->GetProcesser(nType) : nullptr;
+    if (!pAudit) return m_sResult.c_str();
+    CAuditAgent agent(pAudit);
+    const char* sResult = agent.m_pQOBAgent->ScanTextMem(sLine ? sLine : "", rule_id);
+    if (sResult) m_sResult = sResult;
     return m_sResult.c_str();
 }
