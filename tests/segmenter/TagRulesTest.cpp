@@ -48,7 +48,9 @@ TEST_F(TagRulesTest, ARuleNeedsItsWordItsContextAndItsCandidate)
     DataFolder data;
     // 中国 has the tags ns (40) and n (5) and takes ns; 爱 is d.
     qvtest::WriteAll(data.Data("TagRules.txt"),
-                     "# after 爱 a noun\n"
+                     "# after 爱 a noun; a rule of words the dictionary lacks never fires\n"
+                     "a prev=火星 next=火星\n"
+                     "a word=火星\n"
                      "n word=中国 prev=爱 cand\n"
                      "d word=中国 prevtag=d cand\n");
     ASSERT_EQ(KALPE_Init(data.Root().c_str(), 0), 1) << g_sLastErrorMessage;

@@ -46,6 +46,9 @@ bool CTagRules::Load(const char* sPath)
         std::string sField;
         if (!(fields >> sField) || sField[0] == '#') continue;
         Rule r;
+        // A word list none of whose words the dictionary holds: the rule
+        // can never match.
+        bool bNever = false;
         r.nTag = m_pMap->GetID(sField.c_str());
         if (r.nTag == 255) return damaged();
         while (fields >> sField) {
@@ -72,11 +75,14 @@ bool CTagRules::Load(const char* sPath)
                 }
                 // A word the dictionary lacks can never be matched.
                 const int nId = m_pDict ? m_pDict->Find(sValue.c_str()) : -1;
-                pWords->push_back(nId);
+                if (nId >= 0) pWords->push_back(nId);
             }
-            if (pWords) std::sort(pWords->begin(), pWords->end());
+            if (pWords) {
+                std::sort(pWords->begin(), pWords->end());
+                bNever = bNever || pWords->empty();
+            }
         }
-        vecRules.push_back(std::move(r));
+        if (!bNever) vecRules.push_back(std::move(r));
     }
     m_vecRules.swap(vecRules);
     m_anyTag.reset();
