@@ -3,7 +3,8 @@
 # (tests/data/gold: once with the word-pair table, once with an empty one)
 # and on the reporting set (tests/data/gold-report), and prints a Markdown
 # table for NOTES.md. "false names" are output words tagged as person names
-# that are no gold name.
+# that are no gold name. Then the tagging figures of both
+# halves of the tagged set.
 #
 #   Tools/quality-report.sh [BUILD_DIR]      (default: build)
 set -eu
@@ -46,3 +47,21 @@ for run in tuning report; do
   echo "$run set: $(value sentences "$f") sentences, $(value 'gold words' "$f") words;" \
        "$(value 'OOV words' "$f") out of vocabulary (not in jieba's dict.txt and longer than one character)."
 done
+
+# Tagging: both halves of the tagged set (tests/data/tagged; the report half
+# is never used for tuning).
+tagged=$top/tests/data/tagged
+for half in report tune; do
+  "$eval" --data "$build/Data" --tagged "$tagged/$half.txt" --confusions 8 >"$work/tag-$half"
+done
+echo
+echo "| tagged half | sentences | words | tag accuracy (right boundaries) | joint word+tag accuracy |"
+echo "|---|---|---|---|---|"
+for half in report tune; do
+  f=$work/tag-$half
+  echo "| $half | $(value sentences "$f") | $(value 'gold words' "$f") | $(pct "$(value 'tag accuracy' "$f")")" \
+       "($(value 'tag correct' "$f") of $(value 'matched words' "$f")) | $(pct "$(value 'joint accuracy' "$f")") |"
+done
+echo
+echo "Top confusions (gold -> output), report half:" \
+     "$(sed -n 's/^confusion: //p' "$work/tag-report" | paste -sd ';' - | sed 's/;/; /g')."

@@ -12,7 +12,9 @@
 // part-of-speech HMM read at word boundaries (the word-final state of tag a
 // to the word-initial state of tag b), each row scaled to the tag's mass in
 // the core tag table, so that the tagger's emission and transition counts
-// agree.
+// agree, and moved toward the pairs of the hand-tagged tuning text. Words
+// take several tags (TagCandidates.h); "TagRules.txt" holds the conventions
+// applied after tagging.
 
 #include <algorithm>
 #include <cctype>
@@ -31,6 +33,7 @@
 #include "JiebaDict.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
+#include "TagCandidates.h"
 #include "Utility/Bigram.h"
 #include "Utility/Charset.h"
 #include "Utility/ContextStat.h"
@@ -445,6 +448,14 @@ bool CollectCoreWords(const DataSources& sources, SegmentSources& src, CoreWords
     return true;
 }
 
+// Words of one dictionary tag take the other tags of their class too.
+bool SpreadTags(const DataSources& sources, const SegmentSources& src, CoreWords& words)
+{
+    std::vector<TagCandidateWord> vecWords;
+    for (CoreWord& w : words.Words()) vecWords.push_back({&w.sWord, &w.mapTags});
+    return AddTagCandidates(sources, src.tags, src.jieba.mapHmm, vecWords);
+}
+
 bool WriteCoreTables(const std::string& sDataDir, const DataSources& sources, const SegmentSources& src,
                      CoreWords& words, CPDAT& dict)
 {
@@ -648,6 +659,22 @@ bool WriteTagContext(const std::string& sDataDir, const DataSources& sources, co
             vecCount[t][nEnd] += vecMass[t] * dShare;
         }
     }
+    // Each row moves toward the hand-tagged pairs, the HMM's row weighing as
+    // kPairPrior of them; row totals stay the tags' masses.
+    const double kPairPrior = 20;
+    std::vector<std::vector<double>> vecTagged(nTags, std::vector<double>(nTags, 0.0));
+    if (!CountTaggedPairs(sources.sTreeDir + "/../../tests/data/tagged/tune.txt", sDataDir, src.tags, vecTagged))
+        return false;
+    for (int a = 0; a < nTags; ++a) {
+        double dRow = 0, dTagged = 0;
+        for (int b = 0; b < nTags; ++b) {
+            dRow += vecCount[a][b];
+            dTagged += vecTagged[a][b];
+        }
+        if (dRow <= 0 || dTagged <= 0) continue;
+        for (int b = 0; b < nTags; ++b)
+            vecCount[a][b] = dRow * (vecTagged[a][b] + kPairPrior * vecCount[a][b] / dRow) / (dTagged + kPairPrior);
+    }
     CContextStat context;
     context.SetSymbol(static_cast<unsigned char>(nTags));
     for (int a = 0; a < nTags; ++a)
@@ -678,6 +705,7 @@ bool BuildSegmentCore(const std::string& sDataDir, const DataSources& sources)
         return false;
     for (const char* sMap : {kCoreTagMap, "KALPE_First.map", "PKU.map", "PKU_First.map"})
         if (!CopyTextFile(sTagDir + sMap, sDataDir + "/" + sMap)) return false;
+    if (!WriteTagRules(sDataDir, sources, src.tags)) return false;
     if (!CopyTextFile(sources.sTreeDir + "/segment/Configure.xml", sDataDir + "/Configure.xml") ||
         !CharsetTable(sDataDir, sources))
         return false;
@@ -689,6 +717,6 @@ bool BuildSegmentCore(const std::string& sDataDir, const DataSources& sources)
     }
     CoreWords words;
     CPDAT dict;
-    return CollectCoreWords(sources, src, words) && WriteCoreTables(sDataDir, sources, src, words, dict) &&
+    return CollectCoreWords(sources, src, words) && SpreadTags(sources, src, words) && WriteCoreTables(sDataDir, sources, src, words, dict) &&
            WriteBigrams(sDataDir, sources, src, words, dict) && WriteTagContext(sDataDir, sources, src);
 }

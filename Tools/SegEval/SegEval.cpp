@@ -1,12 +1,14 @@
 // qv_segeval: scores the segmenter against the hand-segmented gold set.
 //
 //   qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N]
+//   qv_segeval [--data DIR] --tagged FILE [--confusions N] [--show N]
 //
 // DIR is a data folder as the build makes it (<build>/Data). With
 // "--pairs off" the segmenter runs on a copy of that folder whose word-pair
 // table is empty, so the best path rests on word frequencies alone. FILE of
 // --dict is the reference word list for the out-of-vocabulary figures.
 // --show prints the first N sentences whose segmentation differs.
+// --tagged scores the tags instead, against a hand-tagged file (TagEval.h).
 
 #include <unistd.h>
 
@@ -22,6 +24,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "SegMetrics.h"
+#include "TagEval.h"
 #include "Utility/Bigram.h"
 
 namespace fs = std::filesystem;
@@ -34,11 +37,14 @@ struct Options {
     std::string sDict = QV_SEGEVAL_DICT;
     bool bPairs = true;
     int nShow = 0;
+    std::string sTagged;
+    int nConfusions = 10;
 };
 
 int Usage()
 {
-    std::fprintf(stderr, "usage: qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N]\n");
+    std::fprintf(stderr, "usage: qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N]\n"
+                         "       qv_segeval [--data DIR] --tagged FILE [--confusions N] [--show N]\n");
     return 2;
 }
 
@@ -58,6 +64,10 @@ bool ParseOptions(int argc, char** argv, Options& opt)
             opt.bPairs = sVal == "on";
         else if (sArg == "--show")
             opt.nShow = std::atoi(sVal.c_str());
+        else if (sArg == "--tagged")
+            opt.sTagged = sVal;
+        else if (sArg == "--confusions")
+            opt.nConfusions = std::atoi(sVal.c_str());
         else
             return false;
     }
@@ -180,6 +190,8 @@ int main(int argc, char** argv)
 {
     Options opt;
     if (!ParseOptions(argc, argv, opt)) return Usage();
+    // The segmenter runs in a folder of its own.
+    if (!opt.sTagged.empty()) opt.sTagged = fs::absolute(opt.sTagged).string();
 
     std::vector<Sentence> vecSentences;
     if (!ReadGold(opt.sGold, opt.sDict, vecSentences)) {
@@ -205,6 +217,13 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "the segmenter did not start: %s\n", KALPE_GetLastErrorMsg());
         fs::current_path(cwd);
         return 1;
+    }
+
+    if (!opt.sTagged.empty()) {
+        const int nResult = RunTagEval(opt.sTagged, opt.nConfusions, opt.nShow);
+        KALPE_Exit();
+        fs::current_path(cwd);
+        return nResult;
     }
 
     CSegScore score;

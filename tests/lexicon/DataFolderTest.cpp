@@ -47,8 +47,15 @@ protected:
     // The tag name of the word's first tag, "" when it has none.
     static std::string TagOf(const char* sWord)
     {
-        int id = s_pDict->Find(sWord);
-        unsigned char nTag = s_pPOS->GetPOS(id);
+        // A word of several tags: its most frequent one.
+        int n = 0;
+        const POS_info* pList = s_pPOS->GetPOS(s_pDict->Find(sWord), &n);
+        unsigned char nTag = 255;
+        for (int k = 0, nBest = -1; pList && k < n; ++k)
+            if (pList[k].freq > nBest) {
+                nBest = pList[k].freq;
+                nTag = pList[k].POS_id;
+            }
         return nTag == 255 ? std::string() : s_pMap->GetPOS(nTag);
     }
 

@@ -14,6 +14,7 @@
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/SegmenterCall.h"
 #include "MORVALE/System/UserDictLock.h"
+#include "MORVALE/Tagger/TagRules.h"
 #include "Utility/Bigram.h"
 #include "Utility/BufferManager.h"
 #include "Utility/Charset.h"
@@ -201,6 +202,11 @@ bool LoadCoreTables()
         if (!LoadTagMap(3, DataFile("PKU_First.map"), true)) return false;
         if (!LoadTagMap(1, DataFile("KALPE_First.map"), false)) return false;
         if (!LoadTagMap(2, DataFile("PKU.map"), false)) return false;
+        // Folders made before the rules existed tag without them.
+        struct stat st;
+        const std::string sRules = DataFile("TagRules.txt");
+        if (stat(sRules.c_str(), &st) == 0 && !LoadRequired(g_pTagRules, sRules, true, g_pCoreDict, g_ppPOSmap[0]))
+            return false;
     }
     if (g_bNERPerson) {
         if (!LoadRequired(g_pPersonRole, DataFile("nr.role"), false)) return false;
@@ -269,6 +275,7 @@ void ReleaseTables()
     Release(g_pCorePOS);
     Release(g_pPOSContext);
     for (CPOSmap*& pMap : g_ppPOSmap) Release(pMap);
+    Release(g_pTagRules);
     Release(g_pFieldPOS);
     Release(g_pGranPOS);
     Release(g_pPersonRole);

@@ -85,7 +85,10 @@ CMainSystem::CMainSystem()
         return;
     }
     const double dItems = g_pUnigram ? static_cast<double>(g_pUnigram->GetItemCount()) : 0.0;
-    if (g_bPOSTagger) m_pTagger = new CHMMTagger(g_pCorePOS, g_pPOSContext, dItems, 21);
+    if (g_bPOSTagger) {
+        m_pTagger = new CHMMTagger(g_pCorePOS, g_pPOSContext, dItems, 21);
+        m_pTagger->SetRules(g_pTagRules);
+    }
     if (g_bNERPerson) m_pPERTagger = new CHMMTagger(g_pPersonRole, g_pPersonContext, dItems, 22);
 
     m_sResult = static_cast<char*>(calloc(kInitialResultBytes, 1));

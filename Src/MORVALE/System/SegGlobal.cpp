@@ -20,6 +20,7 @@ CBigram* g_pBiDict = nullptr;
 CPOS* g_pCorePOS = nullptr;
 CContextStat* g_pPOSContext = nullptr;
 CPOSmap* g_ppPOSmap[4] = {nullptr, nullptr, nullptr, nullptr};
+CTagRules* g_pTagRules = nullptr;
 
 CPOS* g_pPersonRole = nullptr;
 CContextStat* g_pPersonContext = nullptr;

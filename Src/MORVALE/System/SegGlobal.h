@@ -27,6 +27,7 @@ class CMainSystem;
 class CPDAT;
 class CPOS;
 class CPOSmap;
+class CTagRules;
 class CTrie;
 class CUnigram;
 class CWordList;
@@ -67,6 +68,8 @@ extern CPOS* g_pCorePOS;
 extern CContextStat* g_pPOSContext;
 // Tag-set maps by index: 0 the "TagSet" map, 1 KALPE_First, 2 PKU, 3 PKU_First.
 extern CPOSmap* g_ppPOSmap[4];
+// Context conventions applied after tagging; null without "TagRules.txt".
+extern CTagRules* g_pTagRules;
 
 // Person names.
 extern CPOS* g_pPersonRole;

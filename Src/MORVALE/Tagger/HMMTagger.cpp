@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "MORVALE/System/SegGlobal.h"
+#include "MORVALE/Tagger/TagRules.h"
 #include "Utility/ContextStat.h"
 #include "Utility/FSA.h"
 
@@ -145,6 +146,7 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
         k = m_pPrevIdx[m_vecWord[i].nFirst + k];
     }
     setTag(pWords[0], m_vecWord[0].pList[k].POS_id);
+    if (m_pRules) m_pRules->Apply(pWords, nCount, m_pPOSData);
     return 0;
 }
 

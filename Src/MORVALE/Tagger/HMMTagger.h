@@ -15,6 +15,7 @@
 
 class CContextStat;
 class CFSA;
+class CTagRules;
 
 class CHMMTagger {
 public:
@@ -28,6 +29,8 @@ public:
     // gUnknown_nr_ID) takes the tag held in its type instead and gets type
     // 102. Returns 0.
     int Tagging(word_t* pWords, int nCount);
+    // The conventions applied after every tagging (TagRules.h); not owned.
+    void SetRules(const CTagRules* pRules) { m_pRules = pRules; }
 
     // Starts fetching the tag table's entries of a word id.
     void PrefetchEntries(int handle) const
@@ -76,6 +79,7 @@ private:
     POS_info m_POSDefault;
     POS_info m_POSPunctuation;
     CPOS* m_pPOSData;
+    const CTagRules* m_pRules = nullptr;
     CContextStat* m_pContextData;
     double m_dTotalItemCount;
     int m_nDefaultPOS;

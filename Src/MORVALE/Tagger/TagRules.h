@@ -1,0 +1,56 @@
+#ifndef QV_MORVALE_TAGRULES_H
+#define QV_MORVALE_TAGRULES_H
+
+// CTagRules: the tagging conventions that a word's context decides and the
+// tag model cannot carry (a verb after 给予 is vn, a measure word after a
+// numeral q, 地 after an adverb ude2). The data folder's "TagRules.txt"
+// (GBK) holds one rule a line:
+//
+//   TAG [word=W,..] [tag=T,..] [prev=W,..] [prevtag=T,..] [next=W,..] [nexttag=T,..] [cand]
+//
+// A word whose text, tag and neighbours meet every condition given takes
+// TAG; "cand" asks that TAG be one of the word's entries in the tag table.
+// Tags are names of the core tag set, words core-dictionary words; "#"
+// starts a comment line. The first rule that matches a word decides; rules
+// read the tags as the model gave them.
+
+#include <bitset>
+#include <vector>
+
+#include "Utility/LexGlobal.h"
+
+class CPDAT;
+class CPOS;
+class CPOSmap;
+
+class CTagRules {
+public:
+    CTagRules(CPDAT* pDict, CPOSmap* pMap) : m_pDict(pDict), m_pMap(pMap) {}
+
+    // False, with the last error set and the rules kept, when the file
+    // cannot be read or a line names an unknown tag or key.
+    bool Load(const char* sPath);
+    size_t RuleCount() const { return m_vecRules.size(); }
+
+    // Rewrites the tags of a tagged path; pPOS answers "cand".
+    void Apply(word_t* pWords, int nCount, const CPOS* pPOS) const;
+
+private:
+    struct Rule {
+        unsigned char nTag = 255;
+        std::vector<int> vecWord, vecPrev, vecNext;  // sorted ids; empty: any
+        std::bitset<256> tags, prevTags, nextTags;   // none set: any
+        bool bCandidate = false;
+    };
+    bool Matches(const Rule& r, const word_t* pWords, int nCount, int i, const unsigned char* pTags,
+                 const CPOS* pPOS) const;
+
+    std::vector<Rule> m_vecRules;
+    // The tags some rule may change, and the words some word= rule names.
+    std::bitset<256> m_anyTag;
+    std::vector<int> m_vecAnyWord;
+    CPDAT* m_pDict;
+    CPOSmap* m_pMap;
+};
+
+#endif

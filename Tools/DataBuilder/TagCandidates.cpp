@@ -1,0 +1,399 @@
+#include "TagCandidates.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <set>
+#include <unordered_map>
+
+#include "SourceReaders.h"
+#include "Utility/PDAT.h"
+#include "Utility/POS.h"
+
+namespace {
+
+// UTF-8 form of one code point of the BMP (the HMM's characters).
+std::string Utf8Of(unsigned c)
+{
+    std::string s;
+    if (c < 0x80) {
+        s += static_cast<char>(c);
+    } else if (c < 0x800) {
+        s += static_cast<char>(0xC0 | (c >> 6));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    } else {
+        s += static_cast<char>(0xE0 | (c >> 12));
+        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
+        s += static_cast<char>(0x80 | (c & 0x3F));
+    }
+    return s;
+}
+
+// ln P(character | state, tag) of prob_emit.py, a Python dict
+// "{('B', 'a'): {'\u4e00': -3.6, ...}, ...}"; characters in GBK.
+struct Emission {
+    // state ('B', 'M', 'E', 'S') + HMM tag -> GBK character -> ln P
+    std::map<std::pair<char, std::string>, std::unordered_map<std::string, double>> mapStates;
+    const std::unordered_map<std::string, double>* State(char c, const std::string& sTag) const
+    {
+        auto it = mapStates.find(std::make_pair(c, sTag));
+        return it == mapStates.end() ? nullptr : &it->second;
+    }
+};
+
+bool ReadEmission(const std::string& sPath, Emission& emission)
+{
+    std::string s;
+    if (!ReadPlainFile(sPath, s)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    size_t i = 0;
+    while ((i = s.find("('", i)) != std::string::npos) {
+        size_t q = s.find('\'', i + 2);
+        size_t t1 = q == std::string::npos ? q : s.find('\'', q + 1);
+        size_t t2 = t1 == std::string::npos ? t1 : s.find('\'', t1 + 1);
+        size_t open = t2 == std::string::npos ? t2 : s.find('{', t2);
+        size_t close = open == std::string::npos ? open : s.find('}', open);
+        if (close == std::string::npos || q != i + 3) break;
+        auto& state = emission.mapStates[std::make_pair(s[i + 2], s.substr(t1 + 1, t2 - t1 - 1))];
+        i = close + 1;
+        for (size_t k = open + 1; k < close;) {
+            size_t a = s.find('\'', k);
+            if (a == std::string::npos || a >= close) break;
+            size_t b = s.find('\'', a + 1);
+            if (b == std::string::npos || b >= close) break;
+            std::string sChar = s.substr(a + 1, b - a - 1);
+            if (sChar.size() == 6 && sChar[0] == '\\' && sChar[1] == 'u')
+                sChar = Utf8Of(static_cast<unsigned>(strtoul(sChar.c_str() + 2, nullptr, 16)));
+            size_t colon = s.find(':', b);
+            if (colon == std::string::npos || colon >= close) break;
+            char* pEnd = nullptr;
+            double d = strtod(s.c_str() + colon + 1, &pEnd);
+            k = static_cast<size_t>(pEnd - s.c_str());
+            if (k <= colon + 1) break;
+            std::string sGbk = Utf8ToGbk(sChar);
+            if (!sGbk.empty()) state[sGbk] = d;
+        }
+    }
+    if (emission.mapStates.empty()) {
+        fprintf(stderr, "no emission states in %s\n", sPath.c_str());
+        return false;
+    }
+    return true;
+}
+
+// tagset/tag-candidates.txt: "keep SHARE", "floor SHARE" and
+// "TAG CANDIDATE..." lines (core tag names).
+struct CandidateClasses {
+    double dKeep = 0.5;
+    double dFloor = 0.05;
+    std::map<int, std::vector<int>> mapClasses;  // dictionary tag -> other tags it may take
+    // dictionary tag -> (other tag, least share) for words of two or more
+    // characters: a role the HMM underrates
+    std::map<int, std::vector<std::pair<int, double>>> mapLeast;
+};
+
+bool ReadClasses(const std::string& sPath, const TagSet& tags, CandidateClasses& classes)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    for (const std::string& sLine : vecLines) {
+        std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() < 2) continue;
+        if (f[0] == "least" && f.size() == 4) {
+            const int nTag = tags.Id(f[1]), nOther = tags.Id(f[2]);
+            if (nTag < 0 || nOther < 0) {
+                fprintf(stderr, "%s: unknown tag in \"%s\"\n", sPath.c_str(), sLine.c_str());
+                return false;
+            }
+            classes.mapLeast[nTag].emplace_back(nOther, atof(f[3].c_str()));
+            continue;
+        }
+        if (f[0] == "keep" || f[0] == "floor") {
+            (f[0] == "keep" ? classes.dKeep : classes.dFloor) = atof(f[1].c_str());
+            continue;
+        }
+        const int nTag = tags.Id(f[0]);
+        std::vector<int>& vecOther = classes.mapClasses[nTag];
+        for (size_t k = 0; k < f.size(); ++k) {
+            const int nOther = tags.Id(f[k]);
+            if (nTag < 0 || nOther < 0) {
+                fprintf(stderr, "%s: unknown tag in \"%s\"\n", sPath.c_str(), sLine.c_str());
+                return false;
+            }
+            if (k > 0) vecOther.push_back(nOther);
+        }
+    }
+    return true;
+}
+
+// The GBK characters of a word; empty when it has a single-byte one.
+std::vector<std::string> Characters(const std::string& sWord)
+{
+    std::vector<std::string> vec;
+    for (size_t i = 0; i < sWord.size(); i += 2) {
+        if (static_cast<unsigned char>(sWord[i]) < 0x80 || i + 1 >= sWord.size()) return {};
+        vec.push_back(sWord.substr(i, 2));
+    }
+    return vec;
+}
+
+// ln P(word | HMM tag) from the emissions of its character states; false
+// when a character never shows in one of them.
+bool WordLikelihood(const Emission& emission, const std::vector<std::string>& vecChars, const std::string& sTag,
+                    double& dLog)
+{
+    dLog = 0;
+    for (size_t i = 0; i < vecChars.size(); ++i) {
+        const char c = vecChars.size() == 1 ? 'S' : i == 0 ? 'B' : i + 1 == vecChars.size() ? 'E' : 'M';
+        const auto* pState = emission.State(c, sTag);
+        if (!pState) return false;
+        auto it = pState->find(vecChars[i]);
+        if (it == pState->end()) return false;
+        dLog += it->second;
+    }
+    return true;
+}
+
+// tagset/tag-mends.txt: "WORD TAG[:SHARE] ..." lines give a word's whole
+// count to the tags listed (shares default to equal parts of what the
+// listed shares leave).
+bool MendTags(const std::string& sPath, const TagSet& tags, std::vector<TagCandidateWord>& vecWords)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    std::map<std::string, TagCandidateWord*> mapWords;
+    for (TagCandidateWord& w : vecWords) mapWords.emplace(*w.pWord, &w);
+    long long nMended = 0;
+    for (const std::string& sLine : vecLines) {
+        std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() < 2) continue;
+        std::vector<std::pair<int, double>> vecShares;
+        double dGiven = 0;
+        int nOpen = 0;
+        for (size_t k = 1; k < f.size(); ++k) {
+            const size_t nColon = f[k].find(':');
+            const int nTag = tags.Id(f[k].substr(0, nColon));
+            const double dShare = nColon == std::string::npos ? -1 : atof(f[k].c_str() + nColon + 1);
+            if (nTag < 0 || (nColon != std::string::npos && dShare <= 0)) {
+                fprintf(stderr, "%s: bad line \"%s\"\n", sPath.c_str(), sLine.c_str());
+                return false;
+            }
+            vecShares.emplace_back(nTag, dShare);
+            if (dShare > 0)
+                dGiven += dShare;
+            else
+                ++nOpen;
+        }
+        auto it = mapWords.find(Utf8ToGbk(f[0]));
+        if (it == mapWords.end()) continue;
+        std::map<int, long long>& mapTags = *it->second->pTags;
+        long long nTotal = 0;
+        for (const auto& t : mapTags) nTotal += t.second;
+        if (nTotal <= 0) continue;
+        std::map<int, long long> mapNew;
+        for (const auto& sh : vecShares) {
+            const double d = sh.second > 0 ? sh.second : std::max(0.0, 1.0 - dGiven) / nOpen;
+            mapNew[sh.first] += std::max(1LL, std::llround(static_cast<double>(nTotal) * d));
+        }
+        mapTags.swap(mapNew);
+        ++nMended;
+    }
+    NoteMade("mended word tags", nMended);
+    return true;
+}
+
+}  // namespace
+
+bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std::map<std::string, int>& mapHmm,
+                      std::vector<TagCandidateWord>& vecWords)
+{
+    Emission emission;
+    CandidateClasses classes;
+    if (!ReadEmission(sources.sJiebaDir + "/posseg/prob_emit.py", emission) ||
+        !ReadClasses(sources.sTreeDir + "/tagset/tag-candidates.txt", tags, classes))
+        return false;
+
+    // The HMM tags of each core tag, and the core tags' dictionary masses
+    // as the prior.
+    std::map<int, std::vector<std::string>> mapHmmOfCore;
+    std::set<std::string> setStateTags;
+    for (const auto& s : emission.mapStates) setStateTags.insert(s.first.second);
+    for (const auto& h : mapHmm)
+        if (setStateTags.count(h.first)) mapHmmOfCore[h.second].push_back(h.first);
+    std::map<int, double> mapPrior;
+    double dAll = 0;
+    for (const TagCandidateWord& w : vecWords)
+        for (const auto& t : *w.pTags) {
+            mapPrior[t.first] += static_cast<double>(t.second);
+            dAll += static_cast<double>(t.second);
+        }
+    if (dAll <= 0) return true;
+
+    long long nSpread = 0;
+    for (TagCandidateWord& w : vecWords) {
+        std::map<int, long long>& mapTags = *w.pTags;
+        if (mapTags.size() != 1) continue;
+        const int nMain = mapTags.begin()->first;
+        auto cls = classes.mapClasses.find(nMain);
+        if (cls == classes.mapClasses.end()) continue;
+        const std::vector<std::string> vecChars = Characters(*w.pWord);
+        if (vecChars.empty()) continue;
+        // P(t | w) over the main tag and its class.
+        std::vector<int> vecCand(1, nMain);
+        vecCand.insert(vecCand.end(), cls->second.begin(), cls->second.end());
+        std::vector<double> vecLog(vecCand.size(), -HUGE_VAL);
+        double dMax = -HUGE_VAL;
+        for (size_t k = 0; k < vecCand.size(); ++k) {
+            auto hmm = mapHmmOfCore.find(vecCand[k]);
+            auto prior = mapPrior.find(vecCand[k]);
+            if (hmm == mapHmmOfCore.end() || prior == mapPrior.end() || prior->second <= 0) continue;
+            double dSum = 0;
+            bool bAny = false;
+            for (const std::string& sHmm : hmm->second) {
+                double d = 0;
+                if (!WordLikelihood(emission, vecChars, sHmm, d)) continue;
+                dSum += std::exp(d);
+                bAny = true;
+            }
+            if (!bAny || dSum <= 0) continue;
+            vecLog[k] = std::log(dSum) + std::log(prior->second / dAll);
+            dMax = std::max(dMax, vecLog[k]);
+        }
+        if (dMax == -HUGE_VAL) continue;
+        double dNorm = 0;
+        for (double d : vecLog) dNorm += std::exp(d - dMax);
+        const long long nFreq = mapTags.begin()->second;
+        std::map<int, long long> mapNew;
+        bool bOther = false;
+        for (size_t k = 0; k < vecCand.size(); ++k) {
+            const double dPost = std::exp(vecLog[k] - dMax) / dNorm;
+            if (k > 0 && dPost < classes.dFloor) continue;
+            const double dShare = (k == 0 ? classes.dKeep : 0.0) + (1.0 - classes.dKeep) * dPost;
+            const long long n = std::llround(static_cast<double>(nFreq) * dShare);
+            if (n < 1) continue;
+            mapNew[vecCand[k]] += n;
+            bOther = bOther || k > 0;
+        }
+        auto least = classes.mapLeast.find(nMain);
+        if (least != classes.mapLeast.end() && vecChars.size() >= 2) {
+            for (const auto& l : least->second) {
+                const long long nLeast = std::llround(static_cast<double>(nFreq) * l.second);
+                if (nLeast < 1 || !mapNew.count(nMain) || mapNew[l.first] >= nLeast) continue;
+                mapNew[nMain] -= std::min(mapNew[nMain] - 1, nLeast - mapNew[l.first]);
+                mapNew[l.first] = nLeast;
+                bOther = true;
+            }
+        }
+        if (!bOther || mapNew.find(nMain) == mapNew.end()) continue;
+        // The dictionary tag stays the word's first tag.
+        for (auto& t : mapNew)
+            if (t.first != nMain && t.second >= mapNew[nMain]) t.second = std::max(1LL, mapNew[nMain] - 1);
+        mapTags.swap(mapNew);
+        ++nSpread;
+    }
+    NoteMade("candidate tags", nSpread, "(words of more than one tag)");
+    return MendTags(sources.sTreeDir + "/tagset/tag-mends.txt", tags, vecWords);
+}
+
+bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, const TagSet& tags)
+{
+    const std::string sPath = sources.sTreeDir + "/tagset/tag-rules.txt";
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    std::string sOut;
+    size_t nRules = 0;
+    for (const std::string& sLine : vecLines) {
+        std::vector<std::string> f = SplitFields(sLine);
+        if (f.empty() || f[0][0] == '#') continue;
+        bool bGood = tags.Id(f[0]) >= 0;
+        for (size_t k = 1; k < f.size() && bGood; ++k) {
+            if (f[k] == "cand") continue;
+            const size_t nEq = f[k].find('=');
+            const std::string sKey = f[k].substr(0, nEq);
+            const bool bTags = sKey == "tag" || sKey == "prevtag" || sKey == "nexttag";
+            bGood = nEq != std::string::npos && nEq + 1 < f[k].size() &&
+                    (bTags || sKey == "word" || sKey == "prev" || sKey == "next");
+            for (size_t a = nEq + 1; bGood && a < f[k].size();) {
+                size_t b = f[k].find(',', a);
+                if (b == std::string::npos) b = f[k].size();
+                const std::string sValue = f[k].substr(a, b - a);
+                bGood = !sValue.empty() && (bTags ? tags.Id(sValue) >= 0 : !Utf8ToGbk(sValue).empty());
+                a = b + 1;
+            }
+        }
+        if (!bGood) {
+            fprintf(stderr, "%s: bad rule \"%s\"\n", sPath.c_str(), sLine.c_str());
+            return false;
+        }
+        std::string sGbk = Utf8ToGbk(sLine);
+        sOut += sGbk + "\n";
+        ++nRules;
+    }
+    if (!WriteTextFile(sDataDir + "/TagRules.txt", sOut)) {
+        fprintf(stderr, "cannot write TagRules.txt\n");
+        return false;
+    }
+    NoteMade("TagRules.txt", static_cast<long long>(nRules));
+    return true;
+}
+
+bool CountTaggedPairs(const std::string& sPath, const std::string& sDataDir, const TagSet& tags,
+                      std::vector<std::vector<double>>& counts)
+{
+    std::vector<std::string> vecLines, vecPKU;
+    CPDAT dict;
+    CPOS pos;
+    if (!ReadListFile(sPath, vecLines) || !ReadListFile(sDataDir + "/PKU.map", vecPKU) ||
+        !dict.Load((sDataDir + "/CoreDict.pdat").c_str()) || !pos.Load((sDataDir + "/CoreDict.pos").c_str())) {
+        fprintf(stderr, "cannot read %s or the core tables\n", sPath.c_str());
+        return false;
+    }
+    const int nTags = static_cast<int>(tags.vecNames.size());
+    std::map<std::string, int> mapFirst;  // PKU name -> first core tag of it
+    for (int t = static_cast<int>(vecPKU.size()) - 1; t >= 0; --t)
+        if (t < nTags) mapFirst[SplitFields(vecPKU[t]).empty() ? "" : SplitFields(vecPKU[t])[0]] = t;
+    auto pkuOf = [&](int t) { return t < (int)vecPKU.size() ? SplitFields(vecPKU[t])[0] : std::string(); };
+    const int nBegin = tags.Id("begin"), nEnd = tags.Id("end");
+    long long nPairs = 0;
+    for (const std::string& sLine : vecLines) {
+        int nPrev = nBegin;
+        for (const std::string& sItem : SplitFields(sLine)) {
+            const size_t nSlash = sItem.rfind('/');
+            if (nSlash == std::string::npos || nSlash == 0) continue;
+            const std::string sWord = Utf8ToGbk(sItem.substr(0, nSlash)), sPKU = sItem.substr(nSlash + 1);
+            int nTag = -1;
+            int32_t nBest = -1;
+            int n = 0;
+            const int nId = sWord.empty() ? -1 : dict.Find(sWord.c_str());
+            const POS_info* pList = nId >= 0 ? pos.GetPOS(nId, &n) : nullptr;
+            for (int k = 0; pList && k < n; ++k)
+                if (pList[k].POS_id < nTags && pkuOf(pList[k].POS_id) == sPKU && pList[k].freq > nBest) {
+                    nTag = pList[k].POS_id;
+                    nBest = pList[k].freq;
+                }
+            if (nTag < 0) {
+                auto it = mapFirst.find(sPKU);
+                if (it == mapFirst.end()) continue;
+                nTag = it->second;
+            }
+            counts[nPrev][nTag] += 1;
+            nPrev = nTag;
+            ++nPairs;
+        }
+        counts[nPrev][nEnd] += 1;
+    }
+    NoteMade("hand-tagged tag pairs", nPairs);
+    return true;
+}

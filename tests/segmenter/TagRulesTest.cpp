@@ -1,0 +1,120 @@
+// The tagging conventions: the rule pass on a small data folder (a rule
+// needs its word, context and candidate; a damaged rules file stops
+// start-up), and cases worked out by hand on the generated folder
+// (<build>/Data): words of two roles tagged by their context both ways.
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "CodeTrans/CodeTrans.h"
+#include "KALPEDataFolder.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "TestSupport.h"
+
+namespace {
+
+using kalpetest::DataFolder;
+
+std::vector<std::string> Items(const char* sTagged)
+{
+    std::vector<std::string> items;
+    std::istringstream in(sTagged ? sTagged : "");
+    for (std::string s; in >> s;) items.push_back(s);
+    return items;
+}
+
+std::string Utf8(const std::string& sGBK)
+{
+    std::string s;
+    ANSIToUTF8(sGBK.c_str(), s);
+    return s;
+}
+
+class TagRulesTest : public ::testing::Test {
+protected:
+    void TearDown() override
+    {
+        KALPE_Exit();
+        g_bLog = false;
+    }
+};
+
+TEST_F(TagRulesTest, ARuleNeedsItsWordItsContextAndItsCandidate)
+{
+    DataFolder data;
+    // 中国 has the tags ns (40) and n (5) and takes ns; 爱 is d.
+    qvtest::WriteAll(data.Data("TagRules.txt"),
+                     "# after 爱 a noun; a rule of words the dictionary lacks never fires\n"
+                     "a prev=火星 next=火星\n"
+                     "a word=火星\n"
+                     "n word=中国 prev=爱 cand\n"
+                     "d word=中国 prevtag=d cand\n");
+    ASSERT_EQ(KALPE_Init(data.Root().c_str(), 0), 1) << g_sLastErrorMessage;
+    EXPECT_EQ(Items(KALPE_ParagraphProcess("我们爱中国", 1)),
+              (std::vector<std::string>{"我们/n", "爱/d", "中国/n"}));
+    // Not after 爱; the second rule's tag is no candidate of 中国.
+    EXPECT_EQ(Items(KALPE_ParagraphProcess("中国人民很好", 1)),
+              (std::vector<std::string>{"中国/ns", "人民/n", "很/d", "好/a"}));
+}
+
+TEST_F(TagRulesTest, ADamagedRulesFileStopsStartUp)
+{
+    for (const char* sRules : {"zz word=中国\n", "n color=中国\n", "n word=\n", "n tag=zz\n", "n prev\n"}) {
+        DataFolder data;
+        qvtest::WriteAll(data.Data("TagRules.txt"), sRules);
+        EXPECT_EQ(KALPE_Init(data.Root().c_str(), 0), 0) << sRules;
+        EXPECT_NE(std::string(KALPE_GetLastErrorMsg()).find("Damaged tag rules file"), std::string::npos) << sRules;
+        KALPE_Exit();
+    }
+    // A folder without rules tags as the model does.
+    DataFolder data;
+    ASSERT_EQ(KALPE_Init(data.Root().c_str(), 0), 1);
+    EXPECT_EQ(Items(KALPE_ParagraphProcess("我们爱中国", 1)),
+              (std::vector<std::string>{"我们/n", "爱/d", "中国/ns"}));
+}
+
+class GeneratedTags : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_EQ(KALPE_Init(qvtest::BinaryDir().c_str(), 0), 1) << g_sLastErrorMessage.str();
+        g_bLog = false;
+    }
+    void TearDown() override { KALPE_Exit(); }
+};
+
+TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
+{
+    const struct {
+        const char* sText;
+        std::vector<std::string> items;  // "word/tag" items the line must hold
+    } cases[] = {
+        // a verb and a noun
+        {"他们规划新城。", {"规划/v", "新城/n"}},
+        {"这个规划很好。", {"规划/n"}},
+        // a verb as the object of 给予 is a verbal noun
+        {"政府给予支持。", {"给予/v", "支持/vn"}},
+        // a measure word after a numeral
+        {"发现3处问题。", {"处/q", "问题/n"}},
+        // a preposition that is also a verb
+        {"我在北京学习。", {"在/p", "北京/ns", "学习/v"}},
+        {"老师在吗？", {"在/v"}},
+        // the structural particles
+        {"他慢慢地走了。", {"地/ude2"}},
+        {"他跑得很快。", {"得/ude3"}},
+    };
+    for (const auto& c : cases) {
+        const std::vector<std::string> items = Items(KALPE_ParagraphProcess(c.sText, 1));
+        std::string sAll;
+        for (const std::string& s : items) sAll += s + " ";
+        for (const std::string& sWanted : c.items)
+            EXPECT_NE(std::find(items.begin(), items.end(), sWanted), items.end())
+                << Utf8(sWanted) << " in " << Utf8(sAll);
+    }
+}
+
+}  // namespace
