@@ -11,67 +11,16 @@
 
 namespace {
 
-// UTF-8 form of one code point of the BMP (the HMM's characters).
-std::string Utf8Of(unsigned c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
-
-// Emission log-probabilities of the single-character states ('S', tag) of
-// jieba's prob_emit.py: GBK character -> HMM tag -> ln P(character | state).
-// The file is a Python dict "{('S', 'd'): {'\u5f88': -3.8, ...}, ...}".
+// Emission log-probabilities of the single-character states ('S', tag):
+// GBK character -> HMM tag -> ln P(character | state).
 typedef std::map<std::string, std::map<std::string, double>> SingleEmission;
 
 bool ReadSingleEmission(const std::string& sPath, SingleEmission& emission)
 {
-    std::string s;
-    if (!ReadPlainFile(sPath, s)) {
-        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+    if (!ReadJiebaEmission(sPath, [&](char cState, const std::string& sTag, const std::string& sGbk, double dLog) {
+            if (cState == 'S') emission[sGbk][sTag] = dLog;
+        }))
         return false;
-    }
-    size_t i = 0;
-    while ((i = s.find("('", i)) != std::string::npos) {
-        // ('S', 'tag'): {
-        size_t q = s.find('\'', i + 2);
-        size_t t1 = q == std::string::npos ? q : s.find('\'', q + 1);
-        size_t t2 = t1 == std::string::npos ? t1 : s.find('\'', t1 + 1);
-        size_t open = t2 == std::string::npos ? t2 : s.find('{', t2);
-        size_t close = open == std::string::npos ? open : s.find('}', open);
-        if (close == std::string::npos) break;
-        const bool bSingle = q == i + 3 && s[i + 2] == 'S';
-        const std::string sTag = s.substr(t1 + 1, t2 - t1 - 1);
-        i = close + 1;
-        if (!bSingle) continue;
-        // 'c': value items up to the closing brace.
-        for (size_t k = open + 1; k < close;) {
-            size_t a = s.find('\'', k);
-            if (a == std::string::npos || a >= close) break;
-            size_t b = s.find('\'', a + 1);
-            if (b == std::string::npos || b >= close) break;
-            std::string sChar = s.substr(a + 1, b - a - 1);
-            if (sChar.size() == 6 && sChar[0] == '\\' && sChar[1] == 'u')
-                sChar = Utf8Of(static_cast<unsigned>(strtoul(sChar.c_str() + 2, nullptr, 16)));
-            size_t colon = s.find(':', b);
-            if (colon == std::string::npos || colon >= close) break;
-            char* pEnd = nullptr;
-            double d = strtod(s.c_str() + colon + 1, &pEnd);
-            k = static_cast<size_t>(pEnd - s.c_str());
-            if (k <= colon + 1) break;
-            std::string sGbk = Utf8ToGbk(sChar);
-            if (!sGbk.empty()) emission[sGbk][sTag] = d;
-        }
-    }
     if (emission.empty()) {
         fprintf(stderr, "no single-character states in %s\n", sPath.c_str());
         return false;
@@ -225,4 +174,57 @@ bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& ve
     MendSingleCharacters(vecEntries, emission);
     MendNameEntries(vecEntries, vecSurnames);
     return !vecEntries.empty();
+}
+
+bool ReadJiebaEmission(const std::string& sPath,
+                       const std::function<void(char, const std::string&, const std::string&, double)>& fnItem)
+{
+    std::string s;
+    if (!ReadPlainFile(sPath, s)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    size_t nStates = 0;
+    size_t i = 0;
+    while ((i = s.find("('", i)) != std::string::npos) {
+        // ('S', 'tag'): {
+        size_t q = s.find('\'', i + 2);
+        size_t t1 = q == std::string::npos ? q : s.find('\'', q + 1);
+        size_t t2 = t1 == std::string::npos ? t1 : s.find('\'', t1 + 1);
+        size_t open = t2 == std::string::npos ? t2 : s.find('{', t2);
+        size_t close = open == std::string::npos ? open : s.find('}', open);
+        if (close == std::string::npos) break;
+        const char cState = s[i + 2];
+        const bool bState = q == i + 3;
+        const std::string sTag = s.substr(t1 + 1, t2 - t1 - 1);
+        i = close + 1;
+        if (!bState) continue;
+        ++nStates;
+        // 'c': value items up to the closing brace.
+        for (size_t k = open + 1; k < close;) {
+            size_t a = s.find('\'', k);
+            if (a == std::string::npos || a >= close) break;
+            size_t b = s.find('\'', a + 1);
+            if (b == std::string::npos || b >= close) break;
+            std::string sChar = s.substr(a + 1, b - a - 1);
+            if (sChar.size() == 6 && sChar[0] == '\\' && sChar[1] == 'u') {
+                const uint32_t c = static_cast<uint32_t>(strtoul(sChar.c_str() + 2, nullptr, 16));
+                sChar.clear();
+                AppendUtf8(c, sChar);
+            }
+            size_t colon = s.find(':', b);
+            if (colon == std::string::npos || colon >= close) break;
+            char* pEnd = nullptr;
+            double d = strtod(s.c_str() + colon + 1, &pEnd);
+            k = static_cast<size_t>(pEnd - s.c_str());
+            if (k <= colon + 1) break;
+            std::string sGbk = Utf8ToGbk(sChar);
+            if (!sGbk.empty()) fnItem(cState, sTag, sGbk, d);
+        }
+    }
+    if (nStates == 0) {
+        fprintf(stderr, "no emission states in %s\n", sPath.c_str());
+        return false;
+    }
+    return true;
 }

@@ -15,6 +15,7 @@
 //   (不明白, 精神文明). The others (明白, 武功, 今天上午) become the tag their two
 //   halves share when both are entries of one tag (今天 t + 上午 t), else n.
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -36,5 +37,14 @@ bool ReadFrisoSurnames(const std::string& sFrisoDir, std::vector<std::string>& v
 
 // Reads the words of one of friso's lists (first field of each line, GBK).
 bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk);
+
+// Every item of jieba's part-of-speech emissions (posseg/prob_emit.py, a
+// Python dict "{('B', 'a'): {'\u4e00': -3.6, ...}, ...}"): the state ('B',
+// 'M', 'E' or 'S'), jieba's tag, the character in GBK (characters without a
+// GBK form are left out) and ln P(character | state, tag). False (with a
+// message) when the file cannot be read or holds no state.
+bool ReadJiebaEmission(const std::string& sPath,
+                       const std::function<void(char cState, const std::string& sTag, const std::string& sGbk,
+                                                double dLog)>& fnItem);
 
 #endif

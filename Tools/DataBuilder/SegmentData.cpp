@@ -118,26 +118,6 @@ bool ReadJiebaTags(const std::string& sPath, const TagSet& tags, JiebaTags& jieb
     return true;
 }
 
-// UTF-8 form of one code point.
-void AppendUtf8(uint32_t c, std::string& s)
-{
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xF0 | (c >> 18));
-        s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 // sunpinyin's lexicon: the third little-endian word of the header is the
 // offset of NUL-terminated UCS-4 strings, one per word id. GBK forms; empty
 // for ids without a word or with a character GBK lacks.

@@ -64,6 +64,9 @@ int32_t SingleCodePoint(const std::string& sChar);
 // GBK form of a UTF-8 text; empty when a character has none.
 std::string Utf8ToGbk(const std::string& sUtf8);
 
+// Appends the UTF-8 form of one code point.
+void AppendUtf8(uint32_t c, std::string& s);
+
 // The lines of a hand-authored text file of the tree, without line ends;
 // blank lines and lines that start with '#' are left out. False when the
 // file cannot be read.

@@ -7,28 +7,12 @@
 #include <set>
 #include <unordered_map>
 
+#include "JiebaDict.h"
 #include "SourceReaders.h"
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
 
 namespace {
-
-// UTF-8 form of one code point of the BMP (the HMM's characters).
-std::string Utf8Of(unsigned c)
-{
-    std::string s;
-    if (c < 0x80) {
-        s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        s += static_cast<char>(0xC0 | (c >> 6));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        s += static_cast<char>(0xE0 | (c >> 12));
-        s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        s += static_cast<char>(0x80 | (c & 0x3F));
-    }
-    return s;
-}
 
 // ln P(character | state, tag) of prob_emit.py, a Python dict
 // "{('B', 'a'): {'\u4e00': -3.6, ...}, ...}"; characters in GBK.
@@ -44,44 +28,9 @@ struct Emission {
 
 bool ReadEmission(const std::string& sPath, Emission& emission)
 {
-    std::string s;
-    if (!ReadPlainFile(sPath, s)) {
-        fprintf(stderr, "cannot read %s\n", sPath.c_str());
-        return false;
-    }
-    size_t i = 0;
-    while ((i = s.find("('", i)) != std::string::npos) {
-        size_t q = s.find('\'', i + 2);
-        size_t t1 = q == std::string::npos ? q : s.find('\'', q + 1);
-        size_t t2 = t1 == std::string::npos ? t1 : s.find('\'', t1 + 1);
-        size_t open = t2 == std::string::npos ? t2 : s.find('{', t2);
-        size_t close = open == std::string::npos ? open : s.find('}', open);
-        if (close == std::string::npos || q != i + 3) break;
-        auto& state = emission.mapStates[std::make_pair(s[i + 2], s.substr(t1 + 1, t2 - t1 - 1))];
-        i = close + 1;
-        for (size_t k = open + 1; k < close;) {
-            size_t a = s.find('\'', k);
-            if (a == std::string::npos || a >= close) break;
-            size_t b = s.find('\'', a + 1);
-            if (b == std::string::npos || b >= close) break;
-            std::string sChar = s.substr(a + 1, b - a - 1);
-            if (sChar.size() == 6 && sChar[0] == '\\' && sChar[1] == 'u')
-                sChar = Utf8Of(static_cast<unsigned>(strtoul(sChar.c_str() + 2, nullptr, 16)));
-            size_t colon = s.find(':', b);
-            if (colon == std::string::npos || colon >= close) break;
-            char* pEnd = nullptr;
-            double d = strtod(s.c_str() + colon + 1, &pEnd);
-            k = static_cast<size_t>(pEnd - s.c_str());
-            if (k <= colon + 1) break;
-            std::string sGbk = Utf8ToGbk(sChar);
-            if (!sGbk.empty()) state[sGbk] = d;
-        }
-    }
-    if (emission.mapStates.empty()) {
-        fprintf(stderr, "no emission states in %s\n", sPath.c_str());
-        return false;
-    }
-    return true;
+    return ReadJiebaEmission(sPath, [&](char cState, const std::string& sTag, const std::string& sGbk, double dLog) {
+        emission.mapStates[std::make_pair(cState, sTag)][sGbk] = dLog;
+    });
 }
 
 // tagset/tag-candidates.txt: "keep SHARE", "floor SHARE" and
