@@ -6,7 +6,6 @@
 
 #include <benchmark/benchmark.h>
 #include <dirent.h>
-#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -21,6 +20,7 @@
 #include "TermSweepAPI.h"
 #include "Utility/Global.h"
 #include "Utility/Process.h"
+#include "Utility/StdoutRedirect.h"
 
 namespace {
 
@@ -101,28 +101,6 @@ void RemoveRunLogs()
     }
 }
 
-// Standard output to /dev/null for the scope: the scan reports every file.
-class QuietStdout {
-public:
-    QuietStdout()
-    {
-        fflush(stdout);
-        m_nSaved = dup(1);
-        const int fd = open("/dev/null", O_WRONLY);
-        dup2(fd, 1);
-        close(fd);
-    }
-    ~QuietStdout()
-    {
-        fflush(stdout);
-        dup2(m_nSaved, 1);
-        close(m_nSaved);
-    }
-
-private:
-    int m_nSaved;
-};
-
 void BM_FolderScanMode0(benchmark::State& state)
 {
     if (!Prepare()) {
@@ -141,7 +119,7 @@ void BM_FolderScanMode0(benchmark::State& state)
         const double dCpu0 = ProcessCpuSeconds();
         const auto t0 = std::chrono::steady_clock::now();
         {
-            QuietStdout quiet;
+            CStdoutRedirect quiet;  // the scan reports every file
             nWalked = QS_ScanDir(Tree().c_str(), sDest.c_str(), "txt", nThreads, 0, 0);
         }
         state.SetIterationTime(std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count());

@@ -18,6 +18,8 @@
 #include <string>
 #include <vector>
 
+#include "Utility/StdoutRedirect.h"
+
 namespace {
 
 const int kReports = 40;
@@ -71,19 +73,15 @@ int main(int argc, char** argv) {
            "child peak MiB");
     for (int nThreads : threads) {
         std::string sDir = Folder();
-        // The batch prints its progress; keep the table readable.
-        fflush(stdout);
-        int nSaved = dup(1);
-        FILE* fpNull = freopen("/dev/null", "w", stdout);
-        (void)fpNull;
         double dChildBefore = ChildSeconds();
         auto t0 = std::chrono::steady_clock::now();
-        size_t nFound = CheckDir(sDir.c_str(), "", 1, 0, nThreads);
+        size_t nFound = 0;
+        {
+            CStdoutRedirect quiet;  // the batch prints its progress; keep the table readable
+            nFound = CheckDir(sDir.c_str(), "", 1, 0, nThreads);
+        }
         double dWall = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
         double dChild = ChildSeconds() - dChildBefore;
-        fflush(stdout);
-        dup2(nSaved, 1);
-        close(nSaved);
         rusage children;
         getrusage(RUSAGE_CHILDREN, &children);
         printf("%-8d %10.1f %12.2f %16.1f %14.1f %14.1f%s\n", nThreads, dWall, kReports / dWall, dChild,
