@@ -183,11 +183,77 @@ void _tScanResult::WriteJson(Json::Value& value)
     value["score"] = score;
 }
 
+namespace {
+
+// The text WriteJson2StrCompact gives for the Json::Value forms above:
+// members in byte order of their names.
+void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems)
+{
+    sOut += '[';
+    for (size_t i = 0; i < vecItems.size(); ++i) {
+        if (i > 0) sOut += ',';
+        JsonAppendString(sOut, vecItems[i]);
+    }
+    sOut += ']';
+}
+
+void AppendSide(std::string& sOut, const _tScanResultBasic& side)
+{
+    sOut += '{';
+    if (!side.vecClass.empty()) {
+        sOut += "\"classes\":[";
+        for (size_t i = 0; i < side.vecClass.size(); ++i) {
+            sOut += i > 0 ? ",{\"freq\":" : "{\"freq\":";
+            sOut += std::to_string(side.vecClass[i].freq);
+            sOut += ",\"word\":";
+            JsonAppendString(sOut, side.vecClass[i].word);
+            sOut += '}';
+        }
+        sOut += "],";
+    }
+    sOut += "\"hit_count\":";
+    sOut += std::to_string(side.hit_count);
+    if (!side.vecKey.empty()) {
+        sOut += ",\"keys\":";
+        AppendStrings(sOut, side.vecKey);
+    }
+    sOut += ",\"scan_val\":";
+    JsonAppendReal(sOut, side.scan_val);
+    sOut += '}';
+}
+
+}  // namespace
+
 const char* _tScanResult::WriteJson(std::string& sResult)
 {
-    Json::Value value(Json::objectValue);
-    WriteJson(value);
-    sResult = WriteJson2StrCompact(value);
+    // Written as text: building the jsoncpp value and its writer's stream
+    // took a fifth of a scan.
+    score = illegal.scan_val + 2 * legal.scan_val;
+    sResult.clear();
+    sResult += '{';
+    if (!vecDetail.empty()) {
+        sResult += "\"Details\":";
+        AppendStrings(sResult, vecDetail);
+        sResult += ',';
+    }
+    sResult += "\"Rules\":";
+    if (vecRule.empty())
+        sResult += "null";
+    else
+        AppendStrings(sResult, vecRule);
+    sResult += ",\"filename\":";
+    JsonAppendString(sResult, filename);
+    sResult += ",\"illegal\":";
+    AppendSide(sResult, illegal);
+    sResult += ",\"legal\":";
+    AppendSide(sResult, legal);
+    sResult += ",\"line_id\":";
+    sResult += std::to_string(line_id);
+    sResult += ",\"org_file\":";
+    JsonAppendString(sResult, org_file);
+    sResult += ",\"score\":";
+    JsonAppendReal(sResult, score);
+    sResult += "}\n";
     return sResult.c_str();
 }
 

@@ -1,5 +1,8 @@
 #include "Utility/JsonWriter.h"
 
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 #include <memory>
 #include <sstream>
 
@@ -44,6 +47,49 @@ std::string WriteJson2StrCompact(const Json::Value& value)
 {
     thread_local CJsonTextWriter t_writer("");
     return t_writer.Write(value) + "\n";
+}
+
+void JsonAppendString(std::string& sOut, const std::string& s)
+{
+    static const char kHex[] = "0123456789abcdef";
+    sOut += '"';
+    size_t nPlain = 0;   // start of the run not yet copied
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c >= 0x20 && c != '"' && c != '\\') continue;
+        sOut.append(s, nPlain, i - nPlain);
+        nPlain = i + 1;
+        switch (c) {
+        case '"': sOut += "\\\""; break;
+        case '\\': sOut += "\\\\"; break;
+        case '\b': sOut += "\\b"; break;
+        case '\f': sOut += "\\f"; break;
+        case '\n': sOut += "\\n"; break;
+        case '\r': sOut += "\\r"; break;
+        case '\t': sOut += "\\t"; break;
+        default:
+            sOut += "\\u00";
+            sOut += kHex[c >> 4];
+            sOut += kHex[c & 15];
+        }
+    }
+    sOut.append(s, nPlain, std::string::npos);
+    sOut += '"';
+}
+
+void JsonAppendReal(std::string& sOut, double d)
+{
+    if (!std::isfinite(d)) {
+        sOut += std::isnan(d) ? "null" : d < 0 ? "-1e+9999" : "1e+9999";
+        return;
+    }
+    char sBuf[40];
+    const int n = snprintf(sBuf, sizeof sBuf, "%.17g", d);
+    // The decimal mark of a locale that writes a comma.
+    for (int i = 0; i < n; ++i)
+        if (sBuf[i] == ',') sBuf[i] = '.';
+    sOut.append(sBuf, static_cast<size_t>(n));
+    if (!std::memchr(sBuf, '.', static_cast<size_t>(n)) && !std::memchr(sBuf, 'e', static_cast<size_t>(n))) sOut += ".0";
 }
 
 bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors)

@@ -19,6 +19,14 @@ std::string WriteJson2StrCompact(const Json::Value& value);
 // Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader
 // settings; false (root unspecified, the reader's message in pErrors when
 // given) when the text is not JSON.
+// Pieces of compact JSON text appended in place, the bytes WriteJson2StrCompact
+// gives for the same value: for records written by the thousand, where
+// building the jsoncpp value costs more than the text.
+// A quoted string.
+void JsonAppendString(std::string& sOut, const std::string& s);
+// A real: 17 significant digits, ".0" when that reads as an integer.
+void JsonAppendReal(std::string& sOut, double d);
+
 bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors = nullptr);
 
 #endif

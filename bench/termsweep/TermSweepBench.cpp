@@ -15,6 +15,7 @@
 
 #include <time.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <thread>
@@ -116,7 +117,7 @@ Scanner& TheScanner()
 }
 
 // One iteration scans the whole text on nThreads threads, each with its own
-// instance and its own share of the paragraphs; the wall time is the time.
+// instance, taking blocks of paragraphs in turn; the wall time is the time.
 void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
 {
     const benchtext::Corpus& text = benchtext::Text();
@@ -132,17 +133,22 @@ void Scan(benchmark::State& state, int nCode, int nMode, bool bUTF8)
     // Processor time of the scanning threads: on a shared machine the wall
     // time says more about the other users than about the scan.
     std::atomic<int64_t> nCpuNs{0};
+    // Threads take blocks of paragraphs as they go, as a pool of workers
+    // would: equal shares by count differ by more than a third in bytes.
+    const size_t kBlock = 64;
     for (auto _ : state) {
+        std::atomic<size_t> nNext{0};
         const auto t0 = std::chrono::steady_clock::now();
         std::vector<std::thread> vecThreads;
         for (size_t t = 0; t < nThreads; ++t)
             vecThreads.emplace_back([&, t] {
                 const int64_t nCpu0 = ThreadCpuNs();
                 size_t nFound = 0;
-                for (size_t i = vecParas.size() * t / nThreads; i < vecParas.size() * (t + 1) / nThreads; ++i) {
-                    _tScanResult result;
-                    nFound += vecSweeps[t]->ScanDetail(vecParas[i].c_str(), result, nMode)[0] != 0;
-                }
+                for (size_t b = nNext.fetch_add(kBlock); b < vecParas.size(); b = nNext.fetch_add(kBlock))
+                    for (size_t i = b; i < std::min(b + kBlock, vecParas.size()); ++i) {
+                        _tScanResult result;
+                        nFound += vecSweeps[t]->ScanDetail(vecParas[i].c_str(), result, nMode)[0] != 0;
+                    }
                 nHits += nFound;
                 nCpuNs += ThreadCpuNs() - nCpu0;
             });

@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "TermSweep/ScanResult.h"
+#include "Utility/JsonWriter.h"
 
 namespace {
 
@@ -101,6 +102,37 @@ TEST(ScanResult, RoundTripKeepsEveryMemberInKeyOrder)
     EXPECT_TRUE(back.relevant_path.empty());
     _tScanResult copy = result;
     EXPECT_EQ(copy.relevant_path, result.relevant_path);
+}
+
+// The text is written directly; it must be the bytes jsoncpp gives for the
+// record's value form.
+TEST(ScanResult, TextFormEqualsTheJsoncppWriting)
+{
+    const std::string kOdd[] = {"", "plain", std::string("nul\0in", 6), "\x01\x1f\x7f", "\b\f\n\r\t\"\\/",
+                                "\xD6\xD0\xB9\xFA", "\xA3\xA1\x5C\xB5", "\xFF\x80"};
+    const double kReals[] = {0.0, -0.0, 48.0, 1.0 / 3, 13.333333333333334, -4.4, 1e21, 1e-7, 123456789012345678.0,
+                             2.5e-320};
+    for (size_t k = 0; k < sizeof kReals / sizeof kReals[0]; ++k) {
+        _tScanResult result;
+        result.org_file = kOdd[k % 8];
+        result.filename = kOdd[(k + 3) % 8];
+        result.line_id = static_cast<int>(k) * -7919;
+        result.illegal.scan_val = kReals[k];
+        result.legal.scan_val = -kReals[(k + 1) % 10] / 3;
+        result.illegal.hit_count = static_cast<int>(k);
+        for (size_t j = 0; j < k % 4; ++j) {
+            result.illegal.AddClass(kOdd[(k + j) % 8].c_str(), static_cast<int>(j) - 1);
+            result.legal.AddKey(kOdd[(k + 2 * j) % 8].c_str());
+            result.AddRule(kOdd[(k + j + 1) % 8] + "r");
+            std::string sDetail = kOdd[(k + j + 5) % 8] + "d";
+            result.AddDetail(sDetail);
+        }
+        std::string sText;
+        result.WriteJson(sText);
+        Json::Value value(Json::objectValue);
+        result.WriteJson(value);
+        EXPECT_EQ(sText, WriteJson2StrCompact(value)) << "record " << k;
+    }
 }
 
 TEST(ScanResult, BadTextsLeaveTheRecordUnchanged)
