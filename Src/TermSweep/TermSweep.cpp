@@ -127,7 +127,16 @@ const char* GetMappedStr(std::vector<_TermPositionPair>& vecPairs, _stTermPositi
     return sOut.c_str();
 }
 
-CTermSweep::Context::Context(const CTermSweepData& data) : set(data), global(TermSweepTables()) {}
+CTermSweep::Context::Context(const CTermSweepData& data) : set(data) {}
+
+const CTermSweepTables* CTermSweep::Context::Global()
+{
+    if (!m_bGlobalTaken) {
+        m_pGlobal = TermSweepTables();
+        m_bGlobalTaken = true;
+    }
+    return m_pGlobal.get();
+}
 
 std::string ClassTag(const char* sClass, int nWeight)
 {
@@ -255,7 +264,7 @@ const char* CTermSweep::Scan(const char* sText, _tScanResult& result)
     Detail(ctx, sText, sSource, vecPairs, result, 0);
     std::string sList;
     for (const _stTermFreq& c : result.illegal.vecClass) sList += c.word + "/" + std::to_string(c.freq) + "#";
-    return Keep(ctx.global ? ctx.global->FromGBK(sList) : sList);
+    return Keep(ctx.Global() ? ctx.Global()->FromGBK(sList) : sList);
 }
 
 const char* CTermSweep::WriteJson(_tScanResult& result)
@@ -269,7 +278,7 @@ std::string CTermSweep::Json(Context& ctx, _tScanResult& result)
     if (result.illegal.hit_count == 0 && result.legal.hit_count == 0) return std::string();
     std::string sJson;
     result.WriteJson(sJson);
-    return ctx.global ? ctx.global->FromGBK(sJson) : sJson;
+    return ctx.Global() ? ctx.Global()->FromGBK(sJson) : sJson;
 }
 
 std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSource,
@@ -284,7 +293,7 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
         return std::string();
     }
     CKeyTables& t = *pTables;
-    std::string sCopy = ctx.global && (nMode == 0 || nMode == 3) ? ctx.global->ToGBK(sText) : std::string(sText);
+    std::string sCopy = (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText);
     if (IsEnglishText(sCopy.c_str())) return std::string();
     const size_t nLen = sCopy.size();
     WordStandard(&sCopy[0]);

@@ -59,13 +59,16 @@ public:
     // empty set. Scans keep one for their whole length.
     class CReader {
     public:
+        // The set's pointer itself, not a copy: installing cannot change it
+        // while the lock is shared, and a copy's count is one more line that
+        // all scanning threads write.
         explicit CReader(const CTermSweepData& data) : m_lock(data.m_rwLock), m_pTables(data.m_pTables) {}
         CKeyTables* operator->() const { return m_pTables.get(); }
         const std::shared_ptr<CKeyTables>& Tables() const { return m_pTables; }
 
     private:
         std::shared_lock<std::shared_mutex> m_lock;
-        std::shared_ptr<CKeyTables> m_pTables;
+        const std::shared_ptr<CKeyTables>& m_pTables;
     };
 
     const std::string& CommFile() const { return m_sCommFile; }

@@ -12,15 +12,22 @@
 #include "TermSweep/TermSweepTables.h"
 
 // What one call holds from start to end: the set's tables under its reader
-// lock and the process-wide tables.
+// lock and, from their first use, the process-wide tables.
 struct CTermSweep::Context {
     CTermSweepData::CReader set;
-    std::shared_ptr<const CTermSweepTables> global;
     // The last text whose pinyin scan counted no hit: the shape-variant
     // rescan would scan it again.
     std::string sPinyinWithoutHit;
 
     explicit Context(const CTermSweepData& data);
+    // Null when none are started. Taken only when needed: most texts of a
+    // direct scan need none, and taking them passes a process-wide lock
+    // that threads scanning side by side would queue on.
+    const CTermSweepTables* Global();
+
+private:
+    std::shared_ptr<const CTermSweepTables> m_pGlobal;
+    bool m_bGlobalTaken = false;
 };
 
 // Detail texts: the whole text below kWholeDetail bytes, the part of the

@@ -20,10 +20,10 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 std::string CTermSweep::Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode)
 {
     std::string sText = sCopy;
-    if ((nMode == 0 || nMode == 3) && ctx.global && ctx.global->pXingZiTran) {
+    if ((nMode == 0 || nMode == 3) && ctx.Global() && ctx.Global()->pXingZiTran) {
         std::string sVariant, sSource = sCopy;
         std::vector<_TermPositionPair> vecPairs;
-        if (ctx.global->pXingZiTran->Src2Dsn(sCopy.c_str(), sVariant, vecPairs)) {
+        if (ctx.Global()->pXingZiTran->Src2Dsn(sCopy.c_str(), sVariant, vecPairs)) {
             _tScanResult local;
             Detail(ctx, sVariant.c_str(), sSource, vecPairs, local, 1);
             if (local.illegal.hit_count > 0) {
@@ -64,7 +64,7 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     result.line_id = nLineID;
     if (!ctx.sPinyinWithoutHit.empty() && ctx.sPinyinWithoutHit == sText) return std::string();
     const std::shared_ptr<CKeyTables>& pTables = ctx.set.Tables();
-    if (!ctx.global || !ctx.global->pPinyin || !pTables || !pTables->m_pPY2Word || !pTables->m_pPY2Word->m_pSrcDict)
+    if (!ctx.Global() || !ctx.Global()->pPinyin || !pTables || !pTables->m_pPY2Word || !pTables->m_pPY2Word->m_pSrcDict)
         return std::string();
     CKeyTables& t = *pTables;
     CStrTran& py2word = *t.m_pPY2Word;
@@ -74,7 +74,7 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     const size_t nTextLen = std::strlen(sText);
     vecPairs.reserve(nTextLen);
     sPinyin.reserve(nTextLen * 3);
-    ctx.global->pPinyin->Hanzi2Pinyin(sText, sPinyin, sInitials, vecPairs);
+    ctx.Global()->pPinyin->Hanzi2Pinyin(sText, sPinyin, sInitials, vecPairs);
     std::vector<_stTermPosition> vecHits;
     py2word.m_pSrcDict->MMScanPosition(sPinyin.c_str(), vecHits, 2);
     if (vecHits.empty()) {

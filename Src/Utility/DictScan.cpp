@@ -413,7 +413,7 @@ namespace {
 
 // A character that a mode-3 word may hold: any GBK double-byte character, and
 // the single bytes that keyword normalisation keeps.
-bool IsScanAdmitted(const unsigned char* p, int nCharLen)
+inline bool IsScanAdmitted(const unsigned char* p, int nCharLen)
 {
     if (nCharLen == 2) return p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
     const unsigned char c = p[0];
@@ -434,9 +434,11 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     bool bPrevSingle = false;
     for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
         const int nFirst = GetCharCode(sText, s, n, &k);
-        // Most characters begin no word: one look at the root's children.
         const int nFirstState = TrieCode(nFirst);
-        if (nFirstState < 0 || !IsScanAdmitted(p + s, k) || (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
+        // Most characters begin no word: one look at the root's children
+        // before anything else.
+        if (Step(0, -2, nFirstState) < 0 || !IsScanAdmitted(p + s, k) ||
+            (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
             continue;
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
         for (int i = s, kk = k, nCode = nFirst; i < n;) {

@@ -385,15 +385,22 @@ char* WordStandard(char* sWord)
         const char c = sWord[i];
         if (CharLen(sWord + i) == 2) {
             const unsigned char lead = U(c), t = U(sWord[i + 1]);
-            if (lead == 0xA3 && t >= 0xB0 && t <= 0xB9)
+            // Most double-byte characters stay as they are.
+            if (lead != 0xA3) {
+                sWord[nOut++] = c;
+                sWord[nOut++] = sWord[i + 1];
+                i += 2;
+                continue;
+            }
+            if (t >= 0xB0 && t <= 0xB9)
                 sWord[nOut++] = static_cast<char>(t - 0x80);
-            else if (lead == 0xA3 && t >= 0xC1 && t <= 0xDA)
+            else if (t >= 0xC1 && t <= 0xDA)
                 sWord[nOut++] = static_cast<char>(t - 0x60);
-            else if (lead == 0xA3 && t >= 0xE1 && t <= 0xFA)
+            else if (t >= 0xE1 && t <= 0xFA)
                 sWord[nOut++] = static_cast<char>(t - 0x80);
-            else if (lead == 0xA3 && t >= 0xBB)
+            else if (t >= 0xBB)
                 sWord[nOut++] = ';';
-            else if (lead == 0xA3 && t == 0xAB)  // the full-width plus sign
+            else if (t == 0xAB)  // the full-width plus sign
                 sWord[nOut++] = '+';
             else {
                 sWord[nOut++] = sWord[i];
@@ -404,7 +411,8 @@ char* WordStandard(char* sWord)
         }
         if (c >= 'A' && c <= 'Z')
             sWord[nOut++] = static_cast<char>(c - 'A' + 'a');
-        else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || std::strchr("+-{};\r\n", c))
+        else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+' || c == '-' || c == '{' || c == '}' ||
+                 c == ';' || c == '\r' || c == '\n')
             sWord[nOut++] = c;
         else if (c == ' ' && isAlnum(sWord[i + 1]))
             sWord[nOut++] = c;

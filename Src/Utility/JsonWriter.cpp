@@ -1,7 +1,7 @@
 #include "Utility/JsonWriter.h"
 
+#include <charconv>
 #include <cmath>
-#include <cstdio>
 #include <cstring>
 #include <memory>
 #include <sstream>
@@ -83,13 +83,12 @@ void JsonAppendReal(std::string& sOut, double d)
         sOut += std::isnan(d) ? "null" : d < 0 ? "-1e+9999" : "1e+9999";
         return;
     }
+    // printf's "%.17g" in the C locale, as jsoncpp writes it.
     char sBuf[40];
-    const int n = snprintf(sBuf, sizeof sBuf, "%.17g", d);
-    // The decimal mark of a locale that writes a comma.
-    for (int i = 0; i < n; ++i)
-        if (sBuf[i] == ',') sBuf[i] = '.';
-    sOut.append(sBuf, static_cast<size_t>(n));
-    if (!std::memchr(sBuf, '.', static_cast<size_t>(n)) && !std::memchr(sBuf, 'e', static_cast<size_t>(n))) sOut += ".0";
+    const char* pEnd = std::to_chars(sBuf, sBuf + sizeof sBuf, d, std::chars_format::general, 17).ptr;
+    const size_t n = static_cast<size_t>(pEnd - sBuf);
+    sOut.append(sBuf, n);
+    if (!std::memchr(sBuf, '.', n) && !std::memchr(sBuf, 'e', n)) sOut += ".0";
 }
 
 bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors)
