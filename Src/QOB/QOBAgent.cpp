@@ -120,6 +120,70 @@ std::string CQOBAgent::Tag(const std::string& sText, std::vector<std::pair<std::
     return SegmentUtf8(sText, vecTokens);
 }
 
+template <class F>
+std::string CQOBAgent::TagInto(const std::string& sText, F&& fnToken)
+{
+    if (m_fnTagger) {
+        std::string sTagged = m_fnTagger(sText);
+        ForEachTaggedToken(sTagged.data(), sTagged.size(), m_sTagGroup, fnToken);
+        return sTagged;
+    }
+    // The tagged text only for the trace.
+    std::string sTagged = SegmentUtf8(sText, m_vecTagTokens, m_bDebug);
+    for (const auto& wt : m_vecTagTokens) fnToken(wt.first.data(), wt.first.size(), wt.second.data(), wt.second.size());
+    return sTagged;
+}
+
+// A word's id in the rule set's dictionary, -1 when none (or empty). The
+// dictionary walk costs more than a hash look-up, and a report repeats its
+// words, so each agent keeps the ids it found for the set's current build.
+int CQOBAgent::WordId(const char* s, size_t n)
+{
+    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    if (!pDict || n == 0) return -1;
+    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20)) {
+        m_pWordIdDict = pDict;
+        m_vecWordIdSlots.assign(4096, WordIdSlot());
+        m_sWordIdKeys.clear();
+        m_nWordIdCount = 0;
+    }
+    uint64_t h = 1469598103934665603ull;
+    for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<unsigned char>(s[k])) * 1099511628211ull;
+    const size_t nMask = m_vecWordIdSlots.size() - 1;
+    for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
+        WordIdSlot& slot = m_vecWordIdSlots[k];
+        if (slot.len1 == 0) break;
+        if (slot.hash == h && slot.len1 == n + 1 && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)
+            return slot.id;
+    }
+    // The dictionary reads a word up to its first NUL, as from a C string.
+    const void* pNul = std::memchr(s, 0, n);
+    const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
+    const int nId = nLen ? pDict->Find(s, nLen) : -1;
+    if (2 * (m_nWordIdCount + 1) > m_vecWordIdSlots.size()) {
+        std::vector<WordIdSlot> vecOld(m_vecWordIdSlots.size() * 2);
+        vecOld.swap(m_vecWordIdSlots);
+        const size_t nNewMask = m_vecWordIdSlots.size() - 1;
+        for (const WordIdSlot& old : vecOld) {
+            if (old.len1 == 0) continue;
+            size_t k = static_cast<size_t>(old.hash) & nNewMask;
+            while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
+            m_vecWordIdSlots[k] = old;
+        }
+    }
+    const size_t nNewMask = m_vecWordIdSlots.size() - 1;
+    size_t k = static_cast<size_t>(h) & nNewMask;
+    while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
+    WordIdSlot& slot = m_vecWordIdSlots[k];
+    slot.hash = h;
+    slot.start = static_cast<uint32_t>(m_sWordIdKeys.size());
+    slot.len1 = static_cast<uint32_t>(n + 1);
+    slot.id = nId;
+    m_sWordIdKeys.append(s, n);
+    ++m_nWordIdCount;
+    return nId;
+}
+
 // ---- scans ----
 
 int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
@@ -382,35 +446,36 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         ~Depth() { --n; }
     } depth(m_nScanDepth);
 
-    Json::Value trace(Json::objectValue);
-    if (m_bDebug) trace["original"] = sText;
+    // Nothing reads the trace unless debugging.
+    Json::Value trace;
+    if (m_bDebug) {
+        trace = Json::Value(Json::objectValue);
+        trace["original"] = sText;
+    }
     TextStandard(sText, m_sTextStand);
     m_nScanLevel = nLevel;
-    m_vecScanResult.clear();
 
-    std::vector<std::pair<std::string, std::string>> vecTokens;
-    const std::string sTagged = Tag(m_sTextStand, vecTokens);
+    if (m_pQOB) SyncCaches();
+    size_t nToken = 0;
+    // Tokens are written over the last paragraph's, so their strings keep
+    // their room.
+    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
+        if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
+        _tQOBScanResult& tok = m_vecScanResult[nToken++];
+        tok.word.assign(w, nw);
+        tok.pos.assign(t, nt);
+        tok.offset = 0;
+        tok.word_id = WordId(w, nw);
+        if (tok.word_id < 0) tok.word_id = WordId(t, nt);
+    };
+    push("", 0, "/LB", 3);
+    const std::string sTagged = TagInto(m_sTextStand, push);
     if (m_bDebug) trace["segment"] = sTagged;
-
-    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
-    const auto findId = [&](const std::string& s) { return pDict && !s.empty() ? pDict->Find(s.c_str()) : -1; };
-    _tQOBScanResult tok;
-    tok.pos = "/LB";
-    tok.word_id = findId(tok.pos);
-    m_vecScanResult.push_back(tok);
-    for (auto& wt : vecTokens) {
-        _tQOBScanResult t;
-        t.word = std::move(wt.first);
-        t.pos = std::move(wt.second);
-        t.word_id = findId(t.word);
-        if (t.word_id < 0) t.word_id = findId(t.pos);
-        m_vecScanResult.push_back(std::move(t));
-    }
-    tok.pos = "/LE";
-    tok.word_id = findId(tok.pos);
-    m_vecScanResult.push_back(tok);
+    push("", 0, "/LE", 3);
+    m_vecScanResult.resize(nToken);
     m_vecTokenIds.clear();
-    for (const _tQOBScanResult& t : m_vecScanResult) m_vecTokenIds.push_back(t.word_id);
+    for (const _tQOBScanResult& t : m_vecScanResult)
+        if (t.word_id >= 0) m_vecTokenIds.push_back(t.word_id);
     std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
     m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
@@ -426,17 +491,13 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     // ("<b>", "</b>") count nothing.
     const int nTokens = static_cast<int>(m_vecScanResult.size());
     m_vecTokenStart.assign(static_cast<size_t>(nTokens) + 1, 0);
-    std::vector<char> vecSkip(static_cast<size_t>(nTokens), 0);
     {
         unsigned int o = 0;
         for (int i = 0; i < nTokens; ++i) {
             m_vecTokenStart[static_cast<size_t>(i)] = o;
             const int n = InlineTagLength(i);
             if (n > 0) {
-                for (int k = 0; k < n; ++k) {
-                    vecSkip[static_cast<size_t>(i + k)] = 1;
-                    m_vecTokenStart[static_cast<size_t>(i + k)] = o;
-                }
+                for (int k = 0; k < n; ++k) m_vecTokenStart[static_cast<size_t>(i + k)] = o;
                 i += n - 1;
                 continue;
             }
@@ -447,7 +508,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
 
     int r = -1;
     bool bEmailDone = false;
-    const bool bRules = m_pQOB && pDict && m_pQOB->m_nRuleCount > 0;
+    const bool bRules = m_pQOB && m_pQOB->m_pDict && m_pQOB->m_nRuleCount > 0;
     // The postings this scan hands on: of a known rule, on its field and level.
     const auto proposed = [&](const _tQOBIndexData& posting) -> const _tRule* {
         const int R = posting.knowledge_index;
@@ -576,7 +637,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
 int CQOBAgent::InlineTagLength(int i) const
 {
     const int nTokens = static_cast<int>(m_vecScanResult.size());
-    if (i < 0 || i >= nTokens || m_vecScanResult[static_cast<size_t>(i)].word != "<") return 0;
+    if (i < 0 || i >= nTokens) return 0;
+    const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+    if (w.size() != 1 || w[0] != '<') return 0;
     const int n = (i + 1 < nTokens && m_vecScanResult[static_cast<size_t>(i + 1)].word == "/") ? 2 : 1;
     if (i + n + 1 >= nTokens) return 0;
     if (m_vecScanResult[static_cast<size_t>(i + n)].pos != "/x") return 0;
@@ -605,6 +668,7 @@ void CQOBAgent::SyncCaches()
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
     m_vecRuleSpan.clear();
+    m_pWordIdDict = nullptr;
 }
 
 int CQOBAgent::RuleSpan(int R)

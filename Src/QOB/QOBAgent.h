@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "QOB/QOBRecords.h"
 
 class CQOB;
+class CPDAT;
 class CDocxParser;
 class CBufferManager;
 
@@ -311,6 +313,24 @@ private:
     void ClearScanState();
     // Tokens of a UTF-8 text, (word, tag) each; returns the tagged text.
     std::string Tag(const std::string& sText, std::vector<std::pair<std::string, std::string>>& vecTokens);
+    // The same, each token handed to fnToken(word, length, tag, length);
+    // the tagged text only while debugging or from the tagger seam.
+    template <class F>
+    std::string TagInto(const std::string& sText, F&& fnToken);
+    std::string m_sTagGroup;                                         // scratch of TagInto
+    std::vector<std::pair<std::string, std::string>> m_vecTagTokens;  // scratch of TagInto
+    // Dictionary ids of the words met so far (WordId).
+    struct WordIdSlot {
+        uint64_t hash = 0;
+        uint32_t start = 0;
+        uint32_t len1 = 0;  // length + 1; 0: a free slot
+        int id = -1;
+    };
+    std::vector<WordIdSlot> m_vecWordIdSlots;
+    std::string m_sWordIdKeys;
+    size_t m_nWordIdCount = 0;
+    const CPDAT* m_pWordIdDict = nullptr;  // the dictionary the ids are of
+    int WordId(const char* s, size_t n);
     void WriteTrace();
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
     int InlineTagLength(int i) const;
