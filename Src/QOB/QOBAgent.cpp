@@ -611,7 +611,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
-                    AddResult(h);
+                    FileResult(h, true);
                 }
             }
         }
@@ -668,6 +668,7 @@ void CQOBAgent::SyncCaches()
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
     m_vecRuleSpan.clear();
+    m_vecRuleHead.clear();
     m_pWordIdDict = nullptr;
 }
 
@@ -887,8 +888,39 @@ bool CQOBAgent::IsTagElement(int nWordId)
     return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
 }
 
+const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)
+{
+    const std::vector<_tRule>& rules = m_pQOB->m_pRules;
+    if (rules.empty() || &rule < rules.data() || &rule >= rules.data() + rules.size()) return nullptr;
+    SyncCaches();
+    const size_t R = static_cast<size_t>(&rule - rules.data());
+    if (m_vecRuleHead.size() != rules.size()) m_vecRuleHead.assign(rules.size(), RuleHead());
+    RuleHead& head = m_vecRuleHead[R];
+    if (!head.ready) {
+        _tRuleOrg org;
+        m_pQOB->Rule2Org(rule, org, false);
+        head.no = org.no;
+        const char* sAction = m_pQOB->GetActionStr(org.action_id);
+        head.action = sAction ? sAction : "";
+        head.arguments = org.arguments;
+        head.credit = org.credit;
+        head.frequency = org.frequency;
+        for (const std::string& a : head.arguments) head.keyIds.push_back(m_pQOB->GetKeyId(a.c_str()));
+        head.ready = true;
+    }
+    return &head;
+}
+
 void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 {
+    if (const RuleHead* pHead = Head(rule)) {
+        result.rule_no = pHead->no;
+        result.action = pHead->action;
+        result.arguments = pHead->arguments;
+        result.credit = pHead->credit;
+        result.frequency = pHead->frequency;
+        return;
+    }
     _tRuleOrg org;
     m_pQOB->Rule2Org(rule, org, false);
     result.rule_no = org.no;
@@ -901,9 +933,11 @@ void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 
 namespace {
 
-std::string HitKey(const _tQOB_Result& h)
+// Hits of one rule number and paragraph share a key (collisions are told
+// apart by the test itself).
+uint64_t HitKey(const _tQOB_Result& h)
 {
-    return h.rule_no + '\0' + std::to_string(h.para_id);
+    return std::hash<std::string>()(h.rule_no) * 0x9E3779B97F4A7C15ull ^ h.para_id;
 }
 
 }  // namespace
@@ -929,28 +963,44 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
     return false;
 }
 
-int CQOBAgent::AddResult(_tQOB_Result& h)
+int CQOBAgent::AddResult(_tQOB_Result& h) { return FileResult(h, false); }
+
+int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
 {
     if (!m_vecQOBResult.empty()) {
         const _tQOB_Result& last = m_vecQOBResult.back();
-        if (last.para_id == h.para_id && last.rule_no == h.rule_no && last.offset == h.offset &&
-            ((last.vecSelected.empty() && h.vecSelected.empty()) ||
-             (!last.vecSelected.empty() && !h.vecSelected.empty() && last.vecSelected[0] == h.vecSelected[0])))
+        if (last.para_id == hIn.para_id && last.rule_no == hIn.rule_no && last.offset == hIn.offset &&
+            ((last.vecSelected.empty() && hIn.vecSelected.empty()) ||
+             (!last.vecSelected.empty() && !hIn.vecSelected.empty() && last.vecSelected[0] == hIn.vecSelected[0])))
             return -1;
     }
-    if (!h.action.empty() && h.action[0] == 'u' && !h.arguments.empty() && h.vecSelected.size() == 1 &&
-        h.vecSelected[0] == h.arguments[0])
+    if (!hIn.action.empty() && hIn.action[0] == 'u' && !hIn.arguments.empty() && hIn.vecSelected.size() == 1 &&
+        hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
-    h.org_para_text = m_sTextStand;
-    if (IsRepeatedHit(h)) return -3;
-    m_vecQOBResult.push_back(h);
+    hIn.org_para_text = m_sTextStand;
+    if (IsRepeatedHit(hIn)) return -3;
+    if (bMove) m_vecQOBResult.push_back(std::move(hIn));
+    else m_vecQOBResult.push_back(hIn);
+    const _tQOB_Result& h = m_vecQOBResult.back();
     // Built-in findings carry no rule: they stay in the hit list only.
     if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)
         return static_cast<int>(m_vecQOBResult.size());
 
-    const int a = m_pQOB->GetActionId(h.action.c_str(), true);
+    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
+    // The rule's own action and arguments (as a match files them) have
+    // their ids ready.
+    const RuleHead* pHead = Head(rule);
+    if (pHead && (pHead->action != h.action || pHead->arguments != h.arguments)) pHead = nullptr;
+    int a = pHead ? pHead->actionId : -2;
+    if (a == -2) {
+        a = m_pQOB->GetActionId(h.action.c_str(), true);
+        if (pHead && a >= 0) m_vecRuleHead[static_cast<size_t>(h.rule_index)].actionId = a;
+    }
     const size_t A = h.arguments.size();
-    const auto keyOf = [&](size_t n) { return n < A ? m_pQOB->GetKeyId(h.arguments[n].c_str()) : -1; };
+    const auto keyOf = [&](size_t n) {
+        if (n >= A) return -1;
+        return pHead ? pHead->keyIds[n] : m_pQOB->GetKeyId(h.arguments[n].c_str());
+    };
     const auto record = [&](size_t n, int nKey) {
         _tKeyVal kv;
         kv.key_name_id = nKey;
@@ -977,7 +1027,6 @@ int CQOBAgent::AddResult(_tQOB_Result& h)
     } else if (nValues == 1) {
         _tKeyVal kv = record(0, keyOf(0));
         kv.org_para_text = m_sTextStand;
-        const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
         if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
             m_vecKeyValNamedEntity.push_back(kv);
         m_vecSingleKeyVal.push_back(std::move(kv));

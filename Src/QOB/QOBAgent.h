@@ -102,6 +102,8 @@ struct _tTableItem {
 // Key values and tuples.
 // Paragraph id, then offset (unsigned), then the shorter value first.
 bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b);
+// std::stable_sort by SortByParaId, with fewer moves.
+void SortKeyValsByParaId(std::vector<_tKeyVal>& vec);
 // Same length and, position by position, the same key and value.
 bool IsSameTuple(TUPLE a, TUPLE b);
 // The first element at or after nStart with the key; -1 when none.
@@ -282,9 +284,23 @@ private:
     void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
     // hits appended to the list by other code are indexed on the next test.
-    std::unordered_map<std::string, std::vector<size_t>> m_mapHitIndex;
+    std::unordered_map<uint64_t, std::vector<size_t>> m_mapHitIndex;
     size_t m_nIndexedHits = 0;
     bool IsRepeatedHit(const _tQOB_Result& h);
+    // AddResult; bMove: the record is moved into the list.
+    int FileResult(_tQOB_Result& h, bool bMove);
+    // What a hit reads from its rule, per rule of the set's current build.
+    struct RuleHead {
+        bool ready = false;
+        std::string no, action;
+        std::vector<std::string> arguments;
+        int credit = 0, frequency = 0;
+        int actionId = -2;        // -2: not looked up yet
+        std::vector<int> keyIds;  // per argument
+    };
+    std::vector<RuleHead> m_vecRuleHead;
+    // Null for a record outside the set's rule list.
+    const RuleHead* Head(const _tRule& rule);
     // The distinct word ids of the paragraph's tokens, sorted: a plain block
     // none of whose words is among them matches no token.
     std::vector<int> m_vecTokenIds;

@@ -37,6 +37,21 @@ bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b)
     return a.key_value.size() < b.key_value.size();
 }
 
+void SortKeyValsByParaId(std::vector<_tKeyVal>& vec)
+{
+    // Values are mostly filed in order already; otherwise the order is
+    // found on indexes, so each record moves once.
+    if (std::is_sorted(vec.begin(), vec.end(), SortByParaId)) return;
+    std::vector<uint32_t> vecOrder(vec.size());
+    for (size_t i = 0; i < vec.size(); ++i) vecOrder[i] = static_cast<uint32_t>(i);
+    std::stable_sort(vecOrder.begin(), vecOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return SortByParaId(vec[a], vec[b]); });
+    std::vector<_tKeyVal> vecSorted;
+    vecSorted.reserve(vec.size());
+    for (uint32_t i : vecOrder) vecSorted.push_back(std::move(vec[i]));
+    vec.swap(vecSorted);
+}
+
 bool IsSameTuple(TUPLE a, TUPLE b)
 {
     if (a.size() != b.size()) return false;
@@ -72,7 +87,7 @@ bool CTupleLess::operator()(const TUPLE& a, const TUPLE& b) const
 
 void CQOBAgent::KeyValConflictRemove()
 {
-    std::stable_sort(m_vecSingleKeyVal.begin(), m_vecSingleKeyVal.end(), SortByParaId);
+    SortKeyValsByParaId(m_vecSingleKeyVal);
     // Each value is compared with the last kept one of its key and paragraph.
     std::vector<_tKeyVal> vecKept;
     vecKept.reserve(m_vecSingleKeyVal.size());
@@ -100,7 +115,7 @@ void CQOBAgent::BuildKeyIdMap()
         for (const _tKeyVal& kv : t) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
     for (auto& entry : m_mapKeyId2Keys) {
         std::vector<_tKeyVal>& vec = entry.second;
-        std::stable_sort(vec.begin(), vec.end(), SortByParaId);
+        SortKeyValsByParaId(vec);
         std::vector<_tKeyVal> vecOut;
         for (_tKeyVal& kv : vec)
             if (vecOut.empty() || vecOut.back().para_id != kv.para_id || vecOut.back().offset != kv.offset)
@@ -245,7 +260,7 @@ void CQOBAgent::GenerateTuple()
     };
     datesOf("report_during_end_data", m_vecEndingDate);
     datesOf("report_during_data", m_vecDuringDate);
-    std::stable_sort(m_vecSingleKeyVal.begin(), m_vecSingleKeyVal.end(), SortByParaId);
+    SortKeyValsByParaId(m_vecSingleKeyVal);
 
     const size_t nWords = m_pQOB->m_pDict->GetItemCount();
     for (size_t a = 0; a < m_vecSingleKeyVal.size(); ++a) {
