@@ -44,6 +44,25 @@ enum {
 
 enum { FIELD_SINGLEROW = 1, FIELD_ROWCOLHEAD = 4, FIELD_HEADER = 5, FIELD_FOOTER = 6, FIELD_TITLE = 7 };
 
+// "n/total\r", as printf("%zd/%zd\r") writes it, for every paragraph:
+// formatting by hand costs a tenth.
+void Progress(size_t n, size_t nTotal)
+{
+    char s[48];
+    char* p = s + sizeof(s);
+    *--p = '\r';
+    do {
+        *--p = static_cast<char>('0' + nTotal % 10);
+        nTotal /= 10;
+    } while (nTotal);
+    *--p = '/';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    std::fwrite(p, 1, static_cast<size_t>(s + sizeof(s) - p), stdout);
+}
+
 int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
 {
     if (n < 0 || list.start + n >= list.end) return nDefault;
@@ -147,10 +166,25 @@ int CQOBAgent::WordId(const char* s, size_t n)
         m_sWordIdKeys.clear();
         m_nWordIdCount = 0;
     }
-    uint64_t h = 1469598103934665603ull;
-    for (size_t k = 0; k < n; ++k) h = (h ^ static_cast<unsigned char>(s[k])) * 1099511628211ull;
+    // Eight bytes at a time.
+    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    size_t k = 0;
+    for (; k + 8 <= n; k += 8) {
+        uint64_t v;
+        std::memcpy(&v, s + k, 8);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    if (k < n) {
+        uint64_t v = 0;
+        std::memcpy(&v, s + k, n - k);
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
     const size_t nMask = m_vecWordIdSlots.size() - 1;
-    for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
+    for (k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
         WordIdSlot& slot = m_vecWordIdSlots[k];
         if (slot.len1 == 0) break;
         if (slot.hash == h && slot.len1 == n + 1 && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)
@@ -172,7 +206,7 @@ int CQOBAgent::WordId(const char* s, size_t n)
         }
     }
     const size_t nNewMask = m_vecWordIdSlots.size() - 1;
-    size_t k = static_cast<size_t>(h) & nNewMask;
+    k = static_cast<size_t>(h) & nNewMask;
     while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
     WordIdSlot& slot = m_vecWordIdSlots[k];
     slot.hash = h;
@@ -195,7 +229,7 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 
     const auto scanList = [&](const std::vector<_tParagraph>& vec) {
         for (size_t i = 0; i < vec.size(); ++i) {
-            std::printf("%zd/%zd\r", i + 1, vec.size());
+            Progress(i + 1, vec.size());
             m_pScanList = &vec;
             m_nScanListIndex = i;
             ScanText(vec[i].text.c_str(), vec[i].id, vec[i].level, -1, -1, 0);
@@ -206,7 +240,7 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 
     const std::vector<_tParagraph>& body = pDoc->m_vecParagraph;
     for (m_nParaIndex = 0; m_nParaIndex < body.size(); ++m_nParaIndex) {
-        std::printf("%zd/%zd\r", m_nParaIndex + 1, body.size());
+        Progress(m_nParaIndex + 1, body.size());
         const _tParagraph& para = body[m_nParaIndex];
         // Captions are scanned once, with their table.
         if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE ||
@@ -462,8 +496,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        tok.word.assign(w, nw);
-        tok.pos.assign(t, nt);
+        tok.word.clear();
+        tok.word.append(w, nw);
+        tok.pos.clear();
+        tok.pos.append(t, nt);
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = WordId(t, nt);
@@ -634,12 +670,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     return r;
 }
 
-int CQOBAgent::InlineTagLength(int i) const
+int CQOBAgent::InlineTagTail(int i) const
 {
     const int nTokens = static_cast<int>(m_vecScanResult.size());
-    if (i < 0 || i >= nTokens) return 0;
-    const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
-    if (w.size() != 1 || w[0] != '<') return 0;
     const int n = (i + 1 < nTokens && m_vecScanResult[static_cast<size_t>(i + 1)].word == "/") ? 2 : 1;
     if (i + n + 1 >= nTokens) return 0;
     if (m_vecScanResult[static_cast<size_t>(i + n)].pos != "/x") return 0;
@@ -873,19 +906,16 @@ bool CQOBAgent::BlockMayMatch(const _tBlock& block)
     return false;
 }
 
-bool CQOBAgent::IsTagElement(int nWordId)
+void CQOBAgent::FillTagElements()
 {
-    if (!m_pQOB->m_pWordList) return false;
+    if (!m_pQOB->m_pWordList) return;
     SyncCaches();
-    if (m_vecTagElement.empty()) {
-        const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
-        m_vecTagElement.assign(n, 0);
-        for (unsigned int i = 0; i < n; ++i) {
-            const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
-            m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
-        }
+    const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
+    m_vecTagElement.assign(n, 0);
+    for (unsigned int i = 0; i < n; ++i) {
+        const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
+        m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
     }
-    return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
 }
 
 const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)

@@ -349,14 +349,26 @@ private:
     int WordId(const char* s, size_t n);
     void WriteTrace();
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
-    int InlineTagLength(int i) const;
+    int InlineTagLength(int i) const
+    {
+        if (i < 0 || static_cast<size_t>(i) >= m_vecScanResult.size()) return 0;
+        const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+        return w.size() == 1 && w[0] == '<' ? InlineTagTail(i) : 0;
+    }
+    int InlineTagTail(int i) const;
     void AddTrace(Json::Value& trace, const std::string& sText);
     // The same for a literal: nothing is built unless debugging.
     void AddTrace(Json::Value& trace, const char* sText);
     // Tokens a match of rule R can span at most (the backward search for its
     // first block stops there).
     int RuleSpan(int R);
-    bool IsTagElement(int nWordId);
+    // A rule word that is a tag ("/n").
+    bool IsTagElement(int nWordId)
+    {
+        if (m_vecTagElement.empty()) FillTagElements();
+        return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
+    }
+    void FillTagElements();
     // Opens a result file for writing; on failure the last error names it.
     FILE* OpenResult(const std::string& sFile);
     // Removes the result files of sPrefix that this scan did not write.
