@@ -754,6 +754,18 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     if (!BlockMayMatch(first)) t = -1;
     const int nSpan = RuleSpan(data.knowledge_index);
     const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
+    if (!m_bDebug && first.elems.end - first.elems.start <= 8 && IsPlainBlock(first)) {
+        // Plain words match by id alone: the block test without its trace.
+        int vecElems[8];
+        const int nElems = first.elems.end - first.elems.start;
+        for (int e = 0; e < nElems; ++e) vecElems[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+        for (; t >= nLowest; --t) {
+            const int nId = m_vecScanResult[static_cast<size_t>(t)].word_id;
+            for (int e = 0; e < nElems; ++e)
+                if (vecElems[e] == nId) return t;
+        }
+        return -1;
+    }
     for (; t >= nLowest; --t)
         if (MatchBlock(first, t, trace)) return t;
     if (m_bDebug) AddTrace(trace, std::string("Try to match first block failed! with ") + m_pQOB->GetBlockStr(first));
@@ -862,9 +874,9 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
             sValue += w;
         }
         const unsigned int nOffset = m_vecTokenStart[static_cast<size_t>(gs < 0 ? ge : gs)];
-        result.vecSelected.push_back(sValue);
+        if (m_bDebug) AddTrace(trace, sValue + "\tvalue selected!");
+        result.vecSelected.push_back(std::move(sValue));
         result.vecSelectedOffset.push_back(nOffset + result.offset);
-        AddTrace(trace, sValue + "\tvalue selected!");
     }
     AddTrace(trace, " \tMatch Grid Success!");
     return ge;
@@ -894,6 +906,16 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     }
     AddTrace(trace, bMatched ? "Block Matched Success!" : "Block Matched Failed!");
     return bMatched;
+}
+
+bool CQOBAgent::IsPlainBlock(const _tBlock& block)
+{
+    if (block.is_not) return false;
+    for (int e = block.elems.start; e < block.elems.end; ++e) {
+        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        if (v < 0 || IsTagElement(v)) return false;
+    }
+    return true;
 }
 
 bool CQOBAgent::BlockMayMatch(const _tBlock& block)

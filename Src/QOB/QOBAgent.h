@@ -305,6 +305,9 @@ private:
     // none of whose words is among them matches no token.
     std::vector<int> m_vecTokenIds;
     bool BlockMayMatch(const _tBlock& block);
+    // Not negated and only plain words (no tag, no attribute): a token
+    // matches it by its word id alone.
+    bool IsPlainBlock(const _tBlock& block);
     // Proposals of crowded index slots (a colon, a tag element) narrowed per
     // paragraph to the postings that can match there (QOBAgentPropose.cpp);
     // one state per scan depth, since a table routine scans cells inside a

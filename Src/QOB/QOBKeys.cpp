@@ -88,23 +88,30 @@ bool CTupleLess::operator()(const TUPLE& a, const TUPLE& b) const
 void CQOBAgent::KeyValConflictRemove()
 {
     SortKeyValsByParaId(m_vecSingleKeyVal);
-    // Each value is compared with the last kept one of its key and paragraph.
-    std::vector<_tKeyVal> vecKept;
-    vecKept.reserve(m_vecSingleKeyVal.size());
-    std::map<std::pair<uint32_t, int32_t>, size_t> mapLast;
-    for (_tKeyVal& b : m_vecSingleKeyVal) {
-        const auto key = std::make_pair(b.para_id, b.key_name_id);
-        auto it = mapLast.find(key);
-        if (it != mapLast.end()) {
-            const _tKeyVal& a = vecKept[it->second];
+    // Each value is compared with the last kept one of its key and
+    // paragraph; values are in paragraph order, so the last kept ones are
+    // those of the current paragraph, (key, position in the kept part).
+    std::vector<_tKeyVal>& vec = m_vecSingleKeyVal;
+    std::vector<std::pair<int32_t, size_t>> vecLast;
+    size_t nKept = 0;
+    for (size_t n = 0; n < vec.size(); ++n) {
+        _tKeyVal& b = vec[n];
+        if (nKept > 0 && vec[nKept - 1].para_id != b.para_id) vecLast.clear();
+        auto it = std::find_if(vecLast.begin(), vecLast.end(),
+                               [&](const std::pair<int32_t, size_t>& e) { return e.first == b.key_name_id; });
+        if (it != vecLast.end()) {
+            const _tKeyVal& a = vec[it->second];
             const uint64_t aEnd = uint64_t(a.offset) + a.key_value.size();
             const uint64_t bEnd = uint64_t(b.offset) + b.key_value.size();
             if (a.offset <= b.offset && b.offset < aEnd && bEnd >= aEnd) continue;
+            it->second = nKept;
+        } else {
+            vecLast.emplace_back(b.key_name_id, nKept);
         }
-        mapLast[key] = vecKept.size();
-        vecKept.push_back(std::move(b));
+        if (nKept != n) vec[nKept] = std::move(b);
+        ++nKept;
     }
-    m_vecSingleKeyVal.swap(vecKept);
+    vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(nKept), vec.end());
 }
 
 void CQOBAgent::BuildKeyIdMap()
