@@ -160,35 +160,32 @@ int CQOBAgent::WordId(const char* s, size_t n)
 {
     CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
     if (!pDict || n == 0) return -1;
-    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20)) {
+    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
         m_pWordIdDict = pDict;
         m_vecWordIdSlots.assign(4096, WordIdSlot());
         m_sWordIdKeys.clear();
         m_nWordIdCount = 0;
     }
-    // Eight bytes at a time.
-    uint64_t h = n * 0x9E3779B97F4A7C15ull;
+    // Eight bytes at a time; a word of up to 16 bytes is kept in its slot.
+    uint64_t h = n * 0x9E3779B97F4A7C15ull, k0 = 0, k1 = 0;
     size_t k = 0;
-    for (; k + 8 <= n; k += 8) {
-        uint64_t v;
-        std::memcpy(&v, s + k, 8);
-        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
-    }
-    if (k < n) {
+    for (; k < n; k += 8) {
         uint64_t v = 0;
-        std::memcpy(&v, s + k, n - k);
+        std::memcpy(&v, s + k, n - k < 8 ? n - k : 8);
+        if (k == 0) k0 = v;
+        else if (k == 8) k1 = v;
         h = (h ^ v) * 0xFF51AFD7ED558CCDull;
         h ^= h >> 32;
     }
     h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53ull;
     h ^= h >> 32;
+    const bool bShort = n <= 16;
     const size_t nMask = m_vecWordIdSlots.size() - 1;
     for (k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
-        WordIdSlot& slot = m_vecWordIdSlots[k];
+        const WordIdSlot& slot = m_vecWordIdSlots[k];
         if (slot.len1 == 0) break;
-        if (slot.hash == h && slot.len1 == n + 1 && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)
-            return slot.id;
+        if (slot.len1 != n + 1 || slot.k0 != k0 || slot.k1 != k1) continue;
+        if (bShort || (slot.hash == h && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)) return slot.id;
     }
     // The dictionary reads a word up to its first NUL, as from a C string.
     const void* pNul = std::memchr(s, 0, n);
@@ -209,11 +206,15 @@ int CQOBAgent::WordId(const char* s, size_t n)
     k = static_cast<size_t>(h) & nNewMask;
     while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
     WordIdSlot& slot = m_vecWordIdSlots[k];
+    slot.k0 = k0;
+    slot.k1 = k1;
     slot.hash = h;
-    slot.start = static_cast<uint32_t>(m_sWordIdKeys.size());
     slot.len1 = static_cast<uint32_t>(n + 1);
     slot.id = nId;
-    m_sWordIdKeys.append(s, n);
+    if (!bShort) {
+        slot.start = static_cast<uint32_t>(m_sWordIdKeys.size());
+        m_sWordIdKeys.append(s, n);
+    }
     ++m_nWordIdCount;
     return nId;
 }

@@ -340,10 +340,11 @@ private:
     std::vector<std::pair<std::string, std::string>> m_vecTagTokens;  // scratch of TagInto
     // Dictionary ids of the words met so far (WordId).
     struct WordIdSlot {
+        uint64_t k0 = 0, k1 = 0;  // the first 16 bytes, zero-padded
         uint64_t hash = 0;
-        uint32_t start = 0;
-        uint32_t len1 = 0;  // length + 1; 0: a free slot
+        uint32_t len1 = 0;        // length + 1; 0: a free slot
         int id = -1;
+        uint32_t start = 0;       // longer words: where in m_sWordIdKeys
     };
     std::vector<WordIdSlot> m_vecWordIdSlots;
     std::string m_sWordIdKeys;

@@ -117,17 +117,24 @@ void CQOBAgent::KeyValConflictRemove()
 void CQOBAgent::BuildKeyIdMap()
 {
     m_mapKeyId2Keys.clear();
+    // Counted first, so each list is filled without growing.
+    std::map<int, size_t> mapCount;
+    for (const _tKeyVal& kv : m_vecSingleKeyVal) ++mapCount[kv.key_name_id];
+    for (const TUPLE& t : m_vecTuple)
+        for (const _tKeyVal& kv : t) ++mapCount[kv.key_name_id];
+    for (const auto& c : mapCount) m_mapKeyId2Keys[c.first].reserve(c.second);
     for (const _tKeyVal& kv : m_vecSingleKeyVal) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
     for (const TUPLE& t : m_vecTuple)
         for (const _tKeyVal& kv : t) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
     for (auto& entry : m_mapKeyId2Keys) {
         std::vector<_tKeyVal>& vec = entry.second;
         SortKeyValsByParaId(vec);
-        std::vector<_tKeyVal> vecOut;
-        for (_tKeyVal& kv : vec)
-            if (vecOut.empty() || vecOut.back().para_id != kv.para_id || vecOut.back().offset != kv.offset)
-                vecOut.push_back(std::move(kv));
-        vec.swap(vecOut);
+        // One value per position: the first.
+        vec.erase(std::unique(vec.begin(), vec.end(),
+                              [](const _tKeyVal& a, const _tKeyVal& b) {
+                                  return a.para_id == b.para_id && a.offset == b.offset;
+                              }),
+                  vec.end());
     }
 }
 
