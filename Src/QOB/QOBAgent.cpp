@@ -44,6 +44,25 @@ enum {
 
 enum { FIELD_SINGLEROW = 1, FIELD_ROWCOLHEAD = 4, FIELD_HEADER = 5, FIELD_FOOTER = 6, FIELD_TITLE = 7 };
 
+// "n/total\r", as printf("%zd/%zd\r") writes it, for every paragraph:
+// formatting by hand costs a tenth.
+void Progress(size_t n, size_t nTotal)
+{
+    char s[48];
+    char* p = s + sizeof(s);
+    *--p = '\r';
+    do {
+        *--p = static_cast<char>('0' + nTotal % 10);
+        nTotal /= 10;
+    } while (nTotal);
+    *--p = '/';
+    do {
+        *--p = static_cast<char>('0' + n % 10);
+        n /= 10;
+    } while (n);
+    std::fwrite(p, 1, static_cast<size_t>(s + sizeof(s) - p), stdout);
+}
+
 int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
 {
     if (n < 0 || list.start + n >= list.end) return nDefault;
@@ -120,6 +139,86 @@ std::string CQOBAgent::Tag(const std::string& sText, std::vector<std::pair<std::
     return SegmentUtf8(sText, vecTokens);
 }
 
+template <class F>
+std::string CQOBAgent::TagInto(const std::string& sText, F&& fnToken)
+{
+    if (m_fnTagger) {
+        std::string sTagged = m_fnTagger(sText);
+        ForEachTaggedToken(sTagged.data(), sTagged.size(), m_sTagGroup, fnToken);
+        return sTagged;
+    }
+    // The tagged text only for the trace.
+    std::string sTagged = SegmentUtf8(sText, m_vecTagTokens, m_bDebug);
+    for (const auto& wt : m_vecTagTokens) fnToken(wt.first.data(), wt.first.size(), wt.second.data(), wt.second.size());
+    return sTagged;
+}
+
+// A word's id in the rule set's dictionary, -1 when none (or empty). The
+// dictionary walk costs more than a hash look-up, and a report repeats its
+// words, so each agent keeps the ids it found for the set's current build.
+int CQOBAgent::WordId(const char* s, size_t n)
+{
+    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    if (!pDict || n == 0) return -1;
+    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
+        m_pWordIdDict = pDict;
+        m_vecWordIdSlots.assign(4096, WordIdSlot());
+        m_sWordIdKeys.clear();
+        m_nWordIdCount = 0;
+    }
+    // Eight bytes at a time; a word of up to 16 bytes is kept in its slot.
+    uint64_t h = n * 0x9E3779B97F4A7C15ull, k0 = 0, k1 = 0;
+    size_t k = 0;
+    for (; k < n; k += 8) {
+        uint64_t v = 0;
+        std::memcpy(&v, s + k, n - k < 8 ? n - k : 8);
+        if (k == 0) k0 = v;
+        else if (k == 8) k1 = v;
+        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+        h ^= h >> 32;
+    }
+    h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53ull;
+    h ^= h >> 32;
+    const bool bShort = n <= 16;
+    const size_t nMask = m_vecWordIdSlots.size() - 1;
+    for (k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
+        const WordIdSlot& slot = m_vecWordIdSlots[k];
+        if (slot.len1 == 0) break;
+        if (slot.len1 != n + 1 || slot.k0 != k0 || slot.k1 != k1) continue;
+        if (bShort || (slot.hash == h && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)) return slot.id;
+    }
+    // The dictionary reads a word up to its first NUL, as from a C string.
+    const void* pNul = std::memchr(s, 0, n);
+    const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
+    const int nId = nLen ? pDict->Find(s, nLen) : -1;
+    if (2 * (m_nWordIdCount + 1) > m_vecWordIdSlots.size()) {
+        std::vector<WordIdSlot> vecOld(m_vecWordIdSlots.size() * 2);
+        vecOld.swap(m_vecWordIdSlots);
+        const size_t nNewMask = m_vecWordIdSlots.size() - 1;
+        for (const WordIdSlot& old : vecOld) {
+            if (old.len1 == 0) continue;
+            size_t k = static_cast<size_t>(old.hash) & nNewMask;
+            while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
+            m_vecWordIdSlots[k] = old;
+        }
+    }
+    const size_t nNewMask = m_vecWordIdSlots.size() - 1;
+    k = static_cast<size_t>(h) & nNewMask;
+    while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
+    WordIdSlot& slot = m_vecWordIdSlots[k];
+    slot.k0 = k0;
+    slot.k1 = k1;
+    slot.hash = h;
+    slot.len1 = static_cast<uint32_t>(n + 1);
+    slot.id = nId;
+    if (!bShort) {
+        slot.start = static_cast<uint32_t>(m_sWordIdKeys.size());
+        m_sWordIdKeys.append(s, n);
+    }
+    ++m_nWordIdCount;
+    return nId;
+}
+
 // ---- scans ----
 
 int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
@@ -131,7 +230,7 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 
     const auto scanList = [&](const std::vector<_tParagraph>& vec) {
         for (size_t i = 0; i < vec.size(); ++i) {
-            std::printf("%zd/%zd\r", i + 1, vec.size());
+            Progress(i + 1, vec.size());
             m_pScanList = &vec;
             m_nScanListIndex = i;
             ScanText(vec[i].text.c_str(), vec[i].id, vec[i].level, -1, -1, 0);
@@ -142,7 +241,7 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 
     const std::vector<_tParagraph>& body = pDoc->m_vecParagraph;
     for (m_nParaIndex = 0; m_nParaIndex < body.size(); ++m_nParaIndex) {
-        std::printf("%zd/%zd\r", m_nParaIndex + 1, body.size());
+        Progress(m_nParaIndex + 1, body.size());
         const _tParagraph& para = body[m_nParaIndex];
         // Captions are scanned once, with their table.
         if (para.level == PARA_LEVEL_TABLE || para.level == PARA_LEVEL_FIGURE ||
@@ -382,35 +481,38 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         ~Depth() { --n; }
     } depth(m_nScanDepth);
 
-    Json::Value trace(Json::objectValue);
-    if (m_bDebug) trace["original"] = sText;
+    // Nothing reads the trace unless debugging.
+    Json::Value trace;
+    if (m_bDebug) {
+        trace = Json::Value(Json::objectValue);
+        trace["original"] = sText;
+    }
     TextStandard(sText, m_sTextStand);
     m_nScanLevel = nLevel;
-    m_vecScanResult.clear();
 
-    std::vector<std::pair<std::string, std::string>> vecTokens;
-    const std::string sTagged = Tag(m_sTextStand, vecTokens);
+    if (m_pQOB) SyncCaches();
+    size_t nToken = 0;
+    // Tokens are written over the last paragraph's, so their strings keep
+    // their room.
+    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
+        if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
+        _tQOBScanResult& tok = m_vecScanResult[nToken++];
+        tok.word.clear();
+        tok.word.append(w, nw);
+        tok.pos.clear();
+        tok.pos.append(t, nt);
+        tok.offset = 0;
+        tok.word_id = WordId(w, nw);
+        if (tok.word_id < 0) tok.word_id = WordId(t, nt);
+    };
+    push("", 0, "/LB", 3);
+    const std::string sTagged = TagInto(m_sTextStand, push);
     if (m_bDebug) trace["segment"] = sTagged;
-
-    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
-    const auto findId = [&](const std::string& s) { return pDict && !s.empty() ? pDict->Find(s.c_str()) : -1; };
-    _tQOBScanResult tok;
-    tok.pos = "/LB";
-    tok.word_id = findId(tok.pos);
-    m_vecScanResult.push_back(tok);
-    for (auto& wt : vecTokens) {
-        _tQOBScanResult t;
-        t.word = std::move(wt.first);
-        t.pos = std::move(wt.second);
-        t.word_id = findId(t.word);
-        if (t.word_id < 0) t.word_id = findId(t.pos);
-        m_vecScanResult.push_back(std::move(t));
-    }
-    tok.pos = "/LE";
-    tok.word_id = findId(tok.pos);
-    m_vecScanResult.push_back(tok);
+    push("", 0, "/LE", 3);
+    m_vecScanResult.resize(nToken);
     m_vecTokenIds.clear();
-    for (const _tQOBScanResult& t : m_vecScanResult) m_vecTokenIds.push_back(t.word_id);
+    for (const _tQOBScanResult& t : m_vecScanResult)
+        if (t.word_id >= 0) m_vecTokenIds.push_back(t.word_id);
     std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
     m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
@@ -426,17 +528,13 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     // ("<b>", "</b>") count nothing.
     const int nTokens = static_cast<int>(m_vecScanResult.size());
     m_vecTokenStart.assign(static_cast<size_t>(nTokens) + 1, 0);
-    std::vector<char> vecSkip(static_cast<size_t>(nTokens), 0);
     {
         unsigned int o = 0;
         for (int i = 0; i < nTokens; ++i) {
             m_vecTokenStart[static_cast<size_t>(i)] = o;
             const int n = InlineTagLength(i);
             if (n > 0) {
-                for (int k = 0; k < n; ++k) {
-                    vecSkip[static_cast<size_t>(i + k)] = 1;
-                    m_vecTokenStart[static_cast<size_t>(i + k)] = o;
-                }
+                for (int k = 0; k < n; ++k) m_vecTokenStart[static_cast<size_t>(i + k)] = o;
                 i += n - 1;
                 continue;
             }
@@ -447,7 +545,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
 
     int r = -1;
     bool bEmailDone = false;
-    const bool bRules = m_pQOB && pDict && m_pQOB->m_nRuleCount > 0;
+    const bool bRules = m_pQOB && m_pQOB->m_pDict && m_pQOB->m_nRuleCount > 0;
     // The postings this scan hands on: of a known rule, on its field and level.
     const auto proposed = [&](const _tQOBIndexData& posting) -> const _tRule* {
         const int R = posting.knowledge_index;
@@ -550,7 +648,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
-                    AddResult(h);
+                    FileResult(h, true);
                 }
             }
         }
@@ -573,10 +671,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     return r;
 }
 
-int CQOBAgent::InlineTagLength(int i) const
+int CQOBAgent::InlineTagTail(int i) const
 {
     const int nTokens = static_cast<int>(m_vecScanResult.size());
-    if (i < 0 || i >= nTokens || m_vecScanResult[static_cast<size_t>(i)].word != "<") return 0;
     const int n = (i + 1 < nTokens && m_vecScanResult[static_cast<size_t>(i + 1)].word == "/") ? 2 : 1;
     if (i + n + 1 >= nTokens) return 0;
     if (m_vecScanResult[static_cast<size_t>(i + n)].pos != "/x") return 0;
@@ -605,6 +702,8 @@ void CQOBAgent::SyncCaches()
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
     m_vecRuleSpan.clear();
+    m_vecRuleHead.clear();
+    m_pWordIdDict = nullptr;
 }
 
 int CQOBAgent::RuleSpan(int R)
@@ -656,6 +755,18 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     if (!BlockMayMatch(first)) t = -1;
     const int nSpan = RuleSpan(data.knowledge_index);
     const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
+    if (!m_bDebug && first.elems.end - first.elems.start <= 8 && IsPlainBlock(first)) {
+        // Plain words match by id alone: the block test without its trace.
+        int vecElems[8];
+        const int nElems = first.elems.end - first.elems.start;
+        for (int e = 0; e < nElems; ++e) vecElems[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+        for (; t >= nLowest; --t) {
+            const int nId = m_vecScanResult[static_cast<size_t>(t)].word_id;
+            for (int e = 0; e < nElems; ++e)
+                if (vecElems[e] == nId) return t;
+        }
+        return -1;
+    }
     for (; t >= nLowest; --t)
         if (MatchBlock(first, t, trace)) return t;
     if (m_bDebug) AddTrace(trace, std::string("Try to match first block failed! with ") + m_pQOB->GetBlockStr(first));
@@ -764,9 +875,9 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
             sValue += w;
         }
         const unsigned int nOffset = m_vecTokenStart[static_cast<size_t>(gs < 0 ? ge : gs)];
-        result.vecSelected.push_back(sValue);
+        if (m_bDebug) AddTrace(trace, sValue + "\tvalue selected!");
+        result.vecSelected.push_back(std::move(sValue));
         result.vecSelectedOffset.push_back(nOffset + result.offset);
-        AddTrace(trace, sValue + "\tvalue selected!");
     }
     AddTrace(trace, " \tMatch Grid Success!");
     return ge;
@@ -798,6 +909,16 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     return bMatched;
 }
 
+bool CQOBAgent::IsPlainBlock(const _tBlock& block)
+{
+    if (block.is_not) return false;
+    for (int e = block.elems.start; e < block.elems.end; ++e) {
+        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        if (v < 0 || IsTagElement(v)) return false;
+    }
+    return true;
+}
+
 bool CQOBAgent::BlockMayMatch(const _tBlock& block)
 {
     if (block.is_not) return true;
@@ -808,23 +929,51 @@ bool CQOBAgent::BlockMayMatch(const _tBlock& block)
     return false;
 }
 
-bool CQOBAgent::IsTagElement(int nWordId)
+void CQOBAgent::FillTagElements()
 {
-    if (!m_pQOB->m_pWordList) return false;
+    if (!m_pQOB->m_pWordList) return;
     SyncCaches();
-    if (m_vecTagElement.empty()) {
-        const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
-        m_vecTagElement.assign(n, 0);
-        for (unsigned int i = 0; i < n; ++i) {
-            const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
-            m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
-        }
+    const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
+    m_vecTagElement.assign(n, 0);
+    for (unsigned int i = 0; i < n; ++i) {
+        const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
+        m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
     }
-    return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
+}
+
+const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)
+{
+    const std::vector<_tRule>& rules = m_pQOB->m_pRules;
+    if (rules.empty() || &rule < rules.data() || &rule >= rules.data() + rules.size()) return nullptr;
+    SyncCaches();
+    const size_t R = static_cast<size_t>(&rule - rules.data());
+    if (m_vecRuleHead.size() != rules.size()) m_vecRuleHead.assign(rules.size(), RuleHead());
+    RuleHead& head = m_vecRuleHead[R];
+    if (!head.ready) {
+        _tRuleOrg org;
+        m_pQOB->Rule2Org(rule, org, false);
+        head.no = org.no;
+        const char* sAction = m_pQOB->GetActionStr(org.action_id);
+        head.action = sAction ? sAction : "";
+        head.arguments = org.arguments;
+        head.credit = org.credit;
+        head.frequency = org.frequency;
+        for (const std::string& a : head.arguments) head.keyIds.push_back(m_pQOB->GetKeyId(a.c_str()));
+        head.ready = true;
+    }
+    return &head;
 }
 
 void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 {
+    if (const RuleHead* pHead = Head(rule)) {
+        result.rule_no = pHead->no;
+        result.action = pHead->action;
+        result.arguments = pHead->arguments;
+        result.credit = pHead->credit;
+        result.frequency = pHead->frequency;
+        return;
+    }
     _tRuleOrg org;
     m_pQOB->Rule2Org(rule, org, false);
     result.rule_no = org.no;
@@ -837,9 +986,11 @@ void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 
 namespace {
 
-std::string HitKey(const _tQOB_Result& h)
+// Hits of one rule number and paragraph share a key (collisions are told
+// apart by the test itself).
+uint64_t HitKey(const _tQOB_Result& h)
 {
-    return h.rule_no + '\0' + std::to_string(h.para_id);
+    return std::hash<std::string>()(h.rule_no) * 0x9E3779B97F4A7C15ull ^ h.para_id;
 }
 
 }  // namespace
@@ -865,28 +1016,44 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
     return false;
 }
 
-int CQOBAgent::AddResult(_tQOB_Result& h)
+int CQOBAgent::AddResult(_tQOB_Result& h) { return FileResult(h, false); }
+
+int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
 {
     if (!m_vecQOBResult.empty()) {
         const _tQOB_Result& last = m_vecQOBResult.back();
-        if (last.para_id == h.para_id && last.rule_no == h.rule_no && last.offset == h.offset &&
-            ((last.vecSelected.empty() && h.vecSelected.empty()) ||
-             (!last.vecSelected.empty() && !h.vecSelected.empty() && last.vecSelected[0] == h.vecSelected[0])))
+        if (last.para_id == hIn.para_id && last.rule_no == hIn.rule_no && last.offset == hIn.offset &&
+            ((last.vecSelected.empty() && hIn.vecSelected.empty()) ||
+             (!last.vecSelected.empty() && !hIn.vecSelected.empty() && last.vecSelected[0] == hIn.vecSelected[0])))
             return -1;
     }
-    if (!h.action.empty() && h.action[0] == 'u' && !h.arguments.empty() && h.vecSelected.size() == 1 &&
-        h.vecSelected[0] == h.arguments[0])
+    if (!hIn.action.empty() && hIn.action[0] == 'u' && !hIn.arguments.empty() && hIn.vecSelected.size() == 1 &&
+        hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
-    h.org_para_text = m_sTextStand;
-    if (IsRepeatedHit(h)) return -3;
-    m_vecQOBResult.push_back(h);
+    hIn.org_para_text = m_sTextStand;
+    if (IsRepeatedHit(hIn)) return -3;
+    if (bMove) m_vecQOBResult.push_back(std::move(hIn));
+    else m_vecQOBResult.push_back(hIn);
+    const _tQOB_Result& h = m_vecQOBResult.back();
     // Built-in findings carry no rule: they stay in the hit list only.
     if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)
         return static_cast<int>(m_vecQOBResult.size());
 
-    const int a = m_pQOB->GetActionId(h.action.c_str(), true);
+    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
+    // The rule's own action and arguments (as a match files them) have
+    // their ids ready.
+    const RuleHead* pHead = Head(rule);
+    if (pHead && (pHead->action != h.action || pHead->arguments != h.arguments)) pHead = nullptr;
+    int a = pHead ? pHead->actionId : -2;
+    if (a == -2) {
+        a = m_pQOB->GetActionId(h.action.c_str(), true);
+        if (pHead && a >= 0) m_vecRuleHead[static_cast<size_t>(h.rule_index)].actionId = a;
+    }
     const size_t A = h.arguments.size();
-    const auto keyOf = [&](size_t n) { return n < A ? m_pQOB->GetKeyId(h.arguments[n].c_str()) : -1; };
+    const auto keyOf = [&](size_t n) {
+        if (n >= A) return -1;
+        return pHead ? pHead->keyIds[n] : m_pQOB->GetKeyId(h.arguments[n].c_str());
+    };
     const auto record = [&](size_t n, int nKey) {
         _tKeyVal kv;
         kv.key_name_id = nKey;
@@ -913,7 +1080,6 @@ int CQOBAgent::AddResult(_tQOB_Result& h)
     } else if (nValues == 1) {
         _tKeyVal kv = record(0, keyOf(0));
         kv.org_para_text = m_sTextStand;
-        const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
         if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
             m_vecKeyValNamedEntity.push_back(kv);
         m_vecSingleKeyVal.push_back(std::move(kv));

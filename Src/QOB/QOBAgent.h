@@ -13,6 +13,7 @@
 
 #include <json/json.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <map>
@@ -26,6 +27,7 @@
 #include "QOB/QOBRecords.h"
 
 class CQOB;
+class CPDAT;
 class CDocxParser;
 class CBufferManager;
 
@@ -100,6 +102,8 @@ struct _tTableItem {
 // Key values and tuples.
 // Paragraph id, then offset (unsigned), then the shorter value first.
 bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b);
+// std::stable_sort by SortByParaId, with fewer moves.
+void SortKeyValsByParaId(std::vector<_tKeyVal>& vec);
 // Same length and, position by position, the same key and value.
 bool IsSameTuple(TUPLE a, TUPLE b);
 // The first element at or after nStart with the key; -1 when none.
@@ -280,13 +284,30 @@ private:
     void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
     // hits appended to the list by other code are indexed on the next test.
-    std::unordered_map<std::string, std::vector<size_t>> m_mapHitIndex;
+    std::unordered_map<uint64_t, std::vector<size_t>> m_mapHitIndex;
     size_t m_nIndexedHits = 0;
     bool IsRepeatedHit(const _tQOB_Result& h);
+    // AddResult; bMove: the record is moved into the list.
+    int FileResult(_tQOB_Result& h, bool bMove);
+    // What a hit reads from its rule, per rule of the set's current build.
+    struct RuleHead {
+        bool ready = false;
+        std::string no, action;
+        std::vector<std::string> arguments;
+        int credit = 0, frequency = 0;
+        int actionId = -2;        // -2: not looked up yet
+        std::vector<int> keyIds;  // per argument
+    };
+    std::vector<RuleHead> m_vecRuleHead;
+    // Null for a record outside the set's rule list.
+    const RuleHead* Head(const _tRule& rule);
     // The distinct word ids of the paragraph's tokens, sorted: a plain block
     // none of whose words is among them matches no token.
     std::vector<int> m_vecTokenIds;
     bool BlockMayMatch(const _tBlock& block);
+    // Not negated and only plain words (no tag, no attribute): a token
+    // matches it by its word id alone.
+    bool IsPlainBlock(const _tBlock& block);
     // Proposals of crowded index slots (a colon, a tag element) narrowed per
     // paragraph to the postings that can match there (QOBAgentPropose.cpp);
     // one state per scan depth, since a table routine scans cells inside a
@@ -311,16 +332,47 @@ private:
     void ClearScanState();
     // Tokens of a UTF-8 text, (word, tag) each; returns the tagged text.
     std::string Tag(const std::string& sText, std::vector<std::pair<std::string, std::string>>& vecTokens);
+    // The same, each token handed to fnToken(word, length, tag, length);
+    // the tagged text only while debugging or from the tagger seam.
+    template <class F>
+    std::string TagInto(const std::string& sText, F&& fnToken);
+    std::string m_sTagGroup;                                         // scratch of TagInto
+    std::vector<std::pair<std::string, std::string>> m_vecTagTokens;  // scratch of TagInto
+    // Dictionary ids of the words met so far (WordId).
+    struct WordIdSlot {
+        uint64_t k0 = 0, k1 = 0;  // the first 16 bytes, zero-padded
+        uint64_t hash = 0;
+        uint32_t len1 = 0;        // length + 1; 0: a free slot
+        int id = -1;
+        uint32_t start = 0;       // longer words: where in m_sWordIdKeys
+    };
+    std::vector<WordIdSlot> m_vecWordIdSlots;
+    std::string m_sWordIdKeys;
+    size_t m_nWordIdCount = 0;
+    const CPDAT* m_pWordIdDict = nullptr;  // the dictionary the ids are of
+    int WordId(const char* s, size_t n);
     void WriteTrace();
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
-    int InlineTagLength(int i) const;
+    int InlineTagLength(int i) const
+    {
+        if (i < 0 || static_cast<size_t>(i) >= m_vecScanResult.size()) return 0;
+        const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+        return w.size() == 1 && w[0] == '<' ? InlineTagTail(i) : 0;
+    }
+    int InlineTagTail(int i) const;
     void AddTrace(Json::Value& trace, const std::string& sText);
     // The same for a literal: nothing is built unless debugging.
     void AddTrace(Json::Value& trace, const char* sText);
     // Tokens a match of rule R can span at most (the backward search for its
     // first block stops there).
     int RuleSpan(int R);
-    bool IsTagElement(int nWordId);
+    // A rule word that is a tag ("/n").
+    bool IsTagElement(int nWordId)
+    {
+        if (m_vecTagElement.empty()) FillTagElements();
+        return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
+    }
+    void FillTagElements();
     // Opens a result file for writing; on failure the last error names it.
     FILE* OpenResult(const std::string& sFile);
     // Removes the result files of sPrefix that this scan did not write.

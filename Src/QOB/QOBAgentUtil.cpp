@@ -14,7 +14,7 @@ namespace qobagent {
 
 namespace {
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlank(char c) { return IsTagBlank(c); }
 
 // Bytes of the UTF-8 character at p (1 for a byte that starts none), cut to the text.
 size_t Utf8Len(const std::string& s, size_t p)
@@ -33,50 +33,16 @@ size_t GbkLen(const std::string& s, size_t p)
     return (c >= 0x81 && p + 1 < s.size()) ? 2 : 1;
 }
 
-void SplitPiece(const std::string& sPiece, Tokens& vecTokens)
-{
-    const size_t nSlash = sPiece.rfind('/');
-    if (nSlash == std::string::npos) vecTokens.emplace_back(sPiece, std::string());
-    else vecTokens.emplace_back(sPiece.substr(0, nSlash), sPiece.substr(nSlash));
-}
-
 }  // namespace
 
 void SplitTagged(const std::string& sTagged, Tokens& vecTokens)
 {
-    std::vector<std::string> vecPieces;
-    for (size_t i = 0; i < sTagged.size();) {
-        while (i < sTagged.size() && IsBlank(sTagged[i])) ++i;
-        size_t j = i;
-        while (j < sTagged.size() && !IsBlank(sTagged[j])) ++j;
-        if (j > i) vecPieces.push_back(sTagged.substr(i, j - i));
-        i = j;
-    }
-    for (size_t i = 0; i < vecPieces.size(); ++i) {
-        const std::string& p = vecPieces[i];
-        if (p.size() >= 2 && p[0] == '[' && p[1] != '/') {
-            std::string sGroup = p.substr(1);
-            size_t nCut = std::string::npos;
-            while (i + 1 < vecPieces.size()) {
-                sGroup += ' ';
-                sGroup += vecPieces[++i];
-                const size_t nClose = sGroup.rfind(']');
-                if (nClose != std::string::npos && (nClose + 1 >= sGroup.size() || sGroup[nClose + 1] != '/')) {
-                    sGroup[nClose] = '/';
-                    nCut = nClose;
-                    break;
-                }
-            }
-            if (nCut == std::string::npos) nCut = sGroup.rfind(']');
-            if (nCut == std::string::npos) vecTokens.emplace_back(sGroup, std::string());
-            else vecTokens.emplace_back(sGroup.substr(0, nCut), sGroup.substr(nCut));
-            continue;
-        }
-        SplitPiece(p, vecTokens);
-    }
+    std::string sGroup;
+    ForEachTaggedToken(sTagged.data(), sTagged.size(), sGroup,
+                       [&](const char* w, size_t nw, const char* t, size_t nt) { vecTokens.emplace_back(std::string(w, nw), std::string(t, nt)); });
 }
 
-std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens)
+std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagged)
 {
     vecTokens.clear();
     if (sText.empty()) return std::string();
@@ -133,8 +99,11 @@ std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens)
         for (char ch : sWord) bBlank = bBlank && IsBlank(ch);
         if (bBlank) continue;
         std::string sPos = r.sPOS[0] ? std::string("/") + r.sPOS : std::string();
-        if (!sTagged.empty()) sTagged += ' ';
-        sTagged += sWord + sPos;
+        if (bTagged) {
+            if (!sTagged.empty()) sTagged += ' ';
+            sTagged += sWord;
+            sTagged += sPos;
+        }
         vecTokens.emplace_back(std::move(sWord), std::move(sPos));
     }
     return sTagged;

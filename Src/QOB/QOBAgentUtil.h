@@ -4,6 +4,7 @@
 // Helpers of the rule agent: tokens of tagged text, tagging a UTF-8 text
 // with the shared segmenter, XML escapes and whole-file writes.
 
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -12,13 +13,64 @@ namespace qobagent {
 
 typedef std::vector<std::pair<std::string, std::string>> Tokens;  // (word, "/tag")
 
+inline bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
 // "word/tag word/tag ...": split at blanks; "[a b]/nt" groups join their
-// pieces; a piece splits at its last "/" (the tag keeps the "/").
+// pieces; a piece splits at its last "/" (the tag keeps the "/"). Calls
+// fnToken(word, word length, tag, tag length) per token, in order, without
+// copying but for groups (sGroup is their scratch text).
+template <class F>
+void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToken)
+{
+    const char* const pEnd = s + n;
+    // The next piece (a run of non-blanks) from p on; false when none is left.
+    const auto piece = [pEnd](const char*& p, const char*& pPiece, size_t& nPiece) {
+        while (p < pEnd && IsTagBlank(*p)) ++p;
+        if (p >= pEnd) return false;
+        pPiece = p;
+        while (p < pEnd && !IsTagBlank(*p)) ++p;
+        nPiece = static_cast<size_t>(p - pPiece);
+        return true;
+    };
+    const char* p = s;
+    const char* pPiece = nullptr;
+    size_t nPiece = 0;
+    while (piece(p, pPiece, nPiece)) {
+        if (nPiece >= 2 && pPiece[0] == '[' && pPiece[1] != '/') {
+            sGroup.assign(pPiece + 1, nPiece - 1);
+            size_t nCut = std::string::npos;
+            while (piece(p, pPiece, nPiece)) {
+                sGroup += ' ';
+                sGroup.append(pPiece, nPiece);
+                const size_t nClose = sGroup.rfind(']');
+                if (nClose != std::string::npos && (nClose + 1 >= sGroup.size() || sGroup[nClose + 1] != '/')) {
+                    sGroup[nClose] = '/';
+                    nCut = nClose;
+                    break;
+                }
+            }
+            if (nCut == std::string::npos) nCut = sGroup.rfind(']');
+            if (nCut == std::string::npos) fnToken(sGroup.data(), sGroup.size(), sGroup.data(), size_t(0));
+            else fnToken(sGroup.data(), nCut, sGroup.data() + nCut, sGroup.size() - nCut);
+            continue;
+        }
+        const char* pSlash = nullptr;
+        for (const char* q = pPiece + nPiece; q > pPiece;)
+            if (*--q == '/') {
+                pSlash = q;
+                break;
+            }
+        if (!pSlash) fnToken(pPiece, nPiece, pPiece, size_t(0));
+        else fnToken(pPiece, static_cast<size_t>(pSlash - pPiece), pSlash, static_cast<size_t>(pPiece + nPiece - pSlash));
+    }
+}
+
 void SplitTagged(const std::string& sTagged, Tokens& vecTokens);
 // Tags a UTF-8 text through the segmenter's GBK call whatever its start-up
 // code; every word is the text's own bytes, cut by character counts, so a
-// character GBK lacks stays as written. Returns the tagged text.
-std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens);
+// character GBK lacks stays as written. Returns the tagged text (empty
+// unless bTagged).
+std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagged = true);
 // "&", "<", ">" as entities, and back.
 std::string XmlEscape(const std::string& s);
 std::string XmlUnescape(const std::string& s);

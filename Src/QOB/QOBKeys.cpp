@@ -37,6 +37,21 @@ bool SortByParaId(const _tKeyVal& a, const _tKeyVal& b)
     return a.key_value.size() < b.key_value.size();
 }
 
+void SortKeyValsByParaId(std::vector<_tKeyVal>& vec)
+{
+    // Values are mostly filed in order already; otherwise the order is
+    // found on indexes, so each record moves once.
+    if (std::is_sorted(vec.begin(), vec.end(), SortByParaId)) return;
+    std::vector<uint32_t> vecOrder(vec.size());
+    for (size_t i = 0; i < vec.size(); ++i) vecOrder[i] = static_cast<uint32_t>(i);
+    std::stable_sort(vecOrder.begin(), vecOrder.end(),
+                     [&](uint32_t a, uint32_t b) { return SortByParaId(vec[a], vec[b]); });
+    std::vector<_tKeyVal> vecSorted;
+    vecSorted.reserve(vec.size());
+    for (uint32_t i : vecOrder) vecSorted.push_back(std::move(vec[i]));
+    vec.swap(vecSorted);
+}
+
 bool IsSameTuple(TUPLE a, TUPLE b)
 {
     if (a.size() != b.size()) return false;
@@ -72,40 +87,54 @@ bool CTupleLess::operator()(const TUPLE& a, const TUPLE& b) const
 
 void CQOBAgent::KeyValConflictRemove()
 {
-    std::stable_sort(m_vecSingleKeyVal.begin(), m_vecSingleKeyVal.end(), SortByParaId);
-    // Each value is compared with the last kept one of its key and paragraph.
-    std::vector<_tKeyVal> vecKept;
-    vecKept.reserve(m_vecSingleKeyVal.size());
-    std::map<std::pair<uint32_t, int32_t>, size_t> mapLast;
-    for (_tKeyVal& b : m_vecSingleKeyVal) {
-        const auto key = std::make_pair(b.para_id, b.key_name_id);
-        auto it = mapLast.find(key);
-        if (it != mapLast.end()) {
-            const _tKeyVal& a = vecKept[it->second];
+    SortKeyValsByParaId(m_vecSingleKeyVal);
+    // Each value is compared with the last kept one of its key and
+    // paragraph; values are in paragraph order, so the last kept ones are
+    // those of the current paragraph, (key, position in the kept part).
+    std::vector<_tKeyVal>& vec = m_vecSingleKeyVal;
+    std::vector<std::pair<int32_t, size_t>> vecLast;
+    size_t nKept = 0;
+    for (size_t n = 0; n < vec.size(); ++n) {
+        _tKeyVal& b = vec[n];
+        if (nKept > 0 && vec[nKept - 1].para_id != b.para_id) vecLast.clear();
+        auto it = std::find_if(vecLast.begin(), vecLast.end(),
+                               [&](const std::pair<int32_t, size_t>& e) { return e.first == b.key_name_id; });
+        if (it != vecLast.end()) {
+            const _tKeyVal& a = vec[it->second];
             const uint64_t aEnd = uint64_t(a.offset) + a.key_value.size();
             const uint64_t bEnd = uint64_t(b.offset) + b.key_value.size();
             if (a.offset <= b.offset && b.offset < aEnd && bEnd >= aEnd) continue;
+            it->second = nKept;
+        } else {
+            vecLast.emplace_back(b.key_name_id, nKept);
         }
-        mapLast[key] = vecKept.size();
-        vecKept.push_back(std::move(b));
+        if (nKept != n) vec[nKept] = std::move(b);
+        ++nKept;
     }
-    m_vecSingleKeyVal.swap(vecKept);
+    vec.erase(vec.begin() + static_cast<std::ptrdiff_t>(nKept), vec.end());
 }
 
 void CQOBAgent::BuildKeyIdMap()
 {
     m_mapKeyId2Keys.clear();
+    // Counted first, so each list is filled without growing.
+    std::map<int, size_t> mapCount;
+    for (const _tKeyVal& kv : m_vecSingleKeyVal) ++mapCount[kv.key_name_id];
+    for (const TUPLE& t : m_vecTuple)
+        for (const _tKeyVal& kv : t) ++mapCount[kv.key_name_id];
+    for (const auto& c : mapCount) m_mapKeyId2Keys[c.first].reserve(c.second);
     for (const _tKeyVal& kv : m_vecSingleKeyVal) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
     for (const TUPLE& t : m_vecTuple)
         for (const _tKeyVal& kv : t) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
     for (auto& entry : m_mapKeyId2Keys) {
         std::vector<_tKeyVal>& vec = entry.second;
-        std::stable_sort(vec.begin(), vec.end(), SortByParaId);
-        std::vector<_tKeyVal> vecOut;
-        for (_tKeyVal& kv : vec)
-            if (vecOut.empty() || vecOut.back().para_id != kv.para_id || vecOut.back().offset != kv.offset)
-                vecOut.push_back(std::move(kv));
-        vec.swap(vecOut);
+        SortKeyValsByParaId(vec);
+        // One value per position: the first.
+        vec.erase(std::unique(vec.begin(), vec.end(),
+                              [](const _tKeyVal& a, const _tKeyVal& b) {
+                                  return a.para_id == b.para_id && a.offset == b.offset;
+                              }),
+                  vec.end());
     }
 }
 
@@ -245,7 +274,7 @@ void CQOBAgent::GenerateTuple()
     };
     datesOf("report_during_end_data", m_vecEndingDate);
     datesOf("report_during_data", m_vecDuringDate);
-    std::stable_sort(m_vecSingleKeyVal.begin(), m_vecSingleKeyVal.end(), SortByParaId);
+    SortKeyValsByParaId(m_vecSingleKeyVal);
 
     const size_t nWords = m_pQOB->m_pDict->GetItemCount();
     for (size_t a = 0; a < m_vecSingleKeyVal.size(); ++a) {

@@ -169,7 +169,7 @@ void WriteText(FILE* fp, const std::string& s)
 void CQOBAgent::OutputKeyVal(const char* sPrefix)
 {
     if (m_vecSingleKeyVal.empty()) return;
-    std::stable_sort(m_vecSingleKeyVal.begin(), m_vecSingleKeyVal.end(), SortByParaId);
+    SortKeyValsByParaId(m_vecSingleKeyVal);
     FILE* fp = OpenResult(std::string(sPrefix ? sPrefix : "") + "_keyVal.xml");
     if (!fp) return;
     std::string s = kXmlDeclaration, sRecord;
@@ -188,7 +188,7 @@ void CQOBAgent::OutputKeyValJson(std::vector<_tKeyVal>& vec, const char* sFilena
         fp = OpenResult(sFilename);
         if (!fp) return;
     }
-    std::stable_sort(vec.begin(), vec.end(), SortByParaId);
+    SortKeyValsByParaId(vec);
     Json::Value arr(Json::arrayValue);
     for (const _tKeyVal& kv : vec) {
         Json::Value obj(Json::objectValue);

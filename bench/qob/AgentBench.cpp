@@ -9,10 +9,14 @@
 //  - Tagging: the agent's own tagging of every paragraph;
 //  - ScanDoc: the whole document scan with tagging (200 and 400 pages).
 // Counters: MB_per_s of UTF-8 text, hits or matches.
+// QV_AGENTBENCH_DUMP=<prefix>: the hits, key values, tuples and tables of
+// the last scan go to <prefix>.match<rules> and <prefix>.scandoc<pages>,
+// to check that a faster agent finds the same.
 
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -174,6 +178,31 @@ std::string ReportText(const Report& r)
     return s;
 }
 
+// Everything a scan filed, as text.
+void Dump(CQOBAgent& agent, const std::string& sSuffix)
+{
+    const char* sPrefix = std::getenv("QV_AGENTBENCH_DUMP");
+    if (!sPrefix) return;
+    std::string s, sRecord;
+    const auto add = [&](const _tKeyVal& kv) { s += agent.KeyVal_WriteXML(kv, sRecord); };
+    for (const _tQOB_Result& r : agent.m_vecQOBResult) r.WriteXML(s);
+    for (const _tKeyVal& kv : agent.m_vecSingleKeyVal) add(kv);
+    s += "<entities>\n";
+    for (const _tKeyVal& kv : agent.m_vecKeyValNamedEntity) add(kv);
+    s += "<tuples>\n";
+    for (const TUPLE& t : agent.m_vecTuple) {
+        for (const _tKeyVal& kv : t) add(kv);
+        s += "<end/>\n";
+    }
+    s += "<tables>\n";
+    for (const TABLE& table : agent.m_vecTable)
+        for (const TUPLE& t : table) {
+            for (const _tKeyVal& kv : t) add(kv);
+            s += "<end/>\n";
+        }
+    qobagent::WriteFileReplacing(sPrefix + sSuffix, s);
+}
+
 void SetRate(benchmark::State& state, size_t nBytes)
 {
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(nBytes) / 1e6 * state.iterations(),
@@ -207,6 +236,7 @@ void BM_MatchStage(benchmark::State& state)
             nHits = agent.m_vecQOBResult.size();
         }
     }
+    Dump(agent, ".match" + std::to_string(nRules));
     state.counters["rules"] = static_cast<double>(pSet->m_nRuleCount);
     state.counters["hits"] = static_cast<double>(nHits);
     SetRate(state, r.nBytes);
@@ -280,6 +310,7 @@ void BM_ScanDoc(benchmark::State& state)
             nHits = agent.m_vecQOBResult.size();
         }
     }
+    Dump(agent, ".scandoc" + std::to_string(state.range(0)));
     state.counters["hits"] = static_cast<double>(nHits);
     SetRate(state, r.nBytes);
 }

@@ -3,11 +3,41 @@
 // duplicates, tableextract filing and the level filters.
 
 #include "QOBAgentFixture.h"
+#include "QOB/QOBAgentUtil.h"
 
 namespace {
 
 using qobtest::AgentTest;
 using qobtest::Item;
+
+// The tokens of tagged text, the scan's own reader: a group "[...]" runs
+// until the last "]" of the pieces joined so far is not followed by "/",
+// and that "]" becomes the tag's "/".
+TEST(TaggedTokens, GroupsAndLastSlash)
+{
+    typedef qobagent::Tokens T;
+    const struct {
+        const char* sTagged;
+        T tokens;
+    } cases[] = {
+        {u8"该/rz \t 公司/n\r\n", {{u8"该", "/rz"}, {u8"公司", "/n"}}},
+        {"a/b/c abc", {{"a/b", "/c"}, {"abc", ""}}},
+        {u8"[北京/ns 大学/n]nt 成立/v", {{u8"北京/ns 大学/n", "/nt"}, {u8"成立", "/v"}}},
+        // A "]" followed by "/" does not close: the pieces run out first.
+        {u8"[北京/ns 大学/n]/nt 成立/v", {{u8"北京/ns 大学/n", u8"]/nt 成立/v"}}},
+        {"[a/x b/x", {{"a/x b/x", ""}}},
+        {"[/w x/n", {{"[", "/w"}, {"x", "/n"}}},
+        // The first piece's own "]" counts once the next piece is joined.
+        {"[a]x b/n", {{"a", "/x b/n"}}},
+        {"[a]x", {{"a", "]x"}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sTagged);
+        T tokens;
+        qobagent::SplitTagged(c.sTagged, tokens);
+        EXPECT_EQ(c.tokens, tokens);
+    }
+}
 
 TEST_F(AgentTest, HitOffsetIsWordBytesBeforeTheTriggerPlusBase)
 {
