@@ -96,6 +96,11 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // a verb and a noun
         {"他们规划新城。", {"规划/v", "新城/n"}},
         {"这个规划很好。", {"规划/n"}},
+        {"这项规划不错。", {"规划/n"}},
+        {"他在银行工作。", {"工作/v"}},
+        {"这项工作很重要。", {"工作/vn"}},
+        // a verbal noun before 了 is the verb
+        {"他们调查了三天。", {"调查/v"}},
         // a verb as the object of 给予 is a verbal noun
         {"政府给予支持。", {"给予/v", "支持/vn"}},
         // a measure word after a numeral
@@ -103,6 +108,8 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // a preposition that is also a verb
         {"我在北京学习。", {"在/p", "北京/ns", "学习/v"}},
         {"老师在吗？", {"在/v"}},
+        {"他给我打了电话。", {"给/p"}},
+        {"请把书给我。", {"给/v"}},
         // the structural particles
         {"他慢慢地走了。", {"地/ude2"}},
         {"他跑得很快。", {"得/ude3"}},
@@ -115,6 +122,20 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
             EXPECT_NE(std::find(items.begin(), items.end(), sWanted), items.end())
                 << Utf8(sWanted) << " in " << Utf8(sAll);
     }
+}
+
+TEST_F(GeneratedTags, LatinWordsAreNxUnderThePkuMapsOnly)
+{
+    // The PKU maps follow the standard (every Latin-script word nx); the
+    // others keep the English tagger's part of speech.
+    for (int nMap : {2, 3}) {
+        KALPE_SetPOSmap(nMap);
+        const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Python写程序。", 1));
+        EXPECT_NE(std::find(items.begin(), items.end(), "Python/nx"), items.end()) << nMap;
+    }
+    KALPE_SetPOSmap(1);
+    const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Python写程序。", 1));
+    EXPECT_NE(std::find(items.begin(), items.end(), "Python/n"), items.end());
 }
 
 }  // namespace
