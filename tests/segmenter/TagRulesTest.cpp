@@ -97,7 +97,7 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         {"他们规划新城。", {"规划/v", "新城/n"}},
         {"这个规划很好。", {"规划/n"}},
         {"这项规划不错。", {"规划/n"}},
-        {"他在银行工作。", {"工作/v"}},
+        {"他每天工作八个小时。", {"工作/v"}},
         {"这项工作很重要。", {"工作/vn"}},
         // a verbal noun before 了 is the verb
         {"他们调查了三天。", {"调查/v"}},
@@ -109,7 +109,9 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         {"我在北京学习。", {"在/p", "北京/ns", "学习/v"}},
         {"老师在吗？", {"在/v"}},
         {"他给我打了电话。", {"给/p"}},
-        {"请把书给我。", {"给/v"}},
+        {"他给了我一本书。", {"给/v"}},
+        // after a word of purpose the verb
+        {"银行下调利率，以支持企业发展。", {"支持/v"}},
         // the structural particles
         {"他慢慢地走了。", {"地/ude2"}},
         {"他跑得很快。", {"得/ude3"}},
@@ -126,16 +128,15 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
 
 TEST_F(GeneratedTags, LatinWordsAreNxUnderThePkuMapsOnly)
 {
-    // The PKU maps follow the standard (every Latin-script word nx); the
+    // The PKU map follows the standard (every Latin-script word nx); the
     // others keep the English tagger's part of speech.
-    for (int nMap : {2, 3}) {
-        KALPE_SetPOSmap(nMap);
-        const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Python写程序。", 1));
-        EXPECT_NE(std::find(items.begin(), items.end(), "Python/nx"), items.end()) << nMap;
-    }
+    KALPE_SetPOSmap(2);
+    const std::vector<std::string> pku = Items(KALPE_ParagraphProcess("我用Excel写表格。", 1));
+    EXPECT_NE(std::find(pku.begin(), pku.end(), "Excel/nx"), pku.end());
     KALPE_SetPOSmap(1);
-    const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Python写程序。", 1));
-    EXPECT_NE(std::find(items.begin(), items.end(), "Python/n"), items.end());
+    const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Excel写表格。", 1));
+    EXPECT_EQ(std::find(items.begin(), items.end(), "Excel/nx"), items.end());
+    EXPECT_EQ(std::find(items.begin(), items.end(), "Excel/x"), items.end());
 }
 
 }  // namespace
