@@ -38,6 +38,9 @@ bool ReadEmission(const std::string& sPath, Emission& emission)
 struct CandidateClasses {
     double dKeep = 0.5;
     double dFloor = 0.05;
+    // Weight, in words, of the table's tag shares against a word's tags in
+    // the hand-tagged text.
+    double dTagged = 2;
     std::map<int, std::vector<int>> mapClasses;  // dictionary tag -> other tags it may take
     // dictionary tag -> (other tag, least share) for words of two or more
     // characters: a role the HMM underrates
@@ -63,8 +66,8 @@ bool ReadClasses(const std::string& sPath, const TagSet& tags, CandidateClasses&
             classes.mapLeast[nTag].emplace_back(nOther, atof(f[3].c_str()));
             continue;
         }
-        if (f[0] == "keep" || f[0] == "floor") {
-            (f[0] == "keep" ? classes.dKeep : classes.dFloor) = atof(f[1].c_str());
+        if (f[0] == "keep" || f[0] == "floor" || f[0] == "tagged") {
+            (f[0] == "keep" ? classes.dKeep : f[0] == "floor" ? classes.dFloor : classes.dTagged) = atof(f[1].c_str());
             continue;
         }
         const int nTag = tags.Id(f[0]);
@@ -160,6 +163,96 @@ bool MendTags(const std::string& sPath, const TagSet& tags, std::vector<TagCandi
     return true;
 }
 
+// The core tag a PKU name of the hand-tagged text stands for: the word's own
+// tag of that PKU name with the largest count, else the first core tag of
+// the name (PKU.map, a line per core id).
+struct PkuNames {
+    std::vector<std::string> vecNames;  // core id -> PKU name
+    std::map<std::string, int> mapFirst;
+    bool Read(const std::string& sPath, int nTags)
+    {
+        std::vector<std::string> vecLines;
+        if (!ReadListFile(sPath, vecLines)) return false;
+        for (int t = 0; t < nTags && t < static_cast<int>(vecLines.size()); ++t) {
+            std::vector<std::string> f = SplitFields(vecLines[t]);
+            vecNames.push_back(f.empty() ? std::string() : f[0]);
+            mapFirst.emplace(vecNames.back(), t);
+        }
+        return true;
+    }
+    // vecOwn: the word's (core tag, count) entries.
+    int Resolve(const std::vector<std::pair<int, long long>>& vecOwn, const std::string& sPKU) const
+    {
+        int nTag = -1;
+        long long nBest = -1;
+        for (const auto& t : vecOwn)
+            if (t.first >= 0 && t.first < static_cast<int>(vecNames.size()) && vecNames[t.first] == sPKU &&
+                t.second > nBest) {
+                nTag = t.first;
+                nBest = t.second;
+            }
+        if (nTag >= 0) return nTag;
+        auto it = mapFirst.find(sPKU);
+        return it == mapFirst.end() ? -1 : it->second;
+    }
+};
+
+// The "text/tag" items of a hand-tagged line (the tag after the last "/").
+std::vector<std::pair<std::string, std::string>> TaggedItems(const std::string& sLine)
+{
+    std::vector<std::pair<std::string, std::string>> vec;
+    for (const std::string& sItem : SplitFields(sLine)) {
+        const size_t nSlash = sItem.rfind('/');
+        if (nSlash == std::string::npos || nSlash == 0 || nSlash + 1 == sItem.size()) continue;
+        vec.emplace_back(Utf8ToGbk(sItem.substr(0, nSlash)), sItem.substr(nSlash + 1));
+    }
+    return vec;
+}
+
+// Hand-tagged text moves the tag shares of the words it holds:
+// P(t | w) = (c(w, t) + B P_table(t | w)) / (c(w) + B), the word's count
+// unchanged.
+bool CountTaggedWords(const std::string& sPath, const PkuNames& pku, double dPrior,
+                      std::vector<TagCandidateWord>& vecWords)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sPath, vecLines)) {
+        fprintf(stderr, "cannot read %s\n", sPath.c_str());
+        return false;
+    }
+    std::unordered_map<std::string, TagCandidateWord*> mapWords;
+    for (TagCandidateWord& w : vecWords) mapWords.emplace(*w.pWord, &w);
+    std::map<TagCandidateWord*, std::map<int, double>> mapSeen;
+    for (const std::string& sLine : vecLines)
+        for (const auto& item : TaggedItems(sLine)) {
+            auto it = mapWords.find(item.first);
+            if (it == mapWords.end()) continue;
+            const std::map<int, long long>& mapTags = *it->second->pTags;
+            const int nTag = pku.Resolve(std::vector<std::pair<int, long long>>(mapTags.begin(), mapTags.end()),
+                                         item.second);
+            if (nTag >= 0) mapSeen[it->second][nTag] += 1;
+        }
+    for (auto& seen : mapSeen) {
+        std::map<int, long long>& mapTags = *seen.first->pTags;
+        long long nTotal = 0;
+        for (const auto& t : mapTags) nTotal += t.second;
+        if (nTotal <= 0) continue;
+        double dSeen = 0;
+        for (const auto& t : seen.second) dSeen += t.second;
+        std::map<int, double> mapShare;
+        for (const auto& t : mapTags) mapShare[t.first] += dPrior * static_cast<double>(t.second) / nTotal;
+        for (const auto& t : seen.second) mapShare[t.first] += t.second;
+        std::map<int, long long> mapNew;
+        for (const auto& t : mapShare) {
+            const long long n = std::llround(static_cast<double>(nTotal) * t.second / (dSeen + dPrior));
+            if (n >= 1) mapNew[t.first] = n;
+        }
+        if (!mapNew.empty()) mapTags.swap(mapNew);
+    }
+    NoteMade("hand-tagged word tags", static_cast<long long>(mapSeen.size()), "(words)");
+    return true;
+}
+
 }  // namespace
 
 bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std::map<std::string, int>& mapHmm,
@@ -250,7 +343,13 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         ++nSpread;
     }
     NoteMade("candidate tags", nSpread, "(words of more than one tag)");
-    return MendTags(sources.sTreeDir + "/tagset/tag-mends.txt", tags, vecWords);
+    PkuNames pku;
+    if (!pku.Read(sources.sTreeDir + "/tagset/PKU.map", static_cast<int>(tags.vecNames.size()))) {
+        fprintf(stderr, "cannot read tagset/PKU.map\n");
+        return false;
+    }
+    return MendTags(sources.sTreeDir + "/tagset/tag-mends.txt", tags, vecWords) &&
+           CountTaggedWords(sources.sTreeDir + "/../../tests/data/tagged/train.txt", pku, classes.dTagged, vecWords);
 }
 
 bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, const TagSet& tags)
@@ -301,42 +400,28 @@ bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, cons
 bool CountTaggedPairs(const std::string& sPath, const std::string& sDataDir, const TagSet& tags,
                       std::vector<std::vector<double>>& counts)
 {
-    std::vector<std::string> vecLines, vecPKU;
+    std::vector<std::string> vecLines;
     CPDAT dict;
     CPOS pos;
-    if (!ReadListFile(sPath, vecLines) || !ReadListFile(sDataDir + "/PKU.map", vecPKU) ||
+    PkuNames pku;
+    const int nTags = static_cast<int>(tags.vecNames.size());
+    if (!ReadListFile(sPath, vecLines) || !pku.Read(sDataDir + "/PKU.map", nTags) ||
         !dict.Load((sDataDir + "/CoreDict.pdat").c_str()) || !pos.Load((sDataDir + "/CoreDict.pos").c_str())) {
         fprintf(stderr, "cannot read %s or the core tables\n", sPath.c_str());
         return false;
     }
-    const int nTags = static_cast<int>(tags.vecNames.size());
-    std::map<std::string, int> mapFirst;  // PKU name -> first core tag of it
-    for (int t = static_cast<int>(vecPKU.size()) - 1; t >= 0; --t)
-        if (t < nTags) mapFirst[SplitFields(vecPKU[t]).empty() ? "" : SplitFields(vecPKU[t])[0]] = t;
-    auto pkuOf = [&](int t) { return t < (int)vecPKU.size() ? SplitFields(vecPKU[t])[0] : std::string(); };
     const int nBegin = tags.Id("begin"), nEnd = tags.Id("end");
     long long nPairs = 0;
     for (const std::string& sLine : vecLines) {
         int nPrev = nBegin;
-        for (const std::string& sItem : SplitFields(sLine)) {
-            const size_t nSlash = sItem.rfind('/');
-            if (nSlash == std::string::npos || nSlash == 0) continue;
-            const std::string sWord = Utf8ToGbk(sItem.substr(0, nSlash)), sPKU = sItem.substr(nSlash + 1);
-            int nTag = -1;
-            int32_t nBest = -1;
+        for (const auto& item : TaggedItems(sLine)) {
             int n = 0;
-            const int nId = sWord.empty() ? -1 : dict.Find(sWord.c_str());
+            const int nId = item.first.empty() ? -1 : dict.Find(item.first.c_str());
             const POS_info* pList = nId >= 0 ? pos.GetPOS(nId, &n) : nullptr;
-            for (int k = 0; pList && k < n; ++k)
-                if (pList[k].POS_id < nTags && pkuOf(pList[k].POS_id) == sPKU && pList[k].freq > nBest) {
-                    nTag = pList[k].POS_id;
-                    nBest = pList[k].freq;
-                }
-            if (nTag < 0) {
-                auto it = mapFirst.find(sPKU);
-                if (it == mapFirst.end()) continue;
-                nTag = it->second;
-            }
+            std::vector<std::pair<int, long long>> vecOwn;
+            for (int k = 0; pList && k < n; ++k) vecOwn.emplace_back(pList[k].POS_id, pList[k].freq);
+            const int nTag = pku.Resolve(vecOwn, item.second);
+            if (nTag < 0) continue;
             counts[nPrev][nTag] += 1;
             nPrev = nTag;
             ++nPairs;

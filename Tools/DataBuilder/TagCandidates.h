@@ -9,8 +9,11 @@
 // tag keeps a fixed share of the word's count; the rest goes to the tags of
 // the word's ambiguity classes (tagset/tag-candidates.txt) by that chance;
 // "least" lines there give a role the HMM underrates (verbal nouns) a least
-// share. Last, tagset/tag-mends.txt sets the tags of frequent words whose
-// dictionary tag departs from the PKU conventions.
+// share. Then tagset/tag-mends.txt sets the tags of frequent words whose
+// dictionary tag departs from the PKU conventions. Last, the hand-tagged
+// text tests/data/tagged/train.txt moves the shares of the words it holds
+// toward their tags there ("tagged" line of tag-candidates.txt: the
+// table's weight in words).
 
 #include <map>
 #include <string>
@@ -30,8 +33,8 @@ struct TagCandidateWord {
 bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std::map<std::string, int>& mapHmm,
                       std::vector<TagCandidateWord>& vecWords);
 
-// Tag-pair counts of the tuning half of the hand-tagged set
-// (tests/data/tagged/tune.txt, PKU tag names, read as core tags: the core
+// Tag-pair counts of a hand-tagged file (tests/data/tagged: the tuning half
+// tune.txt, the training text train.txt; PKU tag names, read as core tags: the core
 // tag of the word's own entries that the PKU name covers, else the first
 // core tag of that name), with sentence begin and end. The tag model's own
 // pairs come from jieba's HMM, whose tagging is not the hand-tagged text's.

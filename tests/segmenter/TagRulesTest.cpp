@@ -96,6 +96,11 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // a verb and a noun
         {"他们规划新城。", {"规划/v", "新城/n"}},
         {"这个规划很好。", {"规划/n"}},
+        {"这项规划不错。", {"规划/n"}},
+        {"他每天工作八个小时。", {"工作/v"}},
+        {"这项工作很重要。", {"工作/vn"}},
+        // a verbal noun before 了 is the verb
+        {"他们调查了三天。", {"调查/v"}},
         // a verb as the object of 给予 is a verbal noun
         {"政府给予支持。", {"给予/v", "支持/vn"}},
         // a measure word after a numeral
@@ -103,6 +108,10 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // a preposition that is also a verb
         {"我在北京学习。", {"在/p", "北京/ns", "学习/v"}},
         {"老师在吗？", {"在/v"}},
+        {"他给我打了电话。", {"给/p"}},
+        {"他给了我一本书。", {"给/v"}},
+        // after a word of purpose the verb
+        {"银行下调利率，以支持企业发展。", {"支持/v"}},
         // the structural particles
         {"他慢慢地走了。", {"地/ude2"}},
         {"他跑得很快。", {"得/ude3"}},
@@ -115,6 +124,19 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
             EXPECT_NE(std::find(items.begin(), items.end(), sWanted), items.end())
                 << Utf8(sWanted) << " in " << Utf8(sAll);
     }
+}
+
+TEST_F(GeneratedTags, LatinWordsAreNxUnderThePkuMapsOnly)
+{
+    // The PKU map follows the standard (every Latin-script word nx); the
+    // others keep the English tagger's part of speech.
+    KALPE_SetPOSmap(2);
+    const std::vector<std::string> pku = Items(KALPE_ParagraphProcess("我用Excel写表格。", 1));
+    EXPECT_NE(std::find(pku.begin(), pku.end(), "Excel/nx"), pku.end());
+    KALPE_SetPOSmap(1);
+    const std::vector<std::string> items = Items(KALPE_ParagraphProcess("我用Excel写表格。", 1));
+    EXPECT_EQ(std::find(items.begin(), items.end(), "Excel/nx"), items.end());
+    EXPECT_EQ(std::find(items.begin(), items.end(), "Excel/x"), items.end());
 }
 
 }  // namespace

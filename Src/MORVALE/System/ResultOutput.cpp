@@ -376,7 +376,9 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             r.word_ID = -1;
         } else if (bTagsOn) {
             if (!bBracket && chDelimiter) putChar(chDelimiter);
-            if (w.POS_id == kPOSEnglish) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
+            // The PKU maps (2, 3) take every Latin-script word as one (nx,
+            // first level n); the others name its English part of speech.
+            if (w.POS_id == kPOSEnglish && m_nPOSmap < 2) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
             // A user or field tag is in r.sPOS already, cut as the copy would
             // cut it; a map's name is shorter than the field and copied whole.
             size_t nTag = 0;
