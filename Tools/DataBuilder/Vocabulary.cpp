@@ -96,6 +96,29 @@ std::string TagOf(const std::string& sPinyin, const std::string& sSenses)
     return "n";
 }
 
+// Words CC-CEDICT holds only as common words: every entry of the form has a
+// lower-case reading (it capitalises the readings of proper nouns), with the
+// tag of its first entry.
+std::map<std::string, std::string> CommonWords(const Json::Value& list)
+{
+    std::map<std::string, std::string> mapCommon;
+    std::set<std::string> setProper;
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
+        const std::string sPinyin = item[2].asString();
+        if (WordChars(sGbk) < 2 || sPinyin.empty()) continue;
+        if (std::isupper(static_cast<unsigned char>(sPinyin[0])))
+            setProper.insert(sGbk);
+        else
+            mapCommon.emplace(sGbk, TagOf(sPinyin, Senses(item[3])));
+    }
+    for (const std::string& s : setProper) mapCommon.erase(s);
+    return mapCommon;
+}
+
+bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
+
 }  // namespace
 
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts)
@@ -122,6 +145,17 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
             const long long n = std::atoll(sLine.c_str() + nTab + 1);
             if (n > 0) mapEssay[sLine.substr(0, nTab)] = n;
         }
+    }
+
+    // jieba tags many common words as names (顾客, 谢谢); CC-CEDICT knows them
+    // as words only.
+    const std::map<std::string, std::string> mapCommon = CommonWords(list);
+    for (JiebaEntry& e : vecEntries) {
+        if (!IsNameTag(e.sTag)) continue;
+        auto c = mapCommon.find(e.sWord);
+        if (c == mapCommon.end()) continue;
+        e.sTag = c->second;
+        ++counts.nNamesDemoted;
     }
 
     std::unordered_map<std::string, size_t> mapJieba;  // GBK word -> index
@@ -196,19 +230,22 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         ++counts.nAdded;
         counts.vecWords.push_back(c.sGbk);
     }
-    NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised", dScale, counts.nAdded, counts.nRaised);
+    NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised, %lld names made common words", dScale,
+               counts.nAdded, counts.nRaised, counts.nNamesDemoted);
     return true;
 }
 
-bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames)
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon)
 {
     vecNames.clear();
+    setCommon.clear();
     Json::Value list;
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
     if (!ReadCedict(sources.sCedict, list)) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
+    for (const auto& c : CommonWords(list)) setCommon.insert(c.first);
     auto letters = [](const std::string& s) {
         std::string t;
         for (unsigned char c : s)

@@ -9,6 +9,7 @@
 // words with digits or symbols, old, regional, literary and variant forms,
 // and words that are two frequent jieba words (the granularity rule).
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,10 +19,12 @@
 struct VocabularyCounts {
     long long nAdded = 0;   // new entries
     long long nRaised = 0;  // jieba entries given a higher frequency
+    long long nNamesDemoted = 0;  // jieba names CC-CEDICT knows as common words only
     std::vector<std::string> vecWords;  // both, GBK
 };
 
-// Adds to vecEntries (jieba's words, GBK). Without the CC-CEDICT file
+// Adds to vecEntries (jieba's words, GBK); jieba's names that CC-CEDICT
+// holds only as common words (顾客, 谢谢) take its tag. Without the CC-CEDICT file
 // nothing changes (noted in the log); false only when a file given cannot
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
@@ -30,7 +33,9 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 // name gives its parts): entries with a capitalised reading whose first
 // sense names a person, "(name)" or a life span, in a form that is not the
 // entry's own reading (Huxley for 赫胥黎, but not Qiao Guanhua for 乔冠华).
-// Empty without the list.
-bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames);
+// setCommon: the words of two or more characters CC-CEDICT holds only with
+// lower-case readings (common words, no proper nouns). Both empty without
+// the list.
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon);
 
 #endif
