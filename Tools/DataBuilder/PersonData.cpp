@@ -153,11 +153,19 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // Transliterated names: the pieces the core dictionary cuts them into
     // (longest word first), as first, middle and last piece.
     // The path may cut a name otherwise, so its single characters count too.
+    // A dotted name (马克·吐温) is one run, its dots middle pieces.
+    const int nDot = dict.Find("·");
     for (const std::string& sName : vecForeign) {
         for (size_t nPiece : {kForeignPiece, size_t(1)}) {
             std::vector<int> vecPieces;
             for (size_t i = 0; i < sName.size();) {
-                size_t nLen = std::min(sName.size() - i, 2 * nPiece);
+                if (sName.compare(i, 2, "·") == 0) {
+                    vecPieces.push_back(nDot);
+                    i += 2;
+                    continue;
+                }
+                const size_t nEnd = std::min(sName.find("·", i), sName.size());
+                size_t nLen = std::min(nEnd - i, 2 * nPiece);
                 while (nLen > 2 && dict.Find(sName.substr(i, nLen).c_str()) < 0) nLen -= 2;
                 vecPieces.push_back(dict.Find(sName.substr(i, nLen).c_str()));
                 i += nLen;

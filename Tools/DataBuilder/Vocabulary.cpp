@@ -265,17 +265,22 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
         const std::string sGloss = letters(sSense.substr(0, sSense.find('(')));
         if (sGloss.empty() || sGloss == letters(sPinyin)) continue;
         const std::string sGbk = Utf8ToGbk(item[1].asString());
-        size_t nStart = 0;
+        size_t nStart = 0, nParts = 0;
+        bool bWhole = true;
         while (nStart < sGbk.size()) {
             size_t nDot = sGbk.find("·", nStart);
             if (nDot != std::string::npos && nDot % 2 != nStart % 2) nDot = std::string::npos;  // not on a character
             const std::string sPart = sGbk.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
-            if (WordChars(sPart) >= 2 && sPart.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
-                                              std::string::npos && setSeen.insert(sPart).second)
-                vecNames.push_back(sPart);
+            const bool bPart = WordChars(sPart) >= 2 && sPart.find_first_of(
+                                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+                                                            std::string::npos;
+            if (bPart && setSeen.insert(sPart).second) vecNames.push_back(sPart);
+            bWhole = bWhole && bPart;
+            ++nParts;
             if (nDot == std::string::npos) break;
             nStart = nDot + 2;
         }
+        if (bWhole && nParts > 1 && setSeen.insert(sGbk).second) vecNames.push_back(sGbk);
     }
     return true;
 }

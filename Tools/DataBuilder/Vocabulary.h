@@ -29,8 +29,8 @@ struct VocabularyCounts {
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
 
-// Foreign person names of CC-CEDICT (GBK, without middle dots: a dotted
-// name gives its parts): entries with a capitalised reading whose first
+// Foreign person names of CC-CEDICT (GBK; a dotted name gives its parts
+// and itself, with its middle dots): entries with a capitalised reading whose first
 // sense names a person, "(name)" or a life span, in a form that is not the
 // entry's own reading (Huxley for 赫胥黎, but not Qiao Guanhua for 乔冠华).
 // setCommon: the words of two or more characters CC-CEDICT holds only with
