@@ -20,12 +20,29 @@ struct VocabularyCounts {
     long long nAdded = 0;   // new entries
     long long nRaised = 0;  // jieba entries given a higher frequency
     long long nNamesDemoted = 0;  // jieba names CC-CEDICT knows as common words only
+    long long nTitleNames = 0;    // jieba names of a surname and a title, removed
     std::vector<std::string> vecWords;  // both, GBK
 };
 
-// Adds to vecEntries (jieba's words, GBK); jieba's names that CC-CEDICT
-// holds only as common words (顾客, 谢谢) take its tag. Without the CC-CEDICT file
-// nothing changes (noted in the log); false only when a file given cannot
+// Titles and kin words after a surname (老师 of 王老师, 大爷, 阿姨): jieba
+// lists such pairs as names, but the surname is the name and the title a
+// word of its own. A title is a noun (jieba also tags 阿姨 nr) of some
+// frequency that follows several surnames in jieba's names.
+class CSurnameTitles {
+public:
+    CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames);
+    bool IsTitle(const std::string& sWord) const { return m_setTitles.count(sWord) > 0; }
+    // A surname of the list followed by a title (王老师).
+    bool IsSurnameAndTitle(const std::string& sWord) const;
+
+private:
+    std::set<std::string> m_setSurnames, m_setTitles;
+};
+
+// Adds to vecEntries (jieba's words, GBK); jieba's names made of a surname
+// and a title (王老师) go, and those CC-CEDICT holds only as common words
+// (顾客, 谢谢) take its tag. Without the CC-CEDICT file
+// only the titles change (noted in the log); false only when a file given cannot
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
 

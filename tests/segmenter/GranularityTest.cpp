@@ -122,6 +122,7 @@ TEST_F(Granularity, SurnameBeforeTitleOrMeasureWordAloneIsNoName)
     // A title or kin word after a surname stays a word; the surname alone is
     // the name.
     EXPECT_EQ(Words(u8"张大爷和李阿姨来了。"), u8"张|大爷|和|李|阿姨|来|了|。");
+    EXPECT_EQ(Words(u8"王老师讲课。"), u8"王|老师|讲课|。");   // jieba holds 王老师 as a name
     EXPECT_TRUE(HasItem(TaggedItems(Tagged(u8"张大爷和李阿姨来了。")), u8"李/nr")) << Tagged(u8"张大爷和李阿姨来了。");
     // 周 split from 每 is the measure, not the surname.
     EXPECT_EQ(Words(u8"他每周去两次。"), u8"他|每|周|去|两|次|。");
