@@ -19,7 +19,7 @@
 struct VocabularyCounts {
     long long nAdded = 0;   // new entries
     long long nRaised = 0;  // jieba entries given a higher frequency
-    long long nNamesDemoted = 0;  // jieba names CC-CEDICT knows as common words only
+    long long nNamesDemoted = 0;  // jieba names CC-CEDICT shows to be no person names
     long long nTitleNames = 0;    // jieba names of a surname and a title, removed
     std::vector<std::string> vecWords;  // both, GBK
 };
@@ -40,8 +40,8 @@ private:
 };
 
 // Adds to vecEntries (jieba's words, GBK); jieba's names made of a surname
-// and a title (王老师) go, and those CC-CEDICT holds only as common words
-// (顾客, 谢谢) take its tag. Without the CC-CEDICT file
+// and a title (王老师) go, and those CC-CEDICT shows to be no person names
+// (顾客, 谢谢; 莫斯科) take its tag, nz for proper nouns. Without the CC-CEDICT file
 // only the titles change (noted in the log); false only when a file given cannot
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
@@ -50,9 +50,9 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 // and itself, with its middle dots): entries with a capitalised reading whose first
 // sense names a person, "(name)" or a life span, in a form that is not the
 // entry's own reading (Huxley for 赫胥黎, but not Qiao Guanhua for 乔冠华).
-// setCommon: the words of two or more characters CC-CEDICT holds only with
-// lower-case readings (common words, no proper nouns). Both empty without
-// the list.
+// setCommon: the words of two or more characters CC-CEDICT shows to be no
+// person names (no entry of the form names a person: common words, places).
+// Both empty without the list.
 bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon);
 
 #endif

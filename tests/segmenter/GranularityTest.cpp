@@ -140,9 +140,10 @@ TEST_F(Granularity, DottedTransliteratedNamesJoinCommonWordsAreNoNames)
         {u8"艾萨克·牛顿发现了万有引力。", u8"艾萨克·牛顿/nr"},
     };
     for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
-    // jieba tags these as names; they are ordinary words.
-    const std::string sTagged = Tagged(u8"谢谢顾客的支持。");
-    for (const char* s : {u8"谢谢/nr", u8"顾客/nr"}) EXPECT_FALSE(HasItem(TaggedItems(sTagged), s)) << sTagged;
+    // jieba tags these as names; they are ordinary words and a place.
+    const std::string sTagged = Tagged(u8"谢谢顾客的支持，他去了莫斯科。");
+    for (const char* s : {u8"谢谢/nr", u8"顾客/nr", u8"莫斯科/nr"})
+        EXPECT_FALSE(HasItem(TaggedItems(sTagged), s)) << sTagged;
 }
 
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
