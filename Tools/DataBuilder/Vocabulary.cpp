@@ -324,9 +324,10 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
             size_t nDot = sGbk.find("·", nStart);
             if (nDot != std::string::npos && nDot % 2 != nStart % 2) nDot = std::string::npos;  // not on a character
             const std::string sPart = sGbk.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
-            const bool bPart = WordChars(sPart) >= 2 && sPart.find_first_of(
-                                                            "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
-                                                            std::string::npos;
+            // Events with dates (一战, 三国 (220-280)) begin with a numeral.
+            const bool bPart = WordChars(sPart) >= 2 && !IsFragment(sPart) &&
+                               sPart.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+                                   std::string::npos;
             if (bPart && setSeen.insert(sPart).second) vecNames.push_back(sPart);
             bWhole = bWhole && bPart;
             ++nParts;
