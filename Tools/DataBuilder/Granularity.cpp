@@ -94,6 +94,11 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
         return it != mapAfterNumeral.end() && static_cast<int>(it->second.size()) >= kMeasureNumerals;
     };
 
+    // Split from their numerals (三 周), the measure words jieba tags as
+    // surnames (周, 叶) stand alone and are measures there.
+    for (JiebaEntry& e : vecEntries)
+        if (Chars(e.sWord).size() == 1 && IsPersonTag(e.sTag) && isMeasure(e.sWord)) e.sTag = "q";
+
     auto measureCompound = [&](const JiebaEntry& e, const std::vector<std::string>& c) {
         if (c.size() < 2 || !isMeasure(c.back())) return false;
         for (const char* s : kLexicalNumerals)

@@ -5,7 +5,8 @@
 // becomes the core dictionary (rules in NOTES.md, "Segmentation quality"):
 // - a numeral (with or without 第) or a demonstrative followed by a measure
 //   word is two words, so such entries go (五天, 那座, 第二批); the atoms
-//   carry numbers and the measure is a word of its own;
+//   carry numbers and the measure is a word of its own, tagged q even
+//   where jieba tags it as a surname (周);
 // - a compound of two dictionary words of two or more characters each,
 //   both frequent, goes when its own frequency is not far above what its
 //   parts predict (pointwise mutual information below a bound); idioms,

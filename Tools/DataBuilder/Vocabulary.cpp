@@ -20,6 +20,10 @@ namespace {
 
 // jieba's lowest count: entries at it were added without a count of their own.
 const long long kJiebaFloor = 3;
+// A title after surnames: a noun of at least this count that follows at
+// least this many surnames in jieba's names.
+const long long kTitleFreq = 200;
+const size_t kTitleSurnames = 3;
 
 // Senses that are no word of today's written mainland Chinese.
 const char* const kLeftOutSenses[] = {"variant of", "(archaic)", "(old)", "(Tw)", "Taiwan pr.", "(Cantonese)",
@@ -96,10 +100,87 @@ std::string TagOf(const std::string& sPinyin, const std::string& sSenses)
     return "n";
 }
 
+std::string Letters(const std::string& s)
+{
+    std::string t;
+    for (unsigned char c : s)
+        if (std::isalpha(c)) t += static_cast<char>(std::tolower(c));
+    return t;
+}
+
+// An entry that names a person: a capitalised reading, and a first sense
+// that says so or is the reading itself (Song Jiang for 宋江).
+bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
+{
+    if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) return false;
+    const std::string sFirst = sSenses.substr(0, sSenses.find(';'));
+    for (const char* s : {"(name)", "name)", " (1", " (2", " (c.", "surname", "given name", "courtesy name",
+                          "personal name", "pen name", "nickname", "emperor", "Emperor", "king", "King"})
+        if (sFirst.find(s) != std::string::npos) return true;
+    return Letters(sFirst.substr(0, sFirst.find_first_of(",(:"))) == Letters(sPinyin);
+}
+
+// Words CC-CEDICT shows to be no person names: none of the form's entries
+// names a person (it capitalises the readings of proper nouns), with the
+// tag of its first common entry, else nz (莫斯科, 唐宁街).
+std::map<std::string, std::string> CommonWords(const Json::Value& list)
+{
+    std::map<std::string, std::string> mapCommon;
+    std::set<std::string> setPerson;
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
+        const std::string sPinyin = item[2].asString();
+        if (WordChars(sGbk) < 2 || sPinyin.empty()) continue;
+        const std::string sSenses = Senses(item[3]);
+        if (IsPersonEntry(sPinyin, sSenses)) {
+            setPerson.insert(sGbk);
+            continue;
+        }
+        auto c = mapCommon.emplace(sGbk, TagOf(sPinyin, sSenses));
+        if (!c.second && c.first->second == "nz") c.first->second = TagOf(sPinyin, sSenses);
+    }
+    for (const std::string& s : setPerson) mapCommon.erase(s);
+    return mapCommon;
+}
+
+bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
+
 }  // namespace
+
+CSurnameTitles::CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
+    : m_setSurnames(vecSurnames.begin(), vecSurnames.end())
+{
+    std::map<std::string, std::set<std::string>> mapAfterSurname;
+    for (const JiebaEntry& e : vecEntries)
+        if (e.sTag == "nr" && e.sWord.size() == 6 && m_setSurnames.count(e.sWord.substr(0, 2)))
+            mapAfterSurname[e.sWord.substr(2)].insert(e.sWord.substr(0, 2));
+    for (const JiebaEntry& e : vecEntries) {
+        auto a = mapAfterSurname.find(e.sWord);
+        if (a != mapAfterSurname.end() && (e.sTag == "n" || e.sTag == "nr") && e.nFreq >= kTitleFreq &&
+            a->second.size() >= kTitleSurnames)
+            m_setTitles.insert(e.sWord);
+    }
+}
+
+bool CSurnameTitles::IsSurnameAndTitle(const std::string& sWord) const
+{
+    return sWord.size() == 6 && m_setSurnames.count(sWord.substr(0, 2)) && IsTitle(sWord.substr(2));
+}
 
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts)
 {
+    // A surname and a title are two words.
+    std::vector<std::string> vecSurnames;
+    if (!ReadFrisoSurnames(sources.sFrisoDir, vecSurnames)) return false;
+    const CSurnameTitles titles(vecEntries, vecSurnames);
+    const size_t nBefore = vecEntries.size();
+    vecEntries.erase(std::remove_if(vecEntries.begin(), vecEntries.end(),
+                                    [&](const JiebaEntry& e) {
+                                        return e.sTag == "nr" && titles.IsSurnameAndTitle(e.sWord);
+                                    }),
+                     vecEntries.end());
+    counts.nTitleNames = static_cast<long long>(nBefore - vecEntries.size());
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) {
         NoteDetail("vocabulary: no CC-CEDICT word list (cedict=%s), nothing added", sources.sCedict.c_str());
         return true;
@@ -122,6 +203,17 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
             const long long n = std::atoll(sLine.c_str() + nTab + 1);
             if (n > 0) mapEssay[sLine.substr(0, nTab)] = n;
         }
+    }
+
+    // jieba tags many common words and places as names (顾客, 谢谢, 莫斯科);
+    // CC-CEDICT names no person by them.
+    const std::map<std::string, std::string> mapCommon = CommonWords(list);
+    for (JiebaEntry& e : vecEntries) {
+        if (!IsNameTag(e.sTag)) continue;
+        auto c = mapCommon.find(e.sWord);
+        if (c == mapCommon.end()) continue;
+        e.sTag = c->second;
+        ++counts.nNamesDemoted;
     }
 
     std::unordered_map<std::string, size_t> mapJieba;  // GBK word -> index
@@ -196,25 +288,23 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         ++counts.nAdded;
         counts.vecWords.push_back(c.sGbk);
     }
-    NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised", dScale, counts.nAdded, counts.nRaised);
+    NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised, %lld names made other words, %lld "
+               "surname + title names removed",
+               dScale, counts.nAdded, counts.nRaised, counts.nNamesDemoted, counts.nTitleNames);
     return true;
 }
 
-bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames)
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon)
 {
     vecNames.clear();
+    setCommon.clear();
     Json::Value list;
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
     if (!ReadCedict(sources.sCedict, list)) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
-    auto letters = [](const std::string& s) {
-        std::string t;
-        for (unsigned char c : s)
-            if (std::isalpha(c)) t += static_cast<char>(std::tolower(c));
-        return t;
-    };
+    for (const auto& c : CommonWords(list)) setCommon.insert(c.first);
     std::set<std::string> setSeen;
     for (const Json::Value& item : list) {
         if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
@@ -225,20 +315,26 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
         const bool bSpan = sSense.find(" (1") != std::string::npos || sSense.find(" (2") != std::string::npos;
         if (sSense.find("(name)") == std::string::npos && !bSpan) continue;
         // The name as the sense writes it: its words before the first "(".
-        const std::string sGloss = letters(sSense.substr(0, sSense.find('(')));
-        if (sGloss.empty() || sGloss == letters(sPinyin)) continue;
+        const std::string sGloss = Letters(sSense.substr(0, sSense.find('(')));
+        if (sGloss.empty() || sGloss == Letters(sPinyin)) continue;
         const std::string sGbk = Utf8ToGbk(item[1].asString());
-        size_t nStart = 0;
+        size_t nStart = 0, nParts = 0;
+        bool bWhole = true;
         while (nStart < sGbk.size()) {
             size_t nDot = sGbk.find("·", nStart);
             if (nDot != std::string::npos && nDot % 2 != nStart % 2) nDot = std::string::npos;  // not on a character
             const std::string sPart = sGbk.substr(nStart, nDot == std::string::npos ? std::string::npos : nDot - nStart);
-            if (WordChars(sPart) >= 2 && sPart.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
-                                              std::string::npos && setSeen.insert(sPart).second)
-                vecNames.push_back(sPart);
+            // Events with dates (一战, 三国 (220-280)) begin with a numeral.
+            const bool bPart = WordChars(sPart) >= 2 && !IsFragment(sPart) &&
+                               sPart.find_first_of("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ") ==
+                                   std::string::npos;
+            if (bPart && setSeen.insert(sPart).second) vecNames.push_back(sPart);
+            bWhole = bWhole && bPart;
+            ++nParts;
             if (nDot == std::string::npos) break;
             nStart = nDot + 2;
         }
+        if (bWhole && nParts > 1 && setSeen.insert(sGbk).second) vecNames.push_back(sGbk);
     }
     return true;
 }

@@ -9,6 +9,7 @@
 // words with digits or symbols, old, regional, literary and variant forms,
 // and words that are two frequent jieba words (the granularity rule).
 
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,19 +19,40 @@
 struct VocabularyCounts {
     long long nAdded = 0;   // new entries
     long long nRaised = 0;  // jieba entries given a higher frequency
+    long long nNamesDemoted = 0;  // jieba names CC-CEDICT shows to be no person names
+    long long nTitleNames = 0;    // jieba names of a surname and a title, removed
     std::vector<std::string> vecWords;  // both, GBK
 };
 
-// Adds to vecEntries (jieba's words, GBK). Without the CC-CEDICT file
-// nothing changes (noted in the log); false only when a file given cannot
+// Titles and kin words after a surname (老师 of 王老师, 大爷, 阿姨): jieba
+// lists such pairs as names, but the surname is the name and the title a
+// word of its own. A title is a noun (jieba also tags 阿姨 nr) of some
+// frequency that follows several surnames in jieba's names.
+class CSurnameTitles {
+public:
+    CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames);
+    bool IsTitle(const std::string& sWord) const { return m_setTitles.count(sWord) > 0; }
+    // A surname of the list followed by a title (王老师).
+    bool IsSurnameAndTitle(const std::string& sWord) const;
+
+private:
+    std::set<std::string> m_setSurnames, m_setTitles;
+};
+
+// Adds to vecEntries (jieba's words, GBK); jieba's names made of a surname
+// and a title (王老师) go, and those CC-CEDICT shows to be no person names
+// (顾客, 谢谢; 莫斯科) take its tag, nz for proper nouns. Without the CC-CEDICT file
+// only the titles change (noted in the log); false only when a file given cannot
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);
 
-// Foreign person names of CC-CEDICT (GBK, without middle dots: a dotted
-// name gives its parts): entries with a capitalised reading whose first
+// Foreign person names of CC-CEDICT (GBK; a dotted name gives its parts
+// and itself, with its middle dots): entries with a capitalised reading whose first
 // sense names a person, "(name)" or a life span, in a form that is not the
 // entry's own reading (Huxley for 赫胥黎, but not Qiao Guanhua for 乔冠华).
-// Empty without the list.
-bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames);
+// setCommon: the words of two or more characters CC-CEDICT shows to be no
+// person names (no entry of the form names a person: common words, places).
+// Both empty without the list.
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon);
 
 #endif

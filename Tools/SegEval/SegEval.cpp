@@ -1,6 +1,6 @@
 // qv_segeval: scores the segmenter against the hand-segmented gold set.
 //
-//   qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N]
+//   qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N] [--names on]
 //   qv_segeval [--data DIR] --tagged FILE [--confusions N] [--show N]
 //
 // DIR is a data folder as the build makes it (<build>/Data). With
@@ -8,10 +8,14 @@
 // table is empty, so the best path rests on word frequencies alone. FILE of
 // --dict is the reference word list for the out-of-vocabulary figures.
 // --show prints the first N sentences whose segmentation differs.
+// --names on lists every gold name not output as one word ("missed") and
+// every output word tagged as a name that is no gold name ("false"), each
+// with its sentence as segmented.
 // --tagged scores the tags instead, against a hand-tagged file (TagEval.h).
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +41,7 @@ struct Options {
     std::string sDict = QV_SEGEVAL_DICT;
     bool bPairs = true;
     int nShow = 0;
+    bool bNames = false;
     std::string sTagged;
     int nConfusions = 10;
 };
@@ -44,6 +49,7 @@ struct Options {
 int Usage()
 {
     std::fprintf(stderr, "usage: qv_segeval [--data DIR] [--gold FILE] [--dict FILE] [--pairs on|off] [--show N]\n"
+                         "                  [--names on]\n"
                          "       qv_segeval [--data DIR] --tagged FILE [--confusions N] [--show N]\n");
     return 2;
 }
@@ -64,6 +70,8 @@ bool ParseOptions(int argc, char** argv, Options& opt)
             opt.bPairs = sVal == "on";
         else if (sArg == "--show")
             opt.nShow = std::atoi(sVal.c_str());
+        else if (sArg == "--names" && (sVal == "on" || sVal == "off"))
+            opt.bNames = sVal == "on";
         else if (sArg == "--tagged")
             opt.sTagged = sVal;
         else if (sArg == "--confusions")
@@ -161,6 +169,29 @@ std::string Joined(const std::string& sText, const std::vector<SegSpan>& vecSpan
     return sOut;
 }
 
+// Gold names the output does not give as one word, output names that are no
+// gold name.
+void PrintNameFaults(const std::string& sText, const std::vector<GoldWord>& vecGold,
+                     const std::vector<SegSpan>& vecOutput)
+{
+    const std::vector<SegSpan> vecSpans = GoldSpans(vecGold);
+    auto has = [](const std::vector<SegSpan>& vec, const SegSpan& span) {
+        return std::find(vec.begin(), vec.end(), span) != vec.end();
+    };
+    std::vector<SegSpan> vecNames;
+    for (size_t i = 0; i < vecGold.size(); ++i)
+        if (vecGold[i].bPerson) vecNames.push_back(vecSpans[i]);
+    std::string sLine;
+    for (const SegSpan& span : vecNames)
+        if (!has(vecOutput, span)) sLine += "missed: " + Joined(sText, {span}) + "\n";
+    for (const SegSpan& span : vecOutput)
+        if (span.bPerson && !has(vecNames, span)) sLine += "false: " + Joined(sText, {span}) + "\n";
+    if (sLine.empty()) return;
+    std::string sOut;
+    for (const SegSpan& span : vecOutput) sOut += Joined(sText, {span}) + (span.bPerson ? "/nr  " : "  ");
+    std::printf("%sout:  %s\n\n", sLine.c_str(), sOut.c_str());
+}
+
 void PrintReport(const Options& opt, const CSegScore& score)
 {
     std::printf("gold: %s\n", opt.sGold.c_str());
@@ -253,6 +284,7 @@ int main(int argc, char** argv)
         const size_t nCorrect = score.CorrectWords();
         score.AddSentence(vecGBK, vecOutput);
         const bool bExact = score.CorrectWords() - nCorrect == vecGBK.size() && vecOutput.size() == vecGBK.size();
+        if (opt.bNames) PrintNameFaults(sText, vecGBK, vecOutput);
         if (!bExact && nShown < opt.nShow) {
             ++nShown;
             std::printf("gold: %s\nout:  %s\n\n", Joined(sText, GoldSpans(vecGBK)).c_str(),
