@@ -148,7 +148,11 @@ std::string CQOBAgent::TagInto(const std::string& sText, F&& fnToken)
         return sTagged;
     }
     // The tagged text only for the trace.
-    std::string sTagged = SegmentUtf8(sText, m_vecTagTokens, m_bDebug);
+    if (!m_bDebug) {
+        ForEachSegmentedToken(sText, fnToken);
+        return std::string();
+    }
+    std::string sTagged = SegmentUtf8(sText, m_vecTagTokens, true);
     for (const auto& wt : m_vecTagTokens) fnToken(wt.first.data(), wt.first.size(), wt.second.data(), wt.second.size());
     return sTagged;
 }

@@ -42,10 +42,9 @@ void SplitTagged(const std::string& sTagged, Tokens& vecTokens)
                        [&](const char* w, size_t nw, const char* t, size_t nt) { vecTokens.emplace_back(std::string(w, nw), std::string(t, nt)); });
 }
 
-std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagged)
+void ForEachSegmentedToken(const std::string& sText, const TokenFn& fnToken)
 {
-    vecTokens.clear();
-    if (sText.empty()) return std::string();
+    if (sText.empty()) return;
     // GBK text of as many characters as the UTF-8 text, and where each
     // character starts in both.
     std::vector<size_t> vecUtf8Start, vecGbkStart;
@@ -83,8 +82,8 @@ std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagge
     vecGbkStart.push_back(sGBK.size());
 
     std::vector<result_t> vecResult;
-    if (!SegmentGBK(sGBK.c_str(), vecResult, true)) return std::string();
-    std::string sTagged;
+    if (!SegmentGBK(sGBK.c_str(), vecResult, true)) return;
+    std::string sPos;
     size_t c = 0;  // character index
     for (const result_t& r : vecResult) {
         if (r.start < 0 || r.length <= 0) continue;
@@ -93,19 +92,33 @@ std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagge
         if (vecGbkStart[c] != gStart) continue;
         size_t e = c;
         while (e + 1 < vecGbkStart.size() && vecGbkStart[e] < gEnd) ++e;
-        std::string sWord = sText.substr(vecUtf8Start[c], vecUtf8Start[e] - vecUtf8Start[c]);
+        const char* pWord = sText.data() + vecUtf8Start[c];
+        const size_t nWord = vecUtf8Start[e] - vecUtf8Start[c];
         c = e;
         bool bBlank = true;
-        for (char ch : sWord) bBlank = bBlank && IsBlank(ch);
+        for (size_t k = 0; k < nWord && bBlank; ++k) bBlank = IsBlank(pWord[k]);
         if (bBlank) continue;
-        std::string sPos = r.sPOS[0] ? std::string("/") + r.sPOS : std::string();
+        sPos.clear();
+        if (r.sPOS[0]) {
+            sPos += '/';
+            sPos += r.sPOS;
+        }
+        fnToken(pWord, nWord, sPos.data(), sPos.size());
+    }
+}
+
+std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagged)
+{
+    vecTokens.clear();
+    std::string sTagged;
+    ForEachSegmentedToken(sText, [&](const char* w, size_t nw, const char* t, size_t nt) {
         if (bTagged) {
             if (!sTagged.empty()) sTagged += ' ';
-            sTagged += sWord;
-            sTagged += sPos;
+            sTagged.append(w, nw);
+            sTagged.append(t, nt);
         }
-        vecTokens.emplace_back(std::move(sWord), std::move(sPos));
-    }
+        vecTokens.emplace_back(std::string(w, nw), std::string(t, nt));
+    });
     return sTagged;
 }
 

@@ -5,6 +5,7 @@
 // with the shared segmenter, XML escapes and whole-file writes.
 
 #include <cstring>
+#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -71,6 +72,10 @@ void SplitTagged(const std::string& sTagged, Tokens& vecTokens);
 // character GBK lacks stays as written. Returns the tagged text (empty
 // unless bTagged).
 std::string SegmentUtf8(const std::string& sText, Tokens& vecTokens, bool bTagged = true);
+// The same tokens handed one by one to fnToken(word, length, "/tag" or
+// empty, length), the word pointing into sText; nothing is kept.
+typedef std::function<void(const char*, size_t, const char*, size_t)> TokenFn;
+void ForEachSegmentedToken(const std::string& sText, const TokenFn& fnToken);
 // "&", "<", ">" as entities, and back.
 std::string XmlEscape(const std::string& s);
 std::string XmlUnescape(const std::string& s);

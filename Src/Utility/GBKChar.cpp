@@ -477,15 +477,19 @@ const char* TextStandard(const char* sText, std::string& sTextStand)
     size_t nLen = std::strlen(sText);
     while (nLen > 1 && (sText[nLen - 1] == '\r' || sText[nLen - 1] == '\n')) --nLen;
     auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    sTextStand.reserve(nLen);
+    // Runs between blanks are copied whole; a blank stays only beside a letter.
+    size_t nRun = 0;
     for (size_t i = 0; i < nLen; ++i) {
         const char c = sText[i];
-        if (c == ' ' || c == '\t' || c == '\r' || c == '\n') {
-            bool bAfterLetter = !sTextStand.empty() && isLetter(sTextStand.back());
-            bool bBeforeLetter = i + 1 < nLen && isLetter(sText[i + 1]);
-            if (!bAfterLetter && !bBeforeLetter) continue;
-        }
-        sTextStand += c;
+        if (static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) continue;
+        sTextStand.append(sText + nRun, i - nRun);
+        nRun = i + 1;
+        const bool bAfterLetter = !sTextStand.empty() && isLetter(sTextStand.back());
+        const bool bBeforeLetter = i + 1 < nLen && isLetter(sText[i + 1]);
+        if (bAfterLetter || bBeforeLetter) sTextStand += c;
     }
+    sTextStand.append(sText + nRun, nLen - nRun);
     return sTextStand.c_str();
 }
 
