@@ -186,6 +186,20 @@ TEST_F(QSFolderScan, TwentyFiveEncipheredFilesDecipher)
 
 // Scans the folder in a child process that kills itself once 10 result files
 // are there; sSource holds nFiles files.
+// Enough files, each long enough, that the scan cannot finish them all
+// between two looks of the killer thread on a loaded machine.
+const int kResumeFiles = 200;
+
+void WriteResumeSources(const std::string& sSource, int nFiles)
+{
+    for (int i = 0; i < nFiles; ++i) {
+        // One line with a hit, so each file gives one result row.
+        std::string sText = "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n";
+        for (int line = 0; line < 30; ++line) sText += "今天天气很好，适合在公园里散步，案件仍在调查之中。\n";
+        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", sText);
+    }
+}
+
 void RunKilledMidway(tstest::RealFolder& folder, const std::string& sSource, const std::string& sDest, int nFiles)
 {
     const std::string sTerms = folder.TermFile("qs-terms.txt");
@@ -217,9 +231,8 @@ TEST(QSFolderScanResume, AKilledRunResumes)
     tstest::RealFolder folder;
     const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
     mkdir(sSource.c_str(), 0755);
-    const int nFiles = 40;
-    for (int i = 0; i < nFiles; ++i)
-        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
+    const int nFiles = kResumeFiles;
+    WriteResumeSources(sSource, nFiles);
     const std::string sTerms = folder.TermFile("qs-terms.txt");
     RunKilledMidway(folder, sSource, sDest, nFiles);
     if (HasFatalFailure()) return;
@@ -250,9 +263,8 @@ TEST(QSFolderScanResume, ResultsOfFilesChangedSinceAreDropped)
     tstest::RealFolder folder;
     const std::string sSource = folder.dir.File("src"), sDest = folder.dir.File("dest");
     mkdir(sSource.c_str(), 0755);
-    const int nFiles = 40;
-    for (int i = 0; i < nFiles; ++i)
-        qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "警方在边境查获一批走私枪支。" + std::to_string(i) + "\n");
+    const int nFiles = kResumeFiles;
+    WriteResumeSources(sSource, nFiles);
     RunKilledMidway(folder, sSource, sDest, nFiles);
     if (HasFatalFailure()) return;
     for (int i = 0; i < nFiles; ++i) qvtest::WriteAll(sSource + "/f" + std::to_string(i) + ".txt", "今天天气很好，适合散步。\n");
