@@ -19,9 +19,10 @@ char LowerAscii(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A
 
 std::string CTermSweep::Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode)
 {
-    std::string sText = sCopy;
+    const std::string* pText = &sCopy;
+    std::string sVariant;
     if ((nMode == 0 || nMode == 3) && ctx.Global() && ctx.Global()->pXingZiTran) {
-        std::string sVariant, sSource = sCopy;
+        std::string sSource = sCopy;
         std::vector<_TermPositionPair> vecPairs;
         if (ctx.Global()->pXingZiTran->Src2Dsn(sCopy.c_str(), sVariant, vecPairs)) {
             _tScanResult local;
@@ -39,10 +40,10 @@ std::string CTermSweep::Rescan(Context& ctx, const std::string& sCopy, _tScanRes
                 }
                 return Json(ctx, result);
             }
-            sText = sVariant;
+            pText = &sVariant;
         }
     }
-    if (nMode == 0 || nMode == 1 || nMode == 3) return Pinyin(ctx, sText.c_str(), result, nMode);
+    if (nMode == 0 || nMode == 1 || nMode == 3) return Pinyin(ctx, pText->c_str(), result, nMode);
     return std::string();
 }
 
@@ -69,13 +70,16 @@ std::string CTermSweep::Pinyin(Context& ctx, const char* sText, _tScanResult& re
     CKeyTables& t = *pTables;
     CStrTran& py2word = *t.m_pPY2Word;
 
-    std::string sPinyin, sInitials;
-    std::vector<_TermPositionPair> vecPairs;
+    // Kept per thread across calls: fresh pages for every text cost more
+    // than the conversion into them.
+    thread_local std::string sPinyin, sInitials;
+    thread_local std::vector<_TermPositionPair> vecPairs;
+    thread_local std::vector<_stTermPosition> vecHits;
     const size_t nTextLen = std::strlen(sText);
     vecPairs.reserve(nTextLen);
     sPinyin.reserve(nTextLen * 3);
     ctx.Global()->pPinyin->Hanzi2Pinyin(sText, sPinyin, sInitials, vecPairs);
-    std::vector<_stTermPosition> vecHits;
+    vecHits.clear();
     py2word.m_pSrcDict->MMScanPosition(sPinyin.c_str(), vecHits, 2);
     if (vecHits.empty()) {
         ctx.sPinyinWithoutHit = sText;

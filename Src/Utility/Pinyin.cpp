@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <unordered_map>
 
 #include "Utility/CodeTran.h"
 #include "Utility/GBKChar.h"
@@ -54,6 +55,30 @@ void CPinyin::Clear()
     m_pPinyinDict = m_pHanziDict = nullptr;
     m_pPinyinWordList = m_pHanziWordList = nullptr;
     m_pPinyin2Hanzi = m_pHanzi2Pinyin = nullptr;
+    m_vecCharSyllable.clear();
+    m_vecSyllables.clear();
+}
+
+void CPinyin::BuildCharTable()
+{
+    m_vecCharSyllable.assign(0x8000, -1);
+    m_vecSyllables.clear();
+    std::unordered_map<int, short> mapIndex;
+    for (int nCode = 0; nCode < 0x8000; ++nCode) {
+        const char sChar[3] = {static_cast<char>(0x80 | (nCode >> 8)), static_cast<char>(nCode & 0xFF), 0};
+        if (!sChar[1]) continue;
+        // A character with several readings takes the smallest pinyin id.
+        const int nPinyin = m_pHanzi2Pinyin->GetMapID(m_pHanziDict->Find(sChar, 2));
+        if (nPinyin < 0) continue;
+        const char* sSyllable = m_pPinyinWordList->GetWord(nPinyin);
+        if (!*sSyllable) continue;
+        auto it = mapIndex.find(nPinyin);
+        if (it == mapIndex.end()) {
+            it = mapIndex.emplace(nPinyin, static_cast<short>(m_vecSyllables.size())).first;
+            m_vecSyllables.emplace_back(sSyllable);
+        }
+        m_vecCharSyllable[nCode] = it->second;
+    }
 }
 
 int CPinyin::Load()
@@ -65,8 +90,10 @@ int CPinyin::Load()
         LoadLexTable(m_pPinyinWordList, path(1), sFailed, true, m_pPinyinDict) &&
         LoadLexTable(m_pHanziDict, path(2), sFailed, CPDAT::MODE_GBK) &&
         LoadLexTable(m_pHanziWordList, path(3), sFailed, true, m_pHanziDict) &&
-        LoadLexTable(m_pHanzi2Pinyin, path(4), sFailed))
+        LoadLexTable(m_pHanzi2Pinyin, path(4), sFailed)) {
+        BuildCharTable();
         return 1;
+    }
     FailOpen(sFailed);
     // A converter that answers from some of its tables would be worse than none.
     Clear();
@@ -99,26 +126,26 @@ const char* CPinyin::Hanzi2Pinyin(const char* sHanziLine, std::string& sResult, 
     sResult.clear();
     sInitialChar.clear();
     vecHanzi2Pinyin.clear();
-    if (!sHanziLine || !m_pHanziDict || !m_pHanzi2Pinyin || !m_pPinyinWordList) return sResult.c_str();
-    char sChar[3];
-    for (int i = 0, nCharLen; (nCharLen = Getchar(sHanziLine + i, sChar)) > 0; i += nCharLen) {
-        const unsigned char c = static_cast<unsigned char>(sChar[0]);
+    if (!sHanziLine || !m_pHanziDict || !m_pHanzi2Pinyin || !m_pPinyinWordList || m_vecCharSyllable.empty())
+        return sResult.c_str();
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sHanziLine);
+    for (int i = 0; p[i];) {
         _TermPositionPair pair;
         pair.second.iStartPos = i;
         pair.first.iStartPos = static_cast<int>(sResult.size());
-        if (nCharLen == 2) {
-            // A character with several readings takes the smallest pinyin id.
-            int nPinyin = m_pHanzi2Pinyin->GetMapID(m_pHanziDict->Find(sChar, 2));
-            if (nPinyin < 0) continue;
-            const char* sSyllable = m_pPinyinWordList->GetWord(nPinyin);
-            if (!*sSyllable) continue;
+        if ((p[i] & 0x80) && p[i + 1]) {
+            const short nIndex = m_vecCharSyllable[(p[i] & 0x7F) << 8 | p[i + 1]];
+            i += 2;
+            if (nIndex < 0) continue;
+            const std::string& sSyllable = m_vecSyllables[static_cast<size_t>(nIndex)];
             pair.second.nWordLen = 2;
-            pair.first.nWordLen = static_cast<int>(strlen(sSyllable));
+            pair.first.nWordLen = static_cast<int>(sSyllable.size());
             sResult += sSyllable;
             sInitialChar += sSyllable[0];
             vecHanzi2Pinyin.push_back(pair);
             continue;
         }
+        const unsigned char c = p[i++];
         if (!IsAsciiLetter(c)) continue;
         pair.second.nWordLen = 1;
         pair.first.nWordLen = 1;
@@ -176,7 +203,10 @@ int CPinyin::ImportPinyin2Hanzi(const char* sFilename)
     m_pPinyinWordList->AddWordComplete();
 
     m_pHanzi2Pinyin = new CIDMaps();
-    if (m_pHanzi2Pinyin->Import(sFilename, m_pHanziDict, m_pPinyinDict) > 0) return Save() == 1 ? 1 : 0;
+    if (m_pHanzi2Pinyin->Import(sFilename, m_pHanziDict, m_pPinyinDict) > 0) {
+        BuildCharTable();
+        return Save() == 1 ? 1 : 0;
+    }
     ImportProgress("Pinyin2WordTxtfile %s failed!\n", sFilename);
     delete m_pHanzi2Pinyin;
     m_pHanzi2Pinyin = nullptr;

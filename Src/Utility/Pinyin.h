@@ -57,6 +57,11 @@ private:
     CWordList* m_pHanziWordList = nullptr;
     CIDMaps* m_pPinyin2Hanzi = nullptr;  // nothing builds it; stays empty
     CIDMaps* m_pHanzi2Pinyin = nullptr;
+    // The syllable of every two-byte character, looked up once per table
+    // load: index (lead & 0x7F) << 8 | trail into m_vecSyllables, -1 none.
+    void BuildCharTable();
+    std::vector<short> m_vecCharSyllable;
+    std::vector<std::string> m_vecSyllables;
     std::string m_sResult;
     std::string m_sDataPath;  // ends with "/"
 };
