@@ -954,38 +954,38 @@ const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)
     if (m_vecRuleHead.size() != rules.size()) m_vecRuleHead.assign(rules.size(), RuleHead());
     RuleHead& head = m_vecRuleHead[R];
     if (!head.ready) {
-        _tRuleOrg org;
-        m_pQOB->Rule2Org(rule, org, false);
-        head.no = org.no;
-        const char* sAction = m_pQOB->GetActionStr(org.action_id);
-        head.action = sAction ? sAction : "";
-        head.arguments = org.arguments;
-        head.credit = org.credit;
-        head.frequency = org.frequency;
+        ReadHead(rule, head);
         for (const std::string& a : head.arguments) head.keyIds.push_back(m_pQOB->GetKeyId(a.c_str()));
         head.ready = true;
     }
     return &head;
 }
 
-void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
+void CQOBAgent::ReadHead(const _tRule& rule, RuleHead& head) const
 {
-    if (const RuleHead* pHead = Head(rule)) {
-        result.rule_no = pHead->no;
-        result.action = pHead->action;
-        result.arguments = pHead->arguments;
-        result.credit = pHead->credit;
-        result.frequency = pHead->frequency;
-        return;
-    }
     _tRuleOrg org;
     m_pQOB->Rule2Org(rule, org, false);
-    result.rule_no = org.no;
+    head.no = org.no;
     const char* sAction = m_pQOB->GetActionStr(org.action_id);
-    result.action = sAction ? sAction : "";
-    result.arguments = org.arguments;
-    result.credit = org.credit;
-    result.frequency = org.frequency;
+    head.action = sAction ? sAction : "";
+    head.arguments = org.arguments;
+    head.credit = org.credit;
+    head.frequency = org.frequency;
+}
+
+void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
+{
+    RuleHead outside;
+    const RuleHead* pHead = Head(rule);
+    if (!pHead) {
+        ReadHead(rule, outside);
+        pHead = &outside;
+    }
+    result.rule_no = pHead->no;
+    result.action = pHead->action;
+    result.arguments = pHead->arguments;
+    result.credit = pHead->credit;
+    result.frequency = pHead->frequency;
 }
 
 namespace {

@@ -301,6 +301,8 @@ private:
     std::vector<RuleHead> m_vecRuleHead;
     // Null for a record outside the set's rule list.
     const RuleHead* Head(const _tRule& rule);
+    // What a hit reads from its rule, without the key ids.
+    void ReadHead(const _tRule& rule, RuleHead& head) const;
     // The distinct word ids of the paragraph's tokens, sorted: a plain block
     // none of whose words is among them matches no token.
     std::vector<int> m_vecTokenIds;
