@@ -4,21 +4,15 @@
 //
 // usage: emotion_sample EMOTION_FOLDER SENTENCE_FILE [LIBRARY]
 
-#include <dlfcn.h>
-
 #include <cstdio>
 #include <fstream>
 #include <string>
 
+#include "HostLibrary.h"
+
 #ifndef QV_QVSENTIMENTANALYSIS_LIBRARY
 #define QV_QVSENTIMENTANALYSIS_LIBRARY "libQVSentimentAnalysis.so"
 #endif
-
-template <typename F>
-F* Symbol(void* h, const char* sName)
-{
-    return reinterpret_cast<F*>(dlsym(h, sName));
-}
 
 int main(int argc, char** argv)
 {
@@ -26,11 +20,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s EMOTION_FOLDER SENTENCE_FILE [LIBRARY]\n", argv[0]);
         return 2;
     }
-    void* h = dlopen(argc > 3 ? argv[3] : QV_QVSENTIMENTANALYSIS_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        fprintf(stderr, "cannot load the library: %s\n", dlerror());
-        return 1;
-    }
+    void* h = OpenLibrary(argc, argv, 3, QV_QVSENTIMENTANALYSIS_LIBRARY);
+    if (!h) return 1;
     auto Init = Symbol<int(const char*, int)>(h, "QVST_Init");
     auto Exits = Symbol<void()>(h, "QVST_Exits");
     auto LastError = Symbol<const char*()>(h, "QVST_GetLastErrorMsg");

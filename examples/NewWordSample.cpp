@@ -3,21 +3,14 @@
 //
 // usage: newword_sample DATA_PARENT_FOLDER [LIBRARY]
 
-#include <dlfcn.h>
-
 #include <cstdio>
 
 #include "Corpus.h"
+#include "HostLibrary.h"
 
 #ifndef QV_COINAGESPOT_LIBRARY
 #define QV_COINAGESPOT_LIBRARY "libCoinageSpot.so"
 #endif
-
-template <typename F>
-F* Symbol(void* h, const char* sName)
-{
-    return reinterpret_cast<F*>(dlsym(h, sName));
-}
 
 int main(int argc, char** argv)
 {
@@ -25,11 +18,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s DATA_PARENT_FOLDER [LIBRARY]\n", argv[0]);
         return 2;
     }
-    void* h = dlopen(argc > 2 ? argv[2] : QV_COINAGESPOT_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        fprintf(stderr, "cannot load the library: %s\n", dlerror());
-        return 1;
-    }
+    void* h = OpenLibrary(argc, argv, 2, QV_COINAGESPOT_LIBRARY);
+    if (!h) return 1;
     auto Init = Symbol<int(const char*, int)>(h, "CGS_Init");
     auto Exit = Symbol<bool()>(h, "CGS_Exit");
     auto LastError = Symbol<const char*()>(h, "CGS_GetLastErrorMsg");

@@ -4,21 +4,14 @@
 //
 // usage: pagedistill_sample DATA_PARENT_FOLDER [LIBRARY]
 
-#include <dlfcn.h>
-
 #include <cstdio>
 
 #include "Corpus.h"
+#include "HostLibrary.h"
 
 #ifndef QV_PAGEDISTILL_LIBRARY
 #define QV_PAGEDISTILL_LIBRARY "libPageDistill.so"
 #endif
-
-template <typename F>
-F* Symbol(void* h, const char* sName)
-{
-    return reinterpret_cast<F*>(dlsym(h, sName));
-}
 
 int main(int argc, char** argv)
 {
@@ -26,11 +19,8 @@ int main(int argc, char** argv)
         fprintf(stderr, "usage: %s DATA_PARENT_FOLDER [LIBRARY]\n", argv[0]);
         return 2;
     }
-    void* h = dlopen(argc > 2 ? argv[2] : QV_PAGEDISTILL_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-    if (!h) {
-        fprintf(stderr, "cannot load the library: %s\n", dlerror());
-        return 1;
-    }
+    void* h = OpenLibrary(argc, argv, 2, QV_PAGEDISTILL_LIBRARY);
+    if (!h) return 1;
     auto Init = Symbol<int(const char*, int)>(h, "PG_Init");
     auto Exit = Symbol<void()>(h, "PG_Exit");
     auto LastError = Symbol<const char*()>(h, "PG_GetLastErrorMsg");

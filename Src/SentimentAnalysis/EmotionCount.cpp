@@ -68,6 +68,28 @@ void EmotionStatSMap(std::map<stKey, int>& mapCodes, const char* sTagged)
     }
 }
 
+namespace {
+
+// Counts into sResult the codes of the tagged texts that feed hands to its
+// argument; false when the segmenter is not running or feed fails.
+template <typename Feed>
+bool CountEmotions(char* sResult, Feed feed)
+{
+    // Held to the end: the tagged text lives in the store a stop frees.
+    CSegmenterCall call;
+    if (!call) return false;
+    std::map<stKey, int> mapCodes;
+    std::map<int, int> mapTotals;
+    EmotionInitMap(mapCodes, mapTotals);
+    KALPE_SetPOSmap(2);
+    if (!feed([&](const char* sText) { EmotionStatSMap(mapCodes, KALPE_ParagraphProcess(sText, 1)); }))
+        return false;
+    WriteResult(mapCodes, mapTotals, sResult);
+    return true;
+}
+
+}  // namespace
+
 bool EmotionCountText(const char* sText, char* sResult)
 {
     if (!sResult) return false;
@@ -76,16 +98,10 @@ bool EmotionCountText(const char* sText, char* sResult)
         WriteLog("paragma is NULL\n");
         return false;
     }
-    // Held to the end: the tagged text lives in the store a stop frees.
-    CSegmenterCall call;
-    if (!call) return false;
-    std::map<stKey, int> mapCodes;
-    std::map<int, int> mapTotals;
-    EmotionInitMap(mapCodes, mapTotals);
-    KALPE_SetPOSmap(2);
-    EmotionStatSMap(mapCodes, KALPE_ParagraphProcess(sText, 1));
-    WriteResult(mapCodes, mapTotals, sResult);
-    return true;
+    return CountEmotions(sResult, [&](auto count) {
+        count(sText);
+        return true;
+    });
 }
 
 bool EmotionCountFile(const char* sFilename, char* sResult)
@@ -96,24 +112,19 @@ bool EmotionCountFile(const char* sFilename, char* sResult)
         WriteLog("the paragma is NULL\n");
         return false;
     }
-    CSegmenterCall call;
-    if (!call) return false;
-    std::map<stKey, int> mapCodes;
-    std::map<int, int> mapTotals;
-    EmotionInitMap(mapCodes, mapTotals);
-    KALPE_SetPOSmap(2);
-    FILE* fp = fopen(sFilename, "rb");
-    if (!fp) {
-        g_sLastErrorMessage = std::string("Failed to read file ") + sFilename;
-        WriteError(g_sLastErrorMessage.str());
-        return false;
-    }
-    WriteLog("after segment text  :\n");
-    CLinePieceReader reader(fp, kFilePiece, HostTextIsUTF8());
-    std::string sPiece;
-    while (reader.Next(sPiece)) EmotionStatSMap(mapCodes, KALPE_ParagraphProcess(sPiece.c_str(), 1));
-    fclose(fp);
-    WriteLog("\n");
-    WriteResult(mapCodes, mapTotals, sResult);
-    return true;
+    return CountEmotions(sResult, [&](auto count) {
+        FILE* fp = fopen(sFilename, "rb");
+        if (!fp) {
+            g_sLastErrorMessage = std::string("Failed to read file ") + sFilename;
+            WriteError(g_sLastErrorMessage.str());
+            return false;
+        }
+        WriteLog("after segment text  :\n");
+        CLinePieceReader reader(fp, kFilePiece, HostTextIsUTF8());
+        std::string sPiece;
+        while (reader.Next(sPiece)) count(sPiece.c_str());
+        fclose(fp);
+        WriteLog("\n");
+        return true;
+    });
 }

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -110,6 +112,8 @@ public:
                               int nFormat, bool bGetVector);
     const char* GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat);
     const char* GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
+    // A finder fed every line piece of fp, which it closes.
+    std::unique_ptr<CKeyWordFinder> ScanFileLines(FILE* fp, bool bShowProgress, bool bHtmlTagRemove);
     const char* GetNewWords(const char* sLine, int nMaxKeyLimit, int nFormat);
     const char* GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
     const char* GetSummary(const char* sText, int nLengthLimit, double fRatio, int nSentCount, bool bHtmlTagRemove);

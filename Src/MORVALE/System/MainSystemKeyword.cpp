@@ -163,6 +163,19 @@ const char* CMainSystem::GetNewWords(const char* sLine, int nMaxKeyLimit, int nF
     return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
 }
 
+std::unique_ptr<CKeyWordFinder> CMainSystem::ScanFileLines(FILE* fp, bool bShowProgress, bool bHtmlTagRemove)
+{
+    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
+    int nLines = 0;
+    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
+        if (bShowProgress && ++nLines % 1000 == 0) printf("Line %d\r", nLines);
+        Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
+        return true;
+    });
+    fclose(fp);
+    return pFinder;
+}
+
 const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
 {
     const std::string sName = GBKFileName(sFilenameO);
@@ -175,14 +188,7 @@ const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimi
         }
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    int nLines = 0;
-    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
-        if (++nLines % 1000 == 0) printf("Line %d\r", nLines);
-        Scan(sLine, pFinder.get(), false, true, false);
-        return true;
-    });
-    fclose(fp);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
     return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit));
 }
 
@@ -194,14 +200,7 @@ const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimi
         LockedLog("Failed Open file " + sName, g_sDefaultDir.c_str(), true);
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    int nLines = 0;
-    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
-        if (++nLines % 1000 == 0) printf("Line %d\r", nLines);
-        Scan(sLine, pFinder.get(), false, true, false);
-        return true;
-    });
-    fclose(fp);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
     return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
 }
 
@@ -223,12 +222,7 @@ const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit
         LockedLog("Failed Open file " + sName, nullptr, true);
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
-    ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
-        Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
-        return true;
-    });
-    fclose(fp);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, false, bHtmlTagRemove);
     return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
 }
 
