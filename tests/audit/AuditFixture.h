@@ -13,6 +13,7 @@
 #include "QOB/Audit.h"
 #include "QOB/QOB.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/Global.h"
 
 namespace audittest {
@@ -20,19 +21,8 @@ namespace audittest {
 // Failures write error lines; tests keep them out of the working folder.
 inline const bool kLogOff = (g_bLog = false, true);
 
-inline std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
-
-inline std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
+using qvtest::Gbk;
+using qvtest::Utf8;
 
 // One extraction rule (UTF-8) that files the key sKey (with its display name).
 inline std::string KeyItem(int nNo, const std::string& sKey)

@@ -10,6 +10,7 @@
 #include "DocxTestUtil.h"
 #include "FileParser/FileParser.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/Global.h"
 #include "Utility/Process.h"
 
@@ -52,11 +53,7 @@ bool WriteXlsx(const std::string& sPath, const std::vector<std::string>& vecCell
                  "<worksheet " + ns + "><sheetData><row r=\"1\">" + sRow + "</row></sheetData></worksheet>"}});
 }
 
-std::string Gbk(const char* sUtf8) {
-    std::string s;
-    UTF8ToANSI(sUtf8, s);
-    return s;
-}
+using qvtest::Gbk;
 
 }  // namespace
 

@@ -15,6 +15,7 @@
 #include "LinkedDataRoot.h"
 #include "MoodLensFixture.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/PathUtility.h"
 
 namespace {
@@ -44,12 +45,7 @@ struct Library {
     }
 };
 
-std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
+using qvtest::Gbk;
 
 std::vector<std::string> DevSentences()
 {

@@ -8,17 +8,13 @@
 #include "CodeTrans/CodeTrans.h"
 #include "MoodLens.h"
 #include "MoodLensFixture.h"
+#include "TextCodes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const std::string& sGbk)
-{
-    std::string s;
-    ANSIToUTF8(sGbk.c_str(), s);
-    return s;
-}
+using qvtest::Utf8;
 
 class RankReport : public ::testing::Test {
 protected:

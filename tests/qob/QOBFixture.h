@@ -10,6 +10,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "QOB/QOB.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/Global.h"
 
 namespace qobtest {
@@ -26,19 +27,8 @@ inline int Import(CQOB& set, const std::string& sXML, bool bOverwrite = false)
     return set.ImportRuleFromMem(&s[0], bOverwrite);
 }
 
-inline std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
-
-inline std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
+using qvtest::Gbk;
+using qvtest::Utf8;
 
 // Every GetItem of a set.
 inline std::vector<std::string> Items(CQOB& set)

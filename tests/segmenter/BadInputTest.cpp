@@ -13,6 +13,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 
 namespace {
 
@@ -31,12 +32,7 @@ private:
     bool m_bStarted;
 };
 
-std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
+using qvtest::Utf8;
 
 bool IsValidUtf8(const std::string& s)
 {

@@ -13,6 +13,7 @@
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/System/MainSystem.h"
 #include "SegmenterFixture.h"
+#include "TextCodes.h"
 #include "Utility/KeyWordFinder.h"
 
 namespace kwtest {
@@ -83,19 +84,8 @@ inline int HandleOf(const CKeyWordFinder& finder, const std::string& sWord)
     return -1;
 }
 
-inline std::string Utf8(const std::string& sGBK)
-{
-    std::string s;
-    ANSIToUTF8(sGBK.c_str(), s);
-    return s;
-}
-
-inline std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
+using qvtest::Gbk;
+using qvtest::Utf8;
 
 }  // namespace kwtest
 
