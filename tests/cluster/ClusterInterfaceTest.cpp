@@ -81,11 +81,11 @@ TEST_F(ClusterInterfaceTest, InitFailures)
 TEST_F(ClusterInterfaceTest, InitFromTheWorkingFolder)
 {
     CLUS_Exit();
-    char sOld[1000];
-    ASSERT_TRUE(getcwd(sOld, sizeof(sOld)));
-    ASSERT_EQ(chdir(folder.Root().c_str()), 0);
-    const int n = CLUS_Init("", 0);
-    ASSERT_EQ(chdir(sOld), 0);
+    int n = 0;
+    {
+        qvtest::InFolder in(folder.Root());
+        n = CLUS_Init("", 0);
+    }
     EXPECT_EQ(n, -2);
 }
 
@@ -206,14 +206,15 @@ TEST_F(ClusterInterfaceTest, UnwritableWorkingFolder)
 {
     qvtest::TempDir dir;
     chmod(dir.Path().c_str(), 0500);
-    char sOld[1000];
-    ASSERT_TRUE(getcwd(sOld, sizeof(sOld)));
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-    theParserCore.m_nBlockSize = 2;
-    const bool bAdded = CLUS_AddContent("银行利率，银行利率，", "a") && CLUS_AddContent("银行利率，", "b");
-    const std::string s = Result();
-    theParserCore.m_nBlockSize = CParserCore::kBlockSize;
-    ASSERT_EQ(chdir(sOld), 0);
+    bool bAdded = false;
+    std::string s;
+    {
+        qvtest::InFolder in(dir.Path());
+        theParserCore.m_nBlockSize = 2;
+        bAdded = CLUS_AddContent("银行利率，银行利率，", "a") && CLUS_AddContent("银行利率，", "b");
+        s = Result();
+        theParserCore.m_nBlockSize = CParserCore::kBlockSize;
+    }
     chmod(dir.Path().c_str(), 0700);
     EXPECT_TRUE(bAdded);
     EXPECT_EQ(clustertest::ClusNum(s), 1);
@@ -263,13 +264,7 @@ TEST(ClusterDeliverable, LoadedLibraryClusters)
 {
     clustertest::DataFolder folder;
     // The library's own error lines go to its working folder: the test's.
-    char sOld[1000];
-    ASSERT_TRUE(getcwd(sOld, sizeof(sOld)));
-    ASSERT_EQ(chdir(folder.Root().c_str()), 0);
-    struct Back {
-        const char* s;
-        ~Back() { (void)chdir(s); }
-    } back{sOld};
+    qvtest::InFolder in(folder.Root());
     void* h = dlopen(QV_CLUSTER_LIBRARY, RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE(h, nullptr) << dlerror();
     auto init = reinterpret_cast<int (*)(const char*, int)>(dlsym(h, "CLUS_Init"));

@@ -60,13 +60,13 @@ TEST_F(ParserCoreTest, InitReadsFourFilesAndReportsTheMissingOne)
 TEST_F(ParserCoreTest, InitFromTheWorkingFolderAndWithAnEmptyFilter)
 {
     clustertest::DataFolder empty(clustertest::Words(), "");
-    char sOld[1000];
-    ASSERT_TRUE(getcwd(sOld, sizeof(sOld)));
-    ASSERT_EQ(chdir(empty.Data().c_str()), 0);
     CParserCore other;
-    const bool bNull = other.fn_bInit(nullptr);
-    const bool bEmpty = other.fn_bInit("");
-    ASSERT_EQ(chdir(sOld), 0);
+    bool bNull = false, bEmpty = false;
+    {
+        qvtest::InFolder in(empty.Data());
+        bNull = other.fn_bInit(nullptr);
+        bEmpty = other.fn_bInit("");
+    }
     EXPECT_TRUE(bNull) << other.m_sErrorMsg;
     EXPECT_TRUE(bEmpty) << other.m_sErrorMsg;
     EXPECT_TRUE(other.m_setFilterWord.empty());

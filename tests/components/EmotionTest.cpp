@@ -140,17 +140,16 @@ TEST(Emotion, HelpersAndCallsOutsideARun)
     qvst.Change(nullptr);
 
     qvtest::TempDir dir;
-    char sOld[4096];
-    ASSERT_NE(getcwd(sOld, sizeof sOld), nullptr);
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-    EXPECT_FALSE(qvst.IsFileExist(0));
-    qvtest::WriteAll(dir.File("userdict.txt"), "");
-    EXPECT_TRUE(qvst.IsFileExist(0));
-    EXPECT_FALSE(qvst.IsFileExist(1));
-    qvtest::WriteAll(dir.File("userdictutf8.txt"), "");
-    EXPECT_TRUE(qvst.IsFileExist(1));
-    EXPECT_FALSE(qvst.IsFileExist(2));
-    ASSERT_EQ(chdir(sOld), 0);
+    {
+        qvtest::InFolder in(dir.Path());
+        EXPECT_FALSE(qvst.IsFileExist(0));
+        qvtest::WriteAll(dir.File("userdict.txt"), "");
+        EXPECT_TRUE(qvst.IsFileExist(0));
+        EXPECT_FALSE(qvst.IsFileExist(1));
+        qvtest::WriteAll(dir.File("userdictutf8.txt"), "");
+        EXPECT_TRUE(qvst.IsFileExist(1));
+        EXPECT_FALSE(qvst.IsFileExist(2));
+    }
 
     char sResult[QVST_RESULT_BYTES] = "x";
     EXPECT_FALSE(qvst.Sent("我们", sResult)) << "before the start";

@@ -138,16 +138,13 @@ TEST(KeywordLibraries, NullOrEmptyFolderIsTheWorkingFolder)
 {
     TopicPluckLib tp;
     qvtest::LinkedDataRoot root;
-    char sOld[4096];
-    ASSERT_NE(getcwd(sOld, sizeof sOld), nullptr);
-    ASSERT_EQ(chdir(root.Path().c_str()), 0);
+    qvtest::InFolder in(root.Path());
     for (const char* sFolder : {static_cast<const char*>(nullptr), ""}) {
         EXPECT_EQ(tp.Init(sFolder, 0), 1);
         EXPECT_NE(std::string(tp.GetKeyWords("中国经济发展迅速，中国经济前景广阔。", -1, 0)), "");
         EXPECT_TRUE(tp.Exit());
         EXPECT_FALSE(tp.Exit());
     }
-    ASSERT_EQ(chdir(sOld), 0);
 }
 
 TEST(KeywordLibraries, ShippedBlackListKeepsCommonWordsOut)

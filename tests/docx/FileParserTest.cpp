@@ -89,14 +89,15 @@ TEST_F(FileParserTest, RelativeNameWithLeadingDashIsNoOption) {
     qvtest::TempDir dir;
     std::string sName = std::string(kNastyStem) + ".odt";
     qvtest::WriteAll(dir.File(sName), qvtest::ReadAll(Fixture("odt")));
-    char sCwd[4096];
-    ASSERT_NE(nullptr, getcwd(sCwd, sizeof(sCwd)));
-    ASSERT_EQ(0, chdir(dir.Path().c_str()));
     CFileParser parser(true, 0);
     _tFileInfo info;
-    int nStatus = parser.Parse(sName.c_str(), info);
-    std::vector<std::string> vecLeft = Listing(".");
-    ASSERT_EQ(0, chdir(sCwd));
+    int nStatus = 0;
+    std::vector<std::string> vecLeft;
+    {
+        qvtest::InFolder in(dir.Path());
+        nStatus = parser.Parse(sName.c_str(), info);
+        vecLeft = Listing(".");
+    }
     EXPECT_EQ(0, nStatus);
     EXPECT_TRUE(Contains(info.text, kSentenceCn));
     // The input and, when this was the process's first log line, the day's log.

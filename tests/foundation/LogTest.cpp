@@ -99,16 +99,16 @@ TEST_F(LogTest, UnwritableFolderPrintsLineAndFullPath)
 
 TEST_F(LogTest, NullFolderUsesWorkingFolderOfFirstLine)
 {
-    char buf[1000];
-    ASSERT_NE(getcwd(buf, sizeof(buf)), nullptr);
-    std::string sOld = buf;
     g_sLogPath.clear();
-    ASSERT_EQ(chdir(dir.Path().c_str()), 0);
-    WriteLog("first", nullptr);
     qvtest::TempDir other;
-    ASSERT_EQ(chdir(other.Path().c_str()), 0);
-    WriteLog("second", nullptr);
-    ASSERT_EQ(chdir(sOld.c_str()), 0);
+    {
+        qvtest::InFolder in(dir.Path());
+        WriteLog("first", nullptr);
+    }
+    {
+        qvtest::InFolder in(other.Path());
+        WriteLog("second", nullptr);
+    }
 
     EXPECT_EQ(g_sLogPath, dir.Path());
     std::string sLog = qvtest::ReadAll(dir.File(DayName(time(nullptr), ".log")));

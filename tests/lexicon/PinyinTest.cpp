@@ -7,25 +7,6 @@
 #include "Utility/Global.h"
 #include "Utility/Pinyin.h"
 
-namespace {
-
-// Runs in a folder and comes back.
-class InFolder {
-public:
-    explicit InFolder(const std::string& sPath)
-    {
-        char sCwd[4096];
-        m_sOld = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
-        EXPECT_EQ(chdir(sPath.c_str()), 0);
-    }
-    ~InFolder() { EXPECT_EQ(chdir(m_sOld.c_str()), 0); }
-
-private:
-    std::string m_sOld;
-};
-
-}  // namespace
-
 TEST(Pinyin, SyllablesInitialsAndPositions)
 {
     qvtest::TempDir tmp;
@@ -55,7 +36,7 @@ TEST(Pinyin, SyllablesInitialsAndPositions)
     EXPECT_TRUE(vecPairs.empty());
 
     {
-        InFolder in(tmp.Path());
+        qvtest::InFolder in(tmp.Path());
         EXPECT_EQ(pinyin.ExportHanzi2Pinyin(), 1);
         EXPECT_EQ(qvtest::ReadAll(tmp.File("单音字.txt")), "中\tzhong\n国\tguo\n");
         EXPECT_EQ(qvtest::ReadAll(tmp.File("多音字.txt")), "行\txing\n行\thang\n");

@@ -263,12 +263,13 @@ TEST_F(KALPEInitTest, FolderNames)
     KALPE_Exit();
 
     // No folder: the working folder's Data.
-    char sCwd[4096];
-    ASSERT_NE(getcwd(sCwd, sizeof sCwd), nullptr);
-    ASSERT_EQ(chdir(sGBK.c_str()), 0);
-    const int nStarted = KALPE_Init(nullptr, 0);
-    const std::string sDataPath = g_sDataPath;
-    ASSERT_EQ(chdir(sCwd), 0);
+    int nStarted = 0;
+    std::string sDataPath;
+    {
+        qvtest::InFolder in(sGBK);
+        nStarted = KALPE_Init(nullptr, 0);
+        sDataPath = g_sDataPath;
+    }
     EXPECT_EQ(nStarted, 1);
     EXPECT_EQ(sDataPath, sGBK + "/Data");
 }

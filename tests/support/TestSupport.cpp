@@ -28,6 +28,18 @@ TempDir::~TempDir()
     std::filesystem::remove_all(m_sPath, ec);
 }
 
+InFolder::InFolder(const std::string& sPath)
+{
+    char sCwd[4096];
+    m_sOld = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
+    if (chdir(sPath.c_str()) != 0) ADD_FAILURE() << "cannot enter " << sPath;
+}
+
+InFolder::~InFolder()
+{
+    if (chdir(m_sOld.c_str()) != 0) ADD_FAILURE() << "cannot go back to " << m_sOld;
+}
+
 std::string ReadAll(const std::string& sPath)
 {
     std::ifstream in(sPath, std::ios::binary);

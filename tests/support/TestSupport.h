@@ -25,6 +25,18 @@ private:
     std::string m_sPath;
 };
 
+// Makes sPath the working folder while the object lives, then goes back.
+class InFolder {
+public:
+    explicit InFolder(const std::string& sPath);
+    ~InFolder();
+    InFolder(const InFolder&) = delete;
+    InFolder& operator=(const InFolder&) = delete;
+
+private:
+    std::string m_sOld;
+};
+
 std::string ReadAll(const std::string& sPath);
 void WriteAll(const std::string& sPath, const std::string& sData);
 

@@ -57,19 +57,12 @@ bool EndsWith(const std::string& s, const std::string& sEnd) {
 class AuditStep : public ::testing::Test {
 protected:
     void SetUp() override {
-        char sDir[4096];
-        ASSERT_TRUE(getcwd(sDir, sizeof(sDir)));
-        m_sOldDir = sDir;
-        ASSERT_EQ(0, chdir(m_work.Path().c_str()));
         // The format check off: only the audit step finds anything.
         ASSERT_EQ(1, PRAVOC_Init(m_root.Path().c_str())) << PRAVOC_GetLastErrorMsg();
     }
-    void TearDown() override {
-        PRAVOC_Exit();
-        ASSERT_EQ(0, chdir(m_sOldDir.c_str()));
-    }
-    std::string m_sOldDir;
+    void TearDown() override { PRAVOC_Exit(); }
     qvtest::TempDir m_work, m_docs;
+    qvtest::InFolder m_in{m_work.Path()};
     vexlotest::DataRoot m_root{"{\"FormatCheck\": \"off\", \"FilterCheck\": \"off\"}"};
 };
 

@@ -21,19 +21,10 @@ std::string Comparable(const std::string& sReport) {
 
 class Batch : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char sDir[4096];
-        ASSERT_TRUE(getcwd(sDir, sizeof(sDir)));
-        m_sOldDir = sDir;
-        ASSERT_EQ(0, chdir(m_work.Path().c_str()));
-        ASSERT_EQ(1, PRAVOC_Init(m_root.Path().c_str()));
-    }
-    void TearDown() override {
-        PRAVOC_Exit();
-        ASSERT_EQ(0, chdir(m_sOldDir.c_str()));
-    }
-    std::string m_sOldDir;
+    void SetUp() override { ASSERT_EQ(1, PRAVOC_Init(m_root.Path().c_str())); }
+    void TearDown() override { PRAVOC_Exit(); }
     qvtest::TempDir m_work;
+    qvtest::InFolder m_in{m_work.Path()};
     vexlotest::DataRoot m_root{kSwitches};
 };
 

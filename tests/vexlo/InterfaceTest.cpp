@@ -21,18 +21,9 @@ std::string Text(const char* s) { return s ? s : "(null)"; }
 // write their error lines there.
 class Interface : public ::testing::Test {
 protected:
-    void SetUp() override {
-        char sDir[4096];
-        ASSERT_TRUE(getcwd(sDir, sizeof(sDir)));
-        m_sOldDir = sDir;
-        ASSERT_EQ(0, chdir(m_work.Path().c_str()));
-    }
-    void TearDown() override {
-        PRAVOC_Exit();
-        ASSERT_EQ(0, chdir(m_sOldDir.c_str()));
-    }
-    std::string m_sOldDir;
+    void TearDown() override { PRAVOC_Exit(); }
     qvtest::TempDir m_work;
+    qvtest::InFolder m_in{m_work.Path()};
 };
 
 TEST_F(Interface, StartUpResults) {
@@ -101,10 +92,11 @@ TEST_F(Interface, HandlesAndANewStart) {
 
 TEST_F(Interface, FolderArguments) {
     vexlotest::DataRoot root(kSwitches);
-    ASSERT_EQ(0, chdir(root.Path().c_str()));
-    EXPECT_EQ(1, PRAVOC_Init(nullptr));
-    EXPECT_EQ(1, PRAVOC_Init(""));
-    ASSERT_EQ(0, chdir(m_work.Path().c_str()));
+    {
+        qvtest::InFolder in(root.Path());
+        EXPECT_EQ(1, PRAVOC_Init(nullptr));
+        EXPECT_EQ(1, PRAVOC_Init(""));
+    }
     ASSERT_EQ(0, symlink(root.Path().c_str(), m_work.File("root").c_str()));
     EXPECT_EQ(1, PRAVOC_Init("./root"));
     EXPECT_EQ(-1, PRAVOC_Init("./absent"));
