@@ -30,6 +30,7 @@
 
 #include "BenchText.h"
 #include "Corpus.h"
+#include "ProcStatus.h"
 #include "Utility/Process.h"
 
 namespace {
@@ -84,19 +85,6 @@ std::string Joined(int nMB)
     std::string s;
     for (const std::string& l : Lines(nMB)) s += l + "\n";
     return s;
-}
-
-long StatusKiB(const char* sKey)
-{
-    FILE* fp = fopen("/proc/self/status", "r");
-    if (!fp) return -1;
-    char sLine[256];
-    long nKiB = -1;
-    const size_t nKey = strlen(sKey);
-    while (fgets(sLine, sizeof sLine, fp))
-        if (strncmp(sLine, sKey, nKey) == 0 && sLine[nKey] == ':') nKiB = atol(sLine + nKey + 1);
-    fclose(fp);
-    return nKiB;
 }
 
 void ResetPeak()
@@ -306,7 +294,7 @@ void NewWords(benchmark::State& state, bool bBatch)
     const std::vector<std::string>& vecLines = Lines(nMB);
     const std::string sText = bBatch ? std::string() : Joined(nMB);
     ResetPeak();
-    const long nBefore = StatusKiB("VmRSS");
+    const long nBefore = ProcStatusKiB("VmRSS");
     size_t nOut = 0;
     const auto t0 = std::chrono::steady_clock::now();
     for (auto _ : state) {
@@ -320,7 +308,7 @@ void NewWords(benchmark::State& state, bool bBatch)
     }
     const double dSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
     if (nOut == 0) state.SkipWithError("no new word");
-    const long nPeak = StatusKiB("VmHWM");
+    const long nPeak = ProcStatusKiB("VmHWM");
     state.counters["s_per_MB"] = dSeconds / static_cast<double>(state.iterations()) / nMB;
     state.counters["peak_MB"] = nPeak / 1024.0;
     state.counters["peak_over_start_MB"] = (nPeak - nBefore) / 1024.0;

@@ -26,6 +26,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
 #include "MORVALE/System/MainSystem.h"
+#include "ProcStatus.h"
 #include "Utility/KeyWordFinder.h"
 
 namespace {
@@ -89,22 +90,6 @@ const std::string& TextFile(int nMB)
     return sPath;
 }
 
-long StatusKiB(const char* sKey)
-{
-    FILE* fp = fopen("/proc/self/status", "r");
-    if (!fp) return -1;
-    char sLine[256];
-    long nKiB = -1;
-    const size_t nKey = strlen(sKey);
-    while (fgets(sLine, sizeof sLine, fp))
-        if (strncmp(sLine, sKey, nKey) == 0 && sLine[nKey] == ':') {
-            nKiB = atol(sLine + nKey + 1);
-            break;
-        }
-    fclose(fp);
-    return nKiB;
-}
-
 // The peak starts again from the current resident size.
 void ResetPeak()
 {
@@ -136,7 +121,7 @@ bool Ready(benchmark::State& state, const std::string& sFile)
 
 void Report(benchmark::State& state, size_t nBytes, long nRSSBefore, double dSeconds)
 {
-    const long nPeak = StatusKiB("VmHWM");
+    const long nPeak = ProcStatusKiB("VmHWM");
     state.counters["text_MB"] = static_cast<double>(nBytes) / 1e6;
     state.counters["MB/s"] = dSeconds > 0 ? static_cast<double>(nBytes) * state.iterations() / 1e6 / dSeconds : 0;
     state.counters["peak_MB"] = static_cast<double>(nPeak) / 1024.0;
@@ -148,7 +133,7 @@ void BM_KeyWordsOfText(benchmark::State& state)
     const std::string& sFile = TextFile(static_cast<int>(state.range(0)));
     if (!Ready(state, sFile)) return;
     const std::string sText = ReadWhole(sFile);
-    const long nBefore = StatusKiB("VmRSS");
+    const long nBefore = ProcStatusKiB("VmRSS");
     ResetPeak();
     size_t nOut = 0;
     const auto t0 = std::chrono::steady_clock::now();
@@ -162,7 +147,7 @@ void BM_NewWordBatch(benchmark::State& state)
 {
     const std::string& sFile = TextFile(static_cast<int>(state.range(0)));
     if (!Ready(state, sFile)) return;
-    const long nBefore = StatusKiB("VmRSS");
+    const long nBefore = ProcStatusKiB("VmRSS");
     ResetPeak();
     long long nBytes = 0;
     size_t nNew = 0, nKey = 0;

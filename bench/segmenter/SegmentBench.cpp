@@ -23,6 +23,7 @@
 
 #include "BenchText.h"
 #include "MORVALE/API/KALPE_API.h"
+#include "ProcStatus.h"
 #include "Utility/Process.h"
 
 namespace {
@@ -34,18 +35,6 @@ using benchtext::Text;
 const std::string kPeerScript = std::string(QV_SOURCE_DIR) + "/../shared/peers/run-cppjieba.sh";
 
 // ------------------------------------------------------------ segmenter
-
-long ResidentKiB()
-{
-    FILE* fp = fopen("/proc/self/status", "r");
-    if (!fp) return -1;
-    char sLine[256];
-    long nKiB = -1;
-    while (fgets(sLine, sizeof sLine, fp))
-        if (sscanf(sLine, "VmRSS: %ld kB", &nKiB) == 1) break;
-    fclose(fp);
-    return nKiB;
-}
 
 std::mutex g_startLock;
 int g_nStartedCode = -100;
@@ -61,12 +50,12 @@ bool Start(int nCode)
     if (g_nStartedCode != -100) KALPE_Exit();
     g_nStartedCode = -100;
     const bool bFirst = g_nRSSAfterInit < 0;
-    if (bFirst) g_nRSSBeforeInit = ResidentKiB();
+    if (bFirst) g_nRSSBeforeInit = ProcStatusKiB("VmRSS");
     const auto t0 = std::chrono::steady_clock::now();
     if (KALPE_Init(QV_BINARY_DIR, nCode) != 1) return false;
     if (bFirst) {
         g_dInitSeconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
-        g_nRSSAfterInit = ResidentKiB();
+        g_nRSSAfterInit = ProcStatusKiB("VmRSS");
     }
     g_nStartedCode = nCode;
     return true;
@@ -132,7 +121,7 @@ void Segment(benchmark::State& state, int nCode)
     state.counters["input_MB"] = benchmark::Counter(static_cast<double>(nTotal) / 1e6 / state.threads(),
                                                     benchmark::Counter::kDefaults);
     state.counters["RSS_MB"] =
-        benchmark::Counter(static_cast<double>(ResidentKiB()) / 1024.0 / state.threads(), benchmark::Counter::kDefaults);
+        benchmark::Counter(ProcStatusKiB("VmRSS") / 1024.0 / state.threads(), benchmark::Counter::kDefaults);
 }
 
 void BM_ParagraphProcessUTF8(benchmark::State& state) { Segment(state, 1); }

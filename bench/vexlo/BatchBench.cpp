@@ -18,19 +18,12 @@
 #include <string>
 #include <vector>
 
+#include "ProcStatus.h"
 #include "Utility/StdoutRedirect.h"
 
 namespace {
 
 const int kReports = 40;
-
-long PeakKiB() {
-    std::ifstream in("/proc/self/status");
-    std::string sLine;
-    while (std::getline(in, sLine))
-        if (sLine.rfind("VmHWM:", 0) == 0) return std::atol(sLine.c_str() + 6);
-    return 0;
-}
 
 double ChildSeconds() {
     rusage usage;
@@ -85,7 +78,7 @@ int main(int argc, char** argv) {
         rusage children;
         getrusage(RUSAGE_CHILDREN, &children);
         printf("%-8d %10.1f %12.2f %16.1f %14.1f %14.1f%s\n", nThreads, dWall, kReports / dWall, dChild,
-               PeakKiB() / 1024.0, children.ru_maxrss / 1024.0,
+               ProcStatusKiB("VmHWM") / 1024.0, children.ru_maxrss / 1024.0,
                nFound == static_cast<size_t>(kReports) ? "" : "  (files missing)");
         fflush(stdout);
         std::system(("rm -rf '" + sDir + "'").c_str());
