@@ -14,18 +14,8 @@ namespace fs = std::filesystem;
 
 namespace {
 
-class ClassifierTest : public ::testing::Test {
+class ClassifierTest : public layersorttest::SegmenterSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pRoot = new layersorttest::DataRoot;
-        ASSERT_EQ(KALPE_Init(s_pRoot->Path().c_str(), 0), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        KALPE_Exit();
-        delete s_pRoot;
-    }
     void SetUp() override
     {
         fs::remove_all(s_pRoot->Folder());
@@ -44,11 +34,8 @@ protected:
             mapFiles[e.path().filename().string()] = qvtest::ReadAll(e.path().string());
         return mapFiles;
     }
-    static layersorttest::DataRoot* s_pRoot;
     std::string m_sFolder;
 };
-
-layersorttest::DataRoot* ClassifierTest::s_pRoot = nullptr;
 
 TEST_F(ClassifierTest, ClassIdsInOrderOfFirstAppearance)
 {

@@ -6,11 +6,14 @@
 // "LayerSort", which each test makes for itself, so nothing a test writes
 // reaches the build's folder.
 
+#include <gtest/gtest.h>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "Corpus.h"
+#include "MORVALE/API/KALPE_API.h"
 #include "TestSupport.h"
 
 namespace layersorttest {
@@ -43,6 +46,23 @@ public:
 
 private:
     qvtest::TempDir dir;
+};
+
+// Suites that share one segmenter started on a private root.
+class SegmenterSuite : public ::testing::Test {
+protected:
+    static void SetUpTestSuite()
+    {
+        s_pRoot = new DataRoot;
+        ASSERT_EQ(KALPE_Init(s_pRoot->Path().c_str(), 0), 1);
+    }
+    static void TearDownTestSuite()
+    {
+        KALPE_Exit();
+        delete s_pRoot;
+        s_pRoot = nullptr;
+    }
+    static inline DataRoot* s_pRoot = nullptr;
 };
 
 // Real labelled text: training and held-out pages of manual sections 1, 3

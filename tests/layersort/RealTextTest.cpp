@@ -20,12 +20,12 @@ namespace {
 
 const size_t kPagesPerSection = 60;
 
-class RealText : public ::testing::Test {
+class RealText : public layersorttest::SegmenterSuite {
 protected:
     static void SetUpTestSuite()
     {
-        s_pRoot = new layersorttest::DataRoot;
-        ASSERT_EQ(KALPE_Init(s_pRoot->Path().c_str(), 0), 1);
+        SegmenterSuite::SetUpTestSuite();
+        if (HasFatalFailure()) return;
         const auto vecTrain = layersorttest::ManPages(corpus::Split::Train, kPagesPerSection);
         if (vecTrain.empty()) return;
         s_pClassifier = new CSVMTextClassifier(s_pRoot->MakeFolder(), 1000, 0);
@@ -44,19 +44,17 @@ protected:
     static void TearDownTestSuite()
     {
         delete s_pClassifier;
-        KALPE_Exit();
-        delete s_pRoot;
+        s_pClassifier = nullptr;
+        SegmenterSuite::TearDownTestSuite();
     }
     void SetUp() override
     {
         if (!s_pClassifier) GTEST_SKIP() << "manpages-zh is not installed";
     }
-    static layersorttest::DataRoot* s_pRoot;
     static CSVMTextClassifier* s_pClassifier;
     static std::vector<corpus::Document> s_vecHeldOut;  // texts in GBK
 };
 
-layersorttest::DataRoot* RealText::s_pRoot = nullptr;
 CSVMTextClassifier* RealText::s_pClassifier = nullptr;
 std::vector<corpus::Document> RealText::s_vecHeldOut;
 

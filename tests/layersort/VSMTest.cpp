@@ -13,20 +13,8 @@
 
 namespace {
 
-class VSMTest : public ::testing::Test {
+class VSMTest : public layersorttest::SegmenterSuite {
 protected:
-    static void SetUpTestSuite()
-    {
-        s_pRoot = new layersorttest::DataRoot;
-        ASSERT_EQ(KALPE_Init(s_pRoot->Path().c_str(), 0), 1);
-    }
-    static void TearDownTestSuite()
-    {
-        KALPE_Exit();
-        delete s_pRoot;
-    }
-    static layersorttest::DataRoot* s_pRoot;
-
     // Ten texts of ASCII words: class 0 holds apple (once as APPLE) and kiwi
     // (four texts), class 1 pear; banana is in all ten.
     static void AddTinyCorpus(CVSM& vsm)
@@ -39,8 +27,6 @@ protected:
         }
     }
 };
-
-layersorttest::DataRoot* VSMTest::s_pRoot = nullptr;
 
 TEST_F(VSMTest, TermFiltersAndCaseFolding)
 {
