@@ -11,8 +11,7 @@
 // -> other, so each role's row total equals its count in the role table.
 // Transliterated names come from CC-CEDICT, and jieba's names written in
 // transliteration characters may begin or end one. The name-marked text of
-// tests/data/names adds its names and the words next to them (roles 11, 12:
-// the word before and after a name), which the acceptor never takes.
+// tests/data/names adds its names, Chinese or foreign.
 
 #include <cstdio>
 #include <algorithm>
@@ -47,8 +46,6 @@ enum Role {
     kForeignFirst = 8,   // pieces of a transliterated name as the dictionary cuts it
     kForeignMiddle = 9,
     kForeignLast = 10,
-    kBefore = 11,  // the word before a name in text
-    kAfter = 12,   // the word after it
     kOther = 22,  // the role tagger's default
     kRoleCount = 23
 };
@@ -221,8 +218,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         counts.AddWord(id, kForeignLast, kNameWordWeight);
         ++nForeignWords;
     }
-    // Names in segmented text: their pieces as above, and the words next to
-    // them (说, 总统, 先生) as the words before and after a name.
+    // The names of the name-marked text, as their kind above. (The words
+    // next to them as roles of their own made more false names than they
+    // found: 记者 before a name joined 从青松.)
     std::vector<std::string> vecLines;
     const std::string sText = sources.sTreeDir + "/../../tests/data/names/names.txt";
     if (!ReadListFile(sText, vecLines)) {
@@ -230,42 +228,18 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         return false;
     }
     size_t nTextNames = 0;
-    for (const std::string& sLine : vecLines) {
-        const std::vector<std::string> vecWords = SplitFields(sLine);
-        auto word = [&](size_t k, bool& bName) {
-            const std::string& s = vecWords[k];
-            bName = s.size() > 3 && s.compare(s.size() - 3, 3, "/nr") == 0;
-            return Utf8ToGbk(bName ? s.substr(0, s.size() - 3) : s);
-        };
-        for (size_t k = 0; k < vecWords.size(); ++k) {
-            bool bName = false, bNear = false;
-            const std::string sName = word(k, bName);
-            if (!bName) continue;
+    for (const std::string& sLine : vecLines)
+        for (const std::string& sItem : SplitFields(sLine)) {
+            if (sItem.size() <= 3 || sItem.compare(sItem.size() - 3, 3, "/nr") != 0) continue;
+            const std::string sName = Utf8ToGbk(sItem.substr(0, sItem.size() - 3));
             ++nTextNames;
-            const int nBefore = k > 0 ? dict.Find(word(k - 1, bNear).c_str()) : -1;
-            const bool bBefore = nBefore >= 0 && !bNear;
-            const int nAfter = k + 1 < vecWords.size() ? dict.Find(word(k + 1, bNear).c_str()) : -1;
-            const bool bAfter = nAfter >= 0 && !bNear;
-            std::vector<std::vector<int>> vecRuns;
             if (addChinese(sName, kTextWeight, vecRun)) {
-                vecRuns.push_back(vecRun);
-            } else {
-                for (size_t nPiece : {kForeignPiece, size_t(1)})
-                    if (addForeign(sName, nPiece, kTextWeight, vecRun)) vecRuns.push_back(vecRun);
+                counts.AddRun(vecRun, kTextWeight);
+                continue;
             }
-            for (std::vector<int>& r : vecRuns) {
-                if (bBefore) {
-                    counts.AddWord(nBefore, kBefore, kTextWeight);
-                    r.insert(r.begin(), kBefore);
-                }
-                if (bAfter) {
-                    counts.AddWord(nAfter, kAfter, kTextWeight);
-                    r.push_back(kAfter);
-                }
-                counts.AddRun(r, kTextWeight);
-            }
+            for (size_t nPiece : {kForeignPiece, size_t(1)})
+                if (addForeign(sName, nPiece, kTextWeight, vecRun)) counts.AddRun(vecRun, kTextWeight);
         }
-    }
     NoteDetail("person roles: %zu foreign names, %zu names in text, %zu name words as pieces", vecForeign.size(),
                nTextNames, nForeignWords);
 
