@@ -155,6 +155,7 @@ TEST_F(Granularity, DottedTransliteratedNamesJoinCommonWordsAreNoNames)
         // Names jieba holds in transliteration characters as pieces of longer ones.
         {u8"前锋格列兹曼打进一球。", u8"格列兹曼/nr"},
         {u8"德国球员穆西亚拉受伤了。", u8"穆西亚拉/nr"},
+        {u8"我读了松本清张的新小说。", u8"松本清张/nr"},   // a Japanese surname and given name
     };
     for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
     // A dot between words without a name role is no name.
