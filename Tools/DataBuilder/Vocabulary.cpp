@@ -294,10 +294,12 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
     return true;
 }
 
-bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon)
+bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon,
+                      std::vector<std::string>& vecJapaneseSurnames)
 {
     vecNames.clear();
     setCommon.clear();
+    vecJapaneseSurnames.clear();
     Json::Value list;
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
     if (!ReadCedict(sources.sCedict, list)) {
@@ -312,6 +314,11 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
         if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) continue;
         std::string sSense = Senses(item[3]);
         sSense = sSense.substr(0, sSense.find(';'));
+        if (sSense.find("Japanese surname") != std::string::npos) {
+            const std::string sGbk = Utf8ToGbk(item[1].asString());
+            if (WordChars(sGbk) >= 2 && (vecJapaneseSurnames.empty() || vecJapaneseSurnames.back() != sGbk))
+                vecJapaneseSurnames.push_back(sGbk);
+        }
         const bool bSpan = sSense.find(" (1") != std::string::npos || sSense.find(" (2") != std::string::npos;
         if (sSense.find("(name)") == std::string::npos && !bSpan) continue;
         // The name as the sense writes it: its words before the first "(".

@@ -151,8 +151,15 @@ TEST_F(Granularity, DottedTransliteratedNamesJoinCommonWordsAreNoNames)
     } cases[] = {
         {u8"乔治·华盛顿是美国第一任总统。", u8"乔治·华盛顿/nr"},
         {u8"艾萨克·牛顿发现了万有引力。", u8"艾萨克·牛顿/nr"},
+        {u8"演员汤姆·克鲁斯来到上海。", u8"汤姆·克鲁斯/nr"},   // neither name is in a source whole
+        // Names jieba holds in transliteration characters as pieces of longer ones.
+        {u8"前锋格列兹曼打进一球。", u8"格列兹曼/nr"},
+        {u8"德国球员穆西亚拉受伤了。", u8"穆西亚拉/nr"},
+        {u8"我读了松本清张的新小说。", u8"松本清张/nr"},   // a Japanese surname and given name
     };
     for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
+    // A dot between words without a name role is no name.
+    EXPECT_EQ(Tagged(u8"会议在中国·北京举行。").find("/nr"), std::string::npos) << Tagged(u8"会议在中国·北京举行。");
     // jieba tags these as names; they are ordinary words and a place.
     const std::string sTagged = Tagged(u8"谢谢顾客的支持，他去了莫斯科。");
     for (const char* s : {u8"谢谢/nr", u8"顾客/nr", u8"莫斯科/nr"})

@@ -229,7 +229,7 @@ int CMainSystem::ProcessAtom(const char* sLine, bool bPOStagged, bool bUserDict)
                                             m_pPreProcess->m_pWordCounter, m_pPreProcess->m_nAtomSize);
             word_t* pPath = m_pSegmenter->m_pWords;
             if (m_pPERTagger && g_pPersonFSA) {
-                RecognizePersonNames(*m_pPERTagger, *g_pPersonFSA, pPath, n);
+                RecognizePersonNames(*m_pPERTagger, *g_pPersonFSA, pPath, n, sLine);
                 m_pSegmenter->m_nWordCount = n;
             }
             if (g_bPOSTagger && bPOStagged && m_pTagger) m_pTagger->Tagging(pPath, n);

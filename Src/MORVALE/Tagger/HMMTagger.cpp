@@ -32,6 +32,15 @@ const POS_info* CHMMTagger::Candidates(const word_t& word, int* pnCount) const
     return (word.type >= 1 && word.type <= 4) ? &m_POSPunctuation : &m_POSDefault;
 }
 
+bool CHMMTagger::HasOtherThanDefault(int handle) const
+{
+    int n = 0;
+    const POS_info* pList = m_pPOSData ? m_pPOSData->GetPOS(handle, &n) : nullptr;
+    for (int i = 0; pList && i < n; ++i)
+        if (pList[i].POS_id != m_nDefaultPOS) return true;
+    return false;
+}
+
 void CHMMTagger::RefreshLogTables()
 {
     const uint64_t nVersion = m_pContextData ? m_pContextData->GetVersion() : 0;
@@ -150,7 +159,47 @@ int CHMMTagger::Tagging(word_t* pWords, int nCount)
     return 0;
 }
 
-void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount)
+namespace {
+
+// Roles of the acceptor's transliterated names (segment/nr.fsa.txt).
+const unsigned char kForeignFirst = 8, kForeignMiddle = 9, kForeignLast = 10, kNoRole = 22;
+
+// Whether the word is made of GBK Chinese characters only (no symbols,
+// letters or digits).
+bool IsHanziWord(const char* sText, const word_t& w)
+{
+    if (w.end - w.start < 2 || (w.end - w.start) % 2 != 0) return false;
+    for (int i = w.start; i < w.end; i += 2) {
+        const unsigned char c = static_cast<unsigned char>(sText[i]);
+        if (c < 0x81 || (c >= 0xA1 && c <= 0xA9)) return false;
+    }
+    return true;
+}
+
+// A middle dot between Chinese words joins the pieces of a foreign name
+// whatever their roles: the dot continues a run, the words around it begin,
+// continue or end it.
+void MarkDottedNames(const CHMMTagger& roleTagger, const char* sText, word_t* pWords, int nCount)
+{
+    auto open = [](unsigned char r) { return r == kNoRole || r == kForeignFirst || r == kForeignLast; };
+    for (int i = 1; i + 1 < nCount; ++i) {
+        const word_t& dot = pWords[i];
+        if (dot.end - dot.start != 2 || sText[dot.start] != '\xA1' || sText[dot.start + 1] != '\xA4') continue;
+        word_t& left = pWords[i - 1];
+        word_t& right = pWords[i + 1];
+        if (!IsHanziWord(sText, left) || !IsHanziWord(sText, right) || !open(left.POS_id) || !open(right.POS_id) ||
+            !(roleTagger.HasOtherThanDefault(left.handle) || roleTagger.HasOtherThanDefault(right.handle)))
+            continue;
+        if (left.POS_id != kForeignFirst) left.POS_id = left.POS_id == kForeignLast ? kForeignMiddle : kForeignFirst;
+        pWords[i].POS_id = kForeignMiddle;
+        if (right.POS_id != kForeignLast) right.POS_id = right.POS_id == kForeignFirst ? kForeignMiddle : kForeignLast;
+    }
+}
+
+}  // namespace
+
+void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
+                          const char* sText)
 {
     // Both passes' table reads of every word at once (the part-of-speech
     // pass follows on the same words): the role pass then waits for the
@@ -160,6 +209,7 @@ void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t*
         if (g_pCorePOS) g_pCorePOS->Prefetch(pWords[i].handle);
     }
     roleTagger.Tagging(pWords, nCount);
+    if (sText) MarkDottedNames(roleTagger, sText, pWords, nCount);
     std::vector<int> vecMerged;   // positions of the merged names; unused
     personFSA.MaxPR(pWords, nCount, gUnknown_nr_ID, vecMerged);
 }

@@ -38,6 +38,9 @@ public:
         if (m_pPOSData) m_pPOSData->Prefetch(handle);
     }
 
+    // Whether the table gives the word a candidate other than the default.
+    bool HasOtherThanDefault(int handle) const;
+
     // Tag of punctuation-typed words (character types 1 to 4) without entries.
     static const unsigned char kPunctuationPOS = 78;
     static const unsigned char kPersonNameType = 102;
@@ -88,7 +91,10 @@ private:
 // Person names of one path: the role tagger gives every word a role id, then
 // the acceptor merges each accepted run of two or more words into one word
 // with handle gUnknown_nr_ID and the accepting state's tag in its type.
-// nCount shrinks by the words merged away.
-void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount);
+// nCount shrinks by the words merged away. With the path's GBK text, words
+// of Chinese characters on both sides of a middle dot, one of them with a
+// name role, become one transliterated name first (马克·吐温).
+void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
+                          const char* sText = nullptr);
 
 #endif
