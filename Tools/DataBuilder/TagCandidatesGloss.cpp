@@ -13,6 +13,11 @@
 
 namespace {
 
+// WordNet's noun and adjective synset counts of a lemma ('_' for blanks).
+struct EnglishParts {
+    std::unordered_map<std::string, std::pair<int, int>> mapLemmas;  // lemma -> (noun, adjective)
+};
+
 // Senses that say nothing of a word's part of speech today.
 const char* const kSkippedSenses[] = {"variant of", "see ",     "used in",     "surname ",  "abbr. for",
                                       "(archaic)",  "(old)",    "(Tw)",        "(classical)", "(literary)",
@@ -82,8 +87,7 @@ bool ReadEnglishParts(const std::string& sDir, EnglishParts& english)
     return true;
 }
 
-}  // namespace
-
+// The sense class of one gloss: 'n', 'v', 'a', 'i', or 0 when unclear.
 char GlossClass(const std::string& sGloss, const EnglishParts& english)
 {
     if (sGloss.find("(idiom)") != std::string::npos) return 'i';
@@ -102,6 +106,8 @@ char GlossClass(const std::string& sGloss, const EnglishParts& english)
     }
     return NounOrAdjective(english, vecWords.back());
 }
+
+}  // namespace
 
 bool ReadGlossSenses(const DataSources& sources, std::unordered_map<std::string, GlossSenses>& mapWords)
 {
