@@ -9,6 +9,7 @@
 
 #include "JiebaDict.h"
 #include "SourceReaders.h"
+#include "TagCandidatesGloss.h"
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
 
@@ -45,7 +46,30 @@ struct CandidateClasses {
     // dictionary tag -> (other tag, least share) for words of two or more
     // characters: a role the HMM underrates
     std::map<int, std::vector<std::pair<int, double>>> mapLeast;
+    // "gloss TAG WHEN OTHER SHARE": words of dictionary tag TAG whose
+    // glosses show WHEN take OTHER with at least SHARE of their count (1:
+    // all of it, before the HMM spreads it).
+    struct Gloss {
+        int nTag, nOther;
+        char cSense;  // 'n' 'v' 'a' 'i'
+        bool bOnly;   // every sense the glosses show is of that class
+        double dShare;
+    };
+    std::vector<Gloss> vecGloss;
+    // "head TAG HEAD OTHER": words of three or more characters still of
+    // dictionary tag TAG whose last two characters are a word of dictionary
+    // tag HEAD take OTHER (文件系统 after 系统).
+    struct Head {
+        int nTag, nHead, nOther;
+    };
+    std::vector<Head> vecHead;
 };
+
+bool GlossShows(const GlossSenses& g, char cSense, bool bOnly)
+{
+    const int n = cSense == 'n' ? g.nNoun : cSense == 'v' ? g.nVerb : cSense == 'a' ? g.nAdj : g.nIdiom;
+    return n > 0 && (!bOnly || n == g.Total());
+}
 
 bool ReadClasses(const std::string& sPath, const TagSet& tags, CandidateClasses& classes)
 {
@@ -64,6 +88,30 @@ bool ReadClasses(const std::string& sPath, const TagSet& tags, CandidateClasses&
                 return false;
             }
             classes.mapLeast[nTag].emplace_back(nOther, atof(f[3].c_str()));
+            continue;
+        }
+        if (f[0] == "gloss" && f.size() == 5) {
+            const std::string& w = f[2];
+            const bool bOnly = w.size() > 5 && w.compare(w.size() - 5, 5, "-only") == 0;
+            const std::string sSense = bOnly ? w.substr(0, w.size() - 5) : w;
+            const bool bKnown = sSense == "noun" || sSense == "verb" || sSense == "adj" || sSense == "idiom";
+            const char cSense = bKnown ? sSense[0] : 0;
+            const int nTag = tags.Id(f[1]), nOther = tags.Id(f[3]);
+            const double dShare = atof(f[4].c_str());
+            if (nTag < 0 || nOther < 0 || !cSense || dShare <= 0 || dShare > 1) {
+                fprintf(stderr, "%s: bad line \"%s\"\n", sPath.c_str(), sLine.c_str());
+                return false;
+            }
+            classes.vecGloss.push_back({nTag, nOther, cSense, bOnly, dShare});
+            continue;
+        }
+        if (f[0] == "head" && f.size() == 4) {
+            const int nTag = tags.Id(f[1]), nHead = tags.Id(f[2]), nOther = tags.Id(f[3]);
+            if (nTag < 0 || nHead < 0 || nOther < 0) {
+                fprintf(stderr, "%s: bad line \"%s\"\n", sPath.c_str(), sLine.c_str());
+                return false;
+            }
+            classes.vecHead.push_back({nTag, nHead, nOther});
             continue;
         }
         if (f[0] == "keep" || f[0] == "floor" || f[0] == "tagged") {
@@ -280,6 +328,53 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         }
     if (dAll <= 0) return true;
 
+    // Glosses: whole retags first, so the HMM spreads the new tag; least
+    // shares after it.
+    std::unordered_map<std::string, GlossSenses> mapGloss;
+    if (!classes.vecGloss.empty() && !ReadGlossSenses(sources, mapGloss)) return false;
+    std::vector<const GlossSenses*> vecGlossOf(vecWords.size(), nullptr);
+    std::vector<int> vecMain(vecWords.size(), -1);
+    long long nRetagged = 0, nGlossShares = 0;
+    for (size_t i = 0; i < vecWords.size() && !mapGloss.empty(); ++i) {
+        std::map<int, long long>& mapTags = *vecWords[i].pTags;
+        auto g = mapGloss.find(*vecWords[i].pWord);
+        if (mapTags.size() != 1 || g == mapGloss.end()) continue;
+        vecGlossOf[i] = &g->second;
+        for (const auto& r : classes.vecGloss)
+            if (r.dShare >= 1 && r.nTag == mapTags.begin()->first && GlossShows(g->second, r.cSense, r.bOnly)) {
+                const long long n = mapTags.begin()->second;
+                mapTags.clear();
+                mapTags[r.nOther] = n;
+                ++nRetagged;
+                break;
+            }
+    }
+    if (!classes.vecHead.empty()) {
+        std::unordered_map<std::string, int> mapTop;  // two-character word -> its largest tag
+        for (const TagCandidateWord& w : vecWords) {
+            if (w.pWord->size() != 4 || w.pTags->empty()) continue;
+            auto top = std::max_element(w.pTags->begin(), w.pTags->end(),
+                                        [](const auto& a, const auto& b) { return a.second < b.second; });
+            mapTop.emplace(*w.pWord, top->first);
+        }
+        for (TagCandidateWord& w : vecWords) {
+            std::map<int, long long>& mapTags = *w.pTags;
+            if (mapTags.size() != 1 || w.pWord->size() < 6 || Characters(*w.pWord).empty()) continue;
+            auto head = mapTop.find(w.pWord->substr(w.pWord->size() - 4));
+            if (head == mapTop.end()) continue;
+            for (const auto& r : classes.vecHead)
+                if (r.nTag == mapTags.begin()->first && r.nHead == head->second) {
+                    const long long n = mapTags.begin()->second;
+                    mapTags.clear();
+                    mapTags[r.nOther] = n;
+                    ++nRetagged;
+                    break;
+                }
+        }
+    }
+    for (size_t i = 0; i < vecWords.size(); ++i)
+        if (vecGlossOf[i] && vecWords[i].pTags->size() == 1) vecMain[i] = vecWords[i].pTags->begin()->first;
+
     long long nSpread = 0;
     for (TagCandidateWord& w : vecWords) {
         std::map<int, long long>& mapTags = *w.pTags;
@@ -343,6 +438,26 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         ++nSpread;
     }
     NoteMade("candidate tags", nSpread, "(words of more than one tag)");
+    for (size_t i = 0; i < vecWords.size(); ++i) {
+        if (!vecGlossOf[i] || vecWords[i].pWord->size() < 4) continue;
+        std::map<int, long long>& mapTags = *vecWords[i].pTags;
+        long long nTotal = 0;
+        for (const auto& t : mapTags) nTotal += t.second;
+        const int nMain = vecMain[i];
+        bool bMoved = false;
+        for (const auto& r : classes.vecGloss) {
+            if (r.dShare >= 1 || r.nTag != nMain || !GlossShows(*vecGlossOf[i], r.cSense, r.bOnly)) continue;
+            const long long nLeast = std::llround(static_cast<double>(nTotal) * r.dShare);
+            auto m = mapTags.find(nMain);
+            if (nLeast < 1 || m == mapTags.end() || mapTags[r.nOther] >= nLeast) continue;
+            m->second -= std::min(m->second - 1, nLeast - mapTags[r.nOther]);
+            mapTags[r.nOther] = nLeast;
+            bMoved = true;
+        }
+        for (auto it = mapTags.begin(); it != mapTags.end();) it = it->second > 0 ? std::next(it) : mapTags.erase(it);
+        nGlossShares += bMoved;
+    }
+    NoteMade("gloss tags", nRetagged, "(words retagged), " + std::to_string(nGlossShares) + " given a share");
     PkuNames pku;
     if (!pku.Read(sources.sTreeDir + "/tagset/PKU.map", static_cast<int>(tags.vecNames.size()))) {
         fprintf(stderr, "cannot read tagset/PKU.map\n");

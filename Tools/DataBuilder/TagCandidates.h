@@ -9,7 +9,9 @@
 // tag keeps a fixed share of the word's count; the rest goes to the tags of
 // the word's ambiguity classes (tagset/tag-candidates.txt) by that chance;
 // "least" lines there give a role the HMM underrates (verbal nouns) a least
-// share. Then tagset/tag-mends.txt sets the tags of frequent words whose
+// share; "gloss" and "head" lines move tags by the parts of speech of a
+// word's CC-CEDICT glosses (TagCandidatesGloss.h) or of its last two
+// characters. Then tagset/tag-mends.txt sets the tags of frequent words whose
 // dictionary tag departs from the PKU conventions. Last, the hand-tagged
 // text tests/data/tagged/train.txt moves the shares of the words it holds
 // toward their tags there ("tagged" line of tag-candidates.txt: the

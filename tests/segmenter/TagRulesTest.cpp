@@ -126,6 +126,34 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
     }
 }
 
+TEST_F(GeneratedTags, DictionaryTagsTheGlossesOverrule)
+{
+    // jieba's dictionary tags these l (fixed phrase) or n; their English
+    // glosses show nouns (微生物 "microorganism"), an idiom (出人意料) and
+    // verbs (办理 "to handle", 心想 "to think to oneself"); 可比价 has the
+    // noun head 比价.
+    const struct {
+        const char* sText;
+        const char* sWanted;
+    } cases[] = {
+        {"系统会自动安装软件包。", "软件包/n"},
+        {"我们要注意微生物。", "微生物/n"},
+        {"他打开正则表达式编辑器。", "正则表达式/n"},
+        {"她的表现出人意料。", "出人意料/i"},
+        {"请到窗口办理手续。", "办理/v"},
+        {"他心想不妙。", "心想/v"},
+        {"按可比价计算。", "可比价/n"},
+    };
+    KALPE_SetPOSmap(2);
+    for (const auto& c : cases) {
+        const std::vector<std::string> items = Items(KALPE_ParagraphProcess(c.sText, 1));
+        std::string sAll;
+        for (const std::string& s : items) sAll += s + " ";
+        EXPECT_NE(std::find(items.begin(), items.end(), c.sWanted), items.end())
+            << Utf8(c.sWanted) << " in " << Utf8(sAll);
+    }
+}
+
 TEST_F(GeneratedTags, LatinWordsAreNxUnderThePkuMapsOnly)
 {
     // The PKU map follows the standard (every Latin-script word nx); the
