@@ -68,7 +68,8 @@ TEST(TermSweepConcurrent, ScansOnTwoSetsWhileAThirdIsImported)
         threads.emplace_back([&, t] {
             CTermSweepData& data = t % 2 ? second : first;
             CTermSweep sweep(&data);
-            for (int round = 0; round < 3; ++round)
+            // Until an import has ended too, so the scans overlap one.
+            for (int round = 0; round < 3 || nImports == 0; ++round)
                 if (scanAll(sweep) != (t % 2 ? expectSecond : expectFirst)) ++nMismatches;
         });
     for (std::thread& t : threads) t.join();
