@@ -97,6 +97,7 @@ void CQOBAgent::Reset()
 {
     m_vecQOBResult.clear();
     m_mapHitIndex.clear();
+    m_vecHitNext.clear();
     m_nIndexedHits = 0;
     m_vecSingleKeyVal.clear();
     m_vecTuple.clear();
@@ -166,6 +167,7 @@ int CQOBAgent::WordId(const char* s, size_t n)
     if (!pDict || n == 0) return -1;
     if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
         m_pWordIdDict = pDict;
+        ++m_nWordIdGen;
         m_vecWordIdSlots.assign(4096, WordIdSlot());
         m_sWordIdKeys.clear();
         m_nWordIdCount = 0;
@@ -220,6 +222,22 @@ int CQOBAgent::WordId(const char* s, size_t n)
         m_sWordIdKeys.append(s, n);
     }
     ++m_nWordIdCount;
+    return nId;
+}
+
+int CQOBAgent::TagId(const char* s, size_t n)
+{
+    const CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    if (n == 0 || n > 7 || !pDict) return WordId(s, n);
+    uint64_t k = 0;
+    std::memcpy(&k, s, n);
+    k |= static_cast<uint64_t>(n) << 56;
+    TagIdSlot& slot = m_aTagIds[(k * 0x9E3779B97F4A7C15ull) >> 58];
+    if (slot.gen == m_nWordIdGen && slot.key == k && m_pWordIdDict == pDict) return slot.id;
+    const int nId = WordId(s, n);
+    slot.key = k;
+    slot.gen = m_nWordIdGen;
+    slot.id = nId;
     return nId;
 }
 
@@ -507,7 +525,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         tok.pos.append(t, nt);
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
-        if (tok.word_id < 0) tok.word_id = WordId(t, nt);
+        if (tok.word_id < 0) tok.word_id = TagId(t, nt);
     };
     push("", 0, "/LB", 3);
     const std::string sTagged = TagInto(m_sTextStand, push);
@@ -706,6 +724,7 @@ void CQOBAgent::SyncCaches()
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
     m_vecRuleSpan.clear();
+    m_vecPlainFirst.clear();
     m_vecRuleHead.clear();
     m_pWordIdDict = nullptr;
 }
@@ -715,8 +734,18 @@ int CQOBAgent::RuleSpan(int R)
     SyncCaches();
     if (m_vecRuleSpan.empty()) {
         m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
+        m_vecPlainFirst.assign(m_pQOB->m_pRules.size(), PlainFirst());
         for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
             const _tKnowledge& k = m_pQOB->m_pRules[r].knowledge;
+            if (!k.grids.empty() && !k.grids[0].blocks.empty()) {
+                const _tBlock& first = k.grids[0].blocks[0];
+                const int nElems = first.elems.end - first.elems.start;
+                if (nElems <= 8 && IsPlainBlock(first)) {
+                    PlainFirst& pf = m_vecPlainFirst[r];
+                    pf.n = nElems;
+                    for (int e = 0; e < nElems; ++e) pf.ids[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+                }
+            }
             long long nSpan = 0;
             for (size_t g = 0; g < k.grids.size(); ++g) {
                 const _tGrid& G = k.grids[g];
@@ -756,21 +785,21 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     const _tBlock& first = rule.knowledge.grids[0].blocks[0];
     int t = (data.grid_index < 1 && data.block_index < 1) ? nTokenIndex : nTokenIndex - 1;
     if (t >= static_cast<int>(m_vecScanResult.size())) t = static_cast<int>(m_vecScanResult.size()) - 1;
-    if (!BlockMayMatch(first)) t = -1;
     const int nSpan = RuleSpan(data.knowledge_index);
     const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
-    if (!m_bDebug && first.elems.end - first.elems.start <= 8 && IsPlainBlock(first)) {
-        // Plain words match by id alone: the block test without its trace.
-        int vecElems[8];
-        const int nElems = first.elems.end - first.elems.start;
-        for (int e = 0; e < nElems; ++e) vecElems[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+    const size_t R = static_cast<size_t>(data.knowledge_index);
+    if (!m_bDebug && R < m_vecPlainFirst.size() && m_vecPlainFirst[R].n > 0) {
+        const PlainFirst& plain = m_vecPlainFirst[R];
+        // Plain words match by id alone: the block test without its trace
+        // (a word missing from the paragraph is at no token either).
         for (; t >= nLowest; --t) {
             const int nId = m_vecScanResult[static_cast<size_t>(t)].word_id;
-            for (int e = 0; e < nElems; ++e)
-                if (vecElems[e] == nId) return t;
+            for (int e = 0; e < plain.n; ++e)
+                if (plain.ids[e] == nId) return t;
         }
         return -1;
     }
+    if (!BlockMayMatch(first)) t = -1;
     for (; t >= nLowest; --t)
         if (MatchBlock(first, t, trace)) return t;
     if (m_bDebug) AddTrace(trace, std::string("Try to match first block failed! with ") + m_pQOB->GetBlockStr(first));
@@ -1003,14 +1032,19 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
 {
     if (m_nIndexedHits > m_vecQOBResult.size()) {
         m_mapHitIndex.clear();
+        m_vecHitNext.clear();
         m_nIndexedHits = 0;
     }
-    for (; m_nIndexedHits < m_vecQOBResult.size(); ++m_nIndexedHits)
-        m_mapHitIndex[HitKey(m_vecQOBResult[m_nIndexedHits])].push_back(m_nIndexedHits);
+    for (; m_nIndexedHits < m_vecQOBResult.size(); ++m_nIndexedHits) {
+        const auto ins = m_mapHitIndex.emplace(HitKey(m_vecQOBResult[m_nIndexedHits]), m_nIndexedHits);
+        m_vecHitNext.push_back(ins.second ? SIZE_MAX : ins.first->second);
+        ins.first->second = m_nIndexedHits;
+    }
     if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
     const auto it = m_mapHitIndex.find(HitKey(h));
     if (it == m_mapHitIndex.end()) return false;
-    for (size_t n : it->second) {
+    // Newest first: the answer is the same in any order.
+    for (size_t n = it->second; n != SIZE_MAX; n = m_vecHitNext[n]) {
         const _tQOB_Result& old = m_vecQOBResult[n];
         if (old.rule_no == h.rule_no && old.para_id == h.para_id && old.vecSelected.size() == h.vecSelected.size() &&
             old.vecSelected[0] == h.vecSelected[0] && !old.vecSelectedOffset.empty() &&

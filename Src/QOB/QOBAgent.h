@@ -280,11 +280,22 @@ private:
     std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
     std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
     std::vector<int> m_vecRuleSpan;             // per rule: RuleSpan, built on first use
+    // Per rule, built with the spans: a first block of up to eight plain
+    // words, which the backward search then compares by id alone
+    // (n = 0: any other first block).
+    struct PlainFirst {
+        int n = 0;
+        int ids[8];
+    };
+    std::vector<PlainFirst> m_vecPlainFirst;
     unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the two caches above describe
     void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
     // hits appended to the list by other code are indexed on the next test.
-    std::unordered_map<uint64_t, std::vector<size_t>> m_mapHitIndex;
+    // Each key gives its latest hit; m_vecHitNext chains a hit to the one
+    // before it with the same key (SIZE_MAX: none).
+    std::unordered_map<uint64_t, size_t> m_mapHitIndex;
+    std::vector<size_t> m_vecHitNext;
     size_t m_nIndexedHits = 0;
     bool IsRepeatedHit(const _tQOB_Result& h);
     // AddResult; bMove: the record is moved into the list.
@@ -353,6 +364,16 @@ private:
     size_t m_nWordIdCount = 0;
     const CPDAT* m_pWordIdDict = nullptr;  // the dictionary the ids are of
     int WordId(const char* s, size_t n);
+    uint32_t m_nWordIdGen = 1;  // bumped whenever the table above starts again
+    // WordId of a tag ("/n"): the few tags a text has are answered from a
+    // small table of their bytes instead of the word table.
+    struct TagIdSlot {
+        uint64_t key = 0;  // the bytes, the length in the top byte
+        uint32_t gen = 0;  // m_nWordIdGen when filled
+        int id = -1;
+    };
+    TagIdSlot m_aTagIds[64];
+    int TagId(const char* s, size_t n);
     void WriteTrace();
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.
     int InlineTagLength(int i) const

@@ -117,6 +117,31 @@ TEST_F(AgentTest, SameHitFromAnotherTokenIsRefused)
     EXPECT_EQ(1u, agent.m_vecSingleKeyVal.size());
 }
 
+TEST_F(AgentTest, TagIdsFollowTheSetsBuilds)
+{
+    // The ids of a set's words, tags among them, follow its rules: the same
+    // agent must look a tag up again after each build.
+    const struct {
+        std::string sItems, sTagged;
+        std::vector<std::string> vecValues;
+    } steps[] = {
+        {Item("1", u8"{[金额]}s", "extract", "text", "a"), u8"金额/n 5/m", {u8"金额"}},
+        {Item("1", u8"{[甲]}{[乙]}{[丙]}s", "extract", "text", "a") +
+             Item("2", u8"{[金额]}{[/m]}s", "extract", "text", "b") + Item("3", u8"{[/n]}s", "extract", "text", "c"),
+         u8"金额/n 5/m 桌子/n", {"5", u8"桌子"}},
+        {Item("1", u8"{[/n]}s", "extract", "text", "c") + Item("2", u8"{[/m]}s", "extract", "text", "b"),
+         u8"金额/n 5/m", {u8"金额", "5"}},
+        {Item("1", u8"{[金额]}s", "extract", "text", "a"), u8"金额/n 5/m 桌子/n", {u8"金额"}},
+    };
+    for (const auto& step : steps) {
+        SCOPED_TRACE(step.sTagged);
+        Rules(step.sItems);
+        agent.Reset();
+        Scan(step.sTagged);
+        EXPECT_EQ(step.vecValues, Values());
+    }
+}
+
 TEST_F(AgentTest, AddResultRefusals)
 {
     Rules(Item("1", u8"{[旧词]}s", "update", "text", u8"旧词"));
