@@ -422,10 +422,30 @@ inline bool IsScanAdmitted(const unsigned char* p, int nCharLen)
 
 }  // namespace
 
-void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const
+std::vector<uint64_t> CPDAT::EveryStartFirsts() const
+{
+    std::vector<uint64_t> vecFirsts;
+    if (m_nMode != MODE_GBK || m_pData.empty()) return vecFirsts;
+    vecFirsts.assign(65536 / 64, 0);
+    for (int nCode = 0; nCode < 65536; ++nCode) {
+        // Codes below 256 are single bytes (letters lowered), the others the
+        // two bytes of a double-byte character.
+        const unsigned char aBytes[2] = {static_cast<unsigned char>(nCode < 256 ? nCode : nCode >> 8),
+                                         static_cast<unsigned char>(nCode & 0xFF)};
+        const int nLen = nCode < 256 ? 1 : 2;
+        if ((nLen == 2 && nCode < 0x8000) || Step(0, -2, TrieCode(nCode)) < 0 || !IsScanAdmitted(aBytes, nLen))
+            continue;
+        vecFirsts[nCode >> 6] |= uint64_t(1) << (nCode & 63);
+    }
+    return vecFirsts;
+}
+
+void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                           const std::vector<uint64_t>& vecFirsts) const
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     if (m_pData.empty()) return;
+    const uint64_t* pFirsts = m_nMode == MODE_GBK && vecFirsts.size() == 65536 / 64 ? vecFirsts.data() : nullptr;
     // Cuts are looked for between single-byte characters only: a GBK trail
     // byte may equal a letter.
     auto cuts = [](unsigned char x, unsigned char y) {
@@ -433,13 +453,24 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     };
     bool bPrevSingle = false;
     for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
-        const int nFirst = GetCharCode(sText, s, n, &k);
-        const int nFirstState = TrieCode(nFirst);
-        // Most characters begin no word: one look at the root's children
-        // before anything else.
-        if (Step(0, -2, nFirstState) < 0 || !IsScanAdmitted(p + s, k) ||
-            (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
-            continue;
+        int nFirst;
+        if (pFirsts) {
+            // GetCharCode of the GBK mode.
+            if ((p[s] & 0x80) && s + 1 < n) {
+                k = 2;
+                nFirst = p[s] << 8 | p[s + 1];
+            } else {
+                k = 1;
+                nFirst = p[s] >= 'A' && p[s] <= 'Z' ? p[s] + 32 : p[s];
+            }
+            if (!((pFirsts[nFirst >> 6] >> (nFirst & 63)) & 1)) continue;
+        } else {
+            nFirst = GetCharCode(sText, s, n, &k);
+            // Most characters begin no word: one look at the root's children
+            // before anything else.
+            if (Step(0, -2, TrieCode(nFirst)) < 0 || !IsScanAdmitted(p + s, k)) continue;
+        }
+        if (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])) continue;
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
         for (int i = s, kk = k, nCode = nFirst; i < n;) {
             const int x = WalkStep(nBase, nPrev, TrieCode(nCode));
@@ -472,7 +503,7 @@ void CPDAT::MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecR
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     int n = (int)std::strlen(sText);
     if (nMode == 3) {
-        ScanEveryStart(sText, n, vecResult);
+        ScanEveryStart(sText, n, vecResult, {});
         return;
     }
 

@@ -183,6 +183,15 @@ public:
     // longest word that cuts no ASCII word or number;
     // other: non-overlapping longest matches.
     void MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode);
+    // The character codes where a mode-3 scan may find a word (the root
+    // has them and the scan admits them), one bit each; empty for a
+    // dictionary of another mode than GBK. A dictionary that is only read
+    // from then on keeps them for ScanEveryStart.
+    std::vector<uint64_t> EveryStartFirsts() const;
+    // MMScanPosition's mode 3 over the first n bytes; with the bits of
+    // EveryStartFirsts most characters cost one look at them.
+    void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                        const std::vector<uint64_t>& vecFirsts) const;
     // False when [a, b) cuts an ASCII word or number of a text of n bytes.
     static bool IsValidString(const char* sText, int a, int b, int n);
 
@@ -210,9 +219,6 @@ private:
 
     // The forward maximum matching walk: emit(offset, length, id) for each
     // token in text order, id -1 for a token that is no word.
-    // MMScanPosition's mode 3 over the first n bytes.
-    void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const;
-
     template <typename Emit>
     void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
 
