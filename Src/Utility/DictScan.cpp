@@ -440,12 +440,32 @@ std::vector<uint64_t> CPDAT::EveryStartFirsts() const
     return vecFirsts;
 }
 
-void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
-                           const std::vector<uint64_t>& vecFirsts) const
+template <bool kFirstBits>
+void CPDAT::EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                           const uint64_t* pFirsts) const
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
-    if (m_pData.empty()) return;
-    const uint64_t* pFirsts = m_nMode == MODE_GBK && vecFirsts.size() == 65536 / 64 ? vecFirsts.data() : nullptr;
+    // The tables in locals: the result's growth could otherwise change them
+    // for all the compiler knows, and they would be read again at each step.
+    const state* pData = m_pData.data();
+    const int32_t* pCharset = m_charset.data();
+    const int64_t nStates = std::min<int64_t>(static_cast<int64_t>(m_nLowerBound) + 1, m_pData.size());
+    auto step = [&](int nBase, int nPrev, int nCode) {
+        const int t = nCode >= 0 && nCode < 65536 ? pCharset[nCode] : -1;
+        if (t < 0) return -1;
+        const int64_t x = static_cast<int64_t>(nBase) + t;
+        return x >= 0 && x < nStates && pData[x].check == nPrev ? static_cast<int>(x) : -1;
+    };
+    // GetCharCode, inline for the GBK mode of the first-character bits.
+    auto charAt = [&](int i, int& k) {
+        if (!kFirstBits) return GetCharCode(sText, i, n, &k);
+        if ((p[i] & 0x80) && i + 1 < n) {
+            k = 2;
+            return p[i] << 8 | p[i + 1];
+        }
+        k = 1;
+        return p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : static_cast<int>(p[i]);
+    };
     // Cuts are looked for between single-byte characters only: a GBK trail
     // byte may equal a letter.
     auto cuts = [](unsigned char x, unsigned char y) {
@@ -453,39 +473,33 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     };
     bool bPrevSingle = false;
     for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
-        int nFirst;
-        if (pFirsts) {
-            // GetCharCode of the GBK mode.
-            if ((p[s] & 0x80) && s + 1 < n) {
-                k = 2;
-                nFirst = p[s] << 8 | p[s + 1];
-            } else {
-                k = 1;
-                nFirst = p[s] >= 'A' && p[s] <= 'Z' ? p[s] + 32 : p[s];
-            }
-            if (!((pFirsts[nFirst >> 6] >> (nFirst & 63)) & 1)) continue;
-        } else {
-            nFirst = GetCharCode(sText, s, n, &k);
-            // Most characters begin no word: one look at the root's children
-            // before anything else.
-            if (Step(0, -2, TrieCode(nFirst)) < 0 || !IsScanAdmitted(p + s, k)) continue;
-        }
+        const int nFirst = charAt(s, k);
+        // Most characters begin no word: one look at the bits or at the
+        // root's children before anything else.
+        if (kFirstBits ? !((pFirsts[nFirst >> 6] >> (nFirst & 63)) & 1)
+                       : step(0, -2, nFirst) < 0 || !IsScanAdmitted(p + s, k))
+            continue;
         if (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])) continue;
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
         for (int i = s, kk = k, nCode = nFirst; i < n;) {
-            const int x = WalkStep(nBase, nPrev, TrieCode(nCode));
+            const int x = step(nBase, nPrev, nCode);
             if (x < 0) break;
+            const state& st = pData[x];
+            // A word end's base is read as |base|.
+            const bool bWordEnd = st.base < 0 || (st.base == 0 && st.handle >= 0);
+            nPrev = x;
+            nBase = bWordEnd ? std::abs(st.base) : st.base;
             // p[n] is the terminating NUL.
-            if (WordEnd(x) && !(kk == 1 && cuts(p[i], p[i + 1]))) {
-                nHandle = m_pData[x].handle;
+            if (bWordEnd && !(kk == 1 && cuts(p[i], p[i + 1]))) {
+                nHandle = st.handle;
                 nBest = i + kk - s;
                 // Only a word end's base tells a leaf: an inner node's base
                 // may equal its own index.
-                if (IsLeaf(x)) break;
+                if (nBase == x) break;
             }
             i += kk;
             if (i >= n) break;
-            nCode = GetCharCode(sText, i, n, &kk);
+            nCode = charAt(i, kk);
             if (!IsScanAdmitted(p + i, kk)) break;
         }
         if (nHandle < 0) continue;
@@ -495,6 +509,16 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
         pos.nWordLen = nBest;
         vecResult.push_back(pos);
     }
+}
+
+void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                           const std::vector<uint64_t>& vecFirsts) const
+{
+    if (m_pData.empty()) return;
+    if (m_nMode == MODE_GBK && vecFirsts.size() == 65536 / 64)
+        EveryStartWalk<true>(sText, n, vecResult, vecFirsts.data());
+    else
+        EveryStartWalk<false>(sText, n, vecResult, nullptr);
 }
 
 void CPDAT::MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode)

@@ -217,6 +217,11 @@ private:
         int handle = -1;
     };
 
+    // ScanEveryStart with or without the first-character bits.
+    template <bool kFirstBits>
+    void EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                        const uint64_t* pFirsts) const;
+
     // The forward maximum matching walk: emit(offset, length, id) for each
     // token in text order, id -1 for a token that is no word.
     template <typename Emit>
