@@ -422,22 +422,49 @@ inline bool IsScanAdmitted(const unsigned char* p, int nCharLen)
 
 }  // namespace
 
+namespace {
+
+const size_t kBitWords = 65536 / 64;
+
+inline bool TestBit(const uint64_t* pBits, uint32_t n) { return (pBits[n >> 6] >> (n & 63)) & 1; }
+inline void SetBit(uint64_t* pBits, uint32_t n) { pBits[n >> 6] |= uint64_t(1) << (n & 63); }
+
+// 16 bits of a pair of character codes.
+inline uint32_t PairHash(int nFirst, int nSecond)
+{
+    return static_cast<uint32_t>(((static_cast<uint64_t>(nFirst) << 16 | static_cast<uint32_t>(nSecond)) *
+                                  0x9E3779B97F4A7C15ull) >> 48);
+}
+
+}  // namespace
+
 std::vector<uint64_t> CPDAT::EveryStartFirsts() const
 {
-    std::vector<uint64_t> vecFirsts;
-    if (m_nMode != MODE_GBK || m_pData.empty()) return vecFirsts;
-    vecFirsts.assign(65536 / 64, 0);
-    for (int nCode = 0; nCode < 65536; ++nCode) {
-        // Codes below 256 are single bytes (letters lowered), the others the
-        // two bytes of a double-byte character.
+    std::vector<uint64_t> vecBits;
+    if (m_nMode != MODE_GBK || m_pData.empty()) return vecBits;
+    vecBits.assign(3 * kBitWords, 0);
+    uint64_t* pFirsts = vecBits.data();
+    uint64_t* pSingles = pFirsts + kBitWords;
+    uint64_t* pPairs = pSingles + kBitWords;
+    // The codes a GBK reading gives: single bytes with letters lowered, and
+    // the two bytes of a double-byte character.
+    std::vector<std::pair<int, int>> vecCodes;   // (trie code, character code)
+    for (int nCode = 0; nCode < 65536; ++nCode)
+        if ((nCode < 256 ? !(nCode >= 'A' && nCode <= 'Z') : nCode >= 0x8000) && TrieCode(nCode) >= 0)
+            vecCodes.emplace_back(TrieCode(nCode), nCode);
+    for (const std::pair<int, int>& first : vecCodes) {
+        const int nCode = first.second;
         const unsigned char aBytes[2] = {static_cast<unsigned char>(nCode < 256 ? nCode : nCode >> 8),
                                          static_cast<unsigned char>(nCode & 0xFF)};
-        const int nLen = nCode < 256 ? 1 : 2;
-        if ((nLen == 2 && nCode < 0x8000) || Step(0, -2, TrieCode(nCode)) < 0 || !IsScanAdmitted(aBytes, nLen))
-            continue;
-        vecFirsts[nCode >> 6] |= uint64_t(1) << (nCode & 63);
+        const int x = Step(0, -2, first.first);
+        if (x < 0 || !IsScanAdmitted(aBytes, nCode < 256 ? 1 : 2)) continue;
+        SetBit(pFirsts, static_cast<uint32_t>(nCode));
+        if (WordEnd(x)) SetBit(pSingles, static_cast<uint32_t>(nCode));
+        const int nBase = WordEnd(x) ? std::abs(m_pData[x].base) : m_pData[x].base;
+        for (const std::pair<int, int>& second : vecCodes)
+            if (Step(nBase, x, second.first) >= 0) SetBit(pPairs, PairHash(nCode, second.second));
     }
-    return vecFirsts;
+    return vecBits;
 }
 
 template <bool kFirstBits>
@@ -476,10 +503,16 @@ void CPDAT::EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition
         const int nFirst = charAt(s, k);
         // Most characters begin no word: one look at the bits or at the
         // root's children before anything else.
-        if (kFirstBits ? !((pFirsts[nFirst >> 6] >> (nFirst & 63)) & 1)
+        if (kFirstBits ? !TestBit(pFirsts, static_cast<uint32_t>(nFirst))
                        : step(0, -2, nFirst) < 0 || !IsScanAdmitted(p + s, k))
             continue;
         if (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])) continue;
+        if (kFirstBits && s + k < n && !TestBit(pFirsts + kBitWords, static_cast<uint32_t>(nFirst))) {
+            // The first character is no word by itself: a walk that cannot
+            // take the second finds nothing.
+            int kk = 1;
+            if (!TestBit(pFirsts + 2 * kBitWords, PairHash(nFirst, charAt(s + k, kk)))) continue;
+        }
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
         for (int i = s, kk = k, nCode = nFirst; i < n;) {
             const int x = step(nBase, nPrev, nCode);
@@ -515,7 +548,7 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
                            const std::vector<uint64_t>& vecFirsts) const
 {
     if (m_pData.empty()) return;
-    if (m_nMode == MODE_GBK && vecFirsts.size() == 65536 / 64)
+    if (m_nMode == MODE_GBK && vecFirsts.size() == 3 * kBitWords)
         EveryStartWalk<true>(sText, n, vecResult, vecFirsts.data());
     else
         EveryStartWalk<false>(sText, n, vecResult, nullptr);

@@ -183,13 +183,15 @@ public:
     // longest word that cuts no ASCII word or number;
     // other: non-overlapping longest matches.
     void MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode);
-    // The character codes where a mode-3 scan may find a word (the root
-    // has them and the scan admits them), one bit each; empty for a
-    // dictionary of another mode than GBK. A dictionary that is only read
-    // from then on keeps them for ScanEveryStart.
+    // Bits that spare a mode-3 scan its walk at most characters: one per
+    // character code where a word may begin (the root has it and the scan
+    // admits it), one per code that is a word by itself, and a 16-bit hash
+    // of the first two characters of every word; empty for a dictionary of
+    // another mode than GBK. A dictionary that is only read from then on
+    // keeps them for ScanEveryStart.
     std::vector<uint64_t> EveryStartFirsts() const;
-    // MMScanPosition's mode 3 over the first n bytes; with the bits of
-    // EveryStartFirsts most characters cost one look at them.
+    // MMScanPosition's mode 3 over the first n bytes, with the bits of
+    // EveryStartFirsts or none.
     void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
                         const std::vector<uint64_t>& vecFirsts) const;
     // False when [a, b) cuts an ASCII word or number of a text of n bytes.
