@@ -287,14 +287,16 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
 {
     if (!sText) sText = "";
     m_nLineCount += 1;
-    m_nScanSize += std::strlen(sText);
+    const size_t nText = std::strlen(sText);
+    m_nScanSize += nText;
     const std::shared_ptr<CKeyTables>& pTables = ctx.set.Tables();
     if (!pTables || !pTables->m_pKeyDict) {
         g_sLastErrorMessage = "Keyword Dictionary is Empty!";
         return std::string();
     }
     CKeyTables& t = *pTables;
-    std::string sCopy = (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText);
+    std::string sCopy =
+        (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText, nText);
     if (IsEnglishText(sCopy.c_str())) return std::string();
     const size_t nLen = sCopy.size();
     WordStandard(&sCopy[0]);
