@@ -92,10 +92,11 @@ const char kShapeMark[] = "[形变]";
 
 }  // namespace
 
-void FindDirectHits(CPDAT& dict, const char* sText, std::vector<_stTermPosition>& vecHits)
+void FindDirectHits(const CPDAT& dict, const std::vector<uint64_t>& vecFirsts, const std::string& sText,
+                    std::vector<_stTermPosition>& vecHits)
 {
     vecHits.clear();
-    dict.MMScanPosition(sText, vecHits, 3);
+    dict.ScanEveryStart(sText.c_str(), static_cast<int>(sText.size()), vecHits, vecFirsts);
     // A single Chinese character is never a hit.
     vecHits.erase(std::remove_if(vecHits.begin(), vecHits.end(),
                                  [&](const _stTermPosition& hit) {
@@ -286,21 +287,23 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
 {
     if (!sText) sText = "";
     m_nLineCount += 1;
-    m_nScanSize += std::strlen(sText);
+    const size_t nText = std::strlen(sText);
+    m_nScanSize += nText;
     const std::shared_ptr<CKeyTables>& pTables = ctx.set.Tables();
     if (!pTables || !pTables->m_pKeyDict) {
         g_sLastErrorMessage = "Keyword Dictionary is Empty!";
         return std::string();
     }
     CKeyTables& t = *pTables;
-    std::string sCopy = (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText);
+    std::string sCopy =
+        (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText, nText);
     if (IsEnglishText(sCopy.c_str())) return std::string();
     const size_t nLen = sCopy.size();
     WordStandard(&sCopy[0]);
     sCopy.resize(std::strlen(sCopy.c_str()));
 
     std::vector<_stTermPosition> vecHits;
-    if (nMode != 3) FindDirectHits(*t.m_pKeyDict, sCopy.c_str(), vecHits);
+    if (nMode != 3) FindDirectHits(*t.m_pKeyDict, t.m_vecFirsts, sCopy, vecHits);
     if (vecHits.empty()) return Rescan(ctx, sCopy, result, nMode);
     SegmentCheck(sCopy, vecHits, *t.m_pKeyWordList);
     if (vecHits.empty()) return std::string();

@@ -100,7 +100,9 @@ private:
 
 // The direct hits of a normalised GBK text: at every character the longest
 // keyword (mode 3 of the dictionary scan), single Chinese characters left out.
-void FindDirectHits(CPDAT& dict, const char* sText, std::vector<_stTermPosition>& vecHits);
+// vecFirsts: the dictionary's EveryStartFirsts, or empty.
+void FindDirectHits(const CPDAT& dict, const std::vector<uint64_t>& vecFirsts, const std::string& sText,
+                    std::vector<_stTermPosition>& vecHits);
 
 // The part of the source text that a hit of the converted text covers, into
 // sOut; null when the hit starts or ends inside a converted piece.

@@ -181,6 +181,7 @@ std::shared_ptr<CKeyTables> CTermSweepData::Current() const
 
 void CTermSweepData::Install(std::shared_ptr<CKeyTables> pTables)
 {
+    if (pTables && pTables->m_pKeyDict) pTables->m_vecFirsts = pTables->m_pKeyDict->EveryStartFirsts();
     std::unique_lock<std::shared_mutex> lock(m_rwLock);
     m_pTables.swap(pTables);
     // The old tables go when the last holder lets them go.

@@ -27,6 +27,7 @@
 // One installed generation of a set's tables. Once installed it is only read.
 struct CKeyTables {
     std::unique_ptr<CPDAT> m_pKeyDict;
+    std::vector<uint64_t> m_vecFirsts;           // m_pKeyDict->EveryStartFirsts()
     std::unique_ptr<CWordList> m_pKeyWordList;   // enciphered
     std::unique_ptr<CPOS> m_pKeyPOS;             // (class id, weight) per keyword id
     std::unique_ptr<CPDAT> m_pClassDict;

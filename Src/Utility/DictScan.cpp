@@ -422,10 +422,77 @@ inline bool IsScanAdmitted(const unsigned char* p, int nCharLen)
 
 }  // namespace
 
-void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const
+namespace {
+
+const size_t kBitWords = 65536 / 64;
+
+inline bool TestBit(const uint64_t* pBits, uint32_t n) { return (pBits[n >> 6] >> (n & 63)) & 1; }
+inline void SetBit(uint64_t* pBits, uint32_t n) { pBits[n >> 6] |= uint64_t(1) << (n & 63); }
+
+// 16 bits of a pair of character codes.
+inline uint32_t PairHash(int nFirst, int nSecond)
+{
+    return static_cast<uint32_t>(((static_cast<uint64_t>(nFirst) << 16 | static_cast<uint32_t>(nSecond)) *
+                                  0x9E3779B97F4A7C15ull) >> 48);
+}
+
+}  // namespace
+
+std::vector<uint64_t> CPDAT::EveryStartFirsts() const
+{
+    std::vector<uint64_t> vecBits;
+    if (m_nMode != MODE_GBK || m_pData.empty()) return vecBits;
+    vecBits.assign(3 * kBitWords, 0);
+    uint64_t* pFirsts = vecBits.data();
+    uint64_t* pSingles = pFirsts + kBitWords;
+    uint64_t* pPairs = pSingles + kBitWords;
+    // The codes a GBK reading gives: single bytes with letters lowered, and
+    // the two bytes of a double-byte character.
+    std::vector<std::pair<int, int>> vecCodes;   // (trie code, character code)
+    for (int nCode = 0; nCode < 65536; ++nCode)
+        if ((nCode < 256 ? !(nCode >= 'A' && nCode <= 'Z') : nCode >= 0x8000) && TrieCode(nCode) >= 0)
+            vecCodes.emplace_back(TrieCode(nCode), nCode);
+    for (const std::pair<int, int>& first : vecCodes) {
+        const int nCode = first.second;
+        const unsigned char aBytes[2] = {static_cast<unsigned char>(nCode < 256 ? nCode : nCode >> 8),
+                                         static_cast<unsigned char>(nCode & 0xFF)};
+        const int x = Step(0, -2, first.first);
+        if (x < 0 || !IsScanAdmitted(aBytes, nCode < 256 ? 1 : 2)) continue;
+        SetBit(pFirsts, static_cast<uint32_t>(nCode));
+        if (WordEnd(x)) SetBit(pSingles, static_cast<uint32_t>(nCode));
+        const int nBase = WordEnd(x) ? std::abs(m_pData[x].base) : m_pData[x].base;
+        for (const std::pair<int, int>& second : vecCodes)
+            if (Step(nBase, x, second.first) >= 0) SetBit(pPairs, PairHash(nCode, second.second));
+    }
+    return vecBits;
+}
+
+template <bool kFirstBits>
+void CPDAT::EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                           const uint64_t* pFirsts) const
 {
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
-    if (m_pData.empty()) return;
+    // The tables in locals: the result's growth could otherwise change them
+    // for all the compiler knows, and they would be read again at each step.
+    const state* pData = m_pData.data();
+    const int32_t* pCharset = m_charset.data();
+    const int64_t nStates = std::min<int64_t>(static_cast<int64_t>(m_nLowerBound) + 1, m_pData.size());
+    auto step = [&](int nBase, int nPrev, int nCode) {
+        const int t = nCode >= 0 && nCode < 65536 ? pCharset[nCode] : -1;
+        if (t < 0) return -1;
+        const int64_t x = static_cast<int64_t>(nBase) + t;
+        return x >= 0 && x < nStates && pData[x].check == nPrev ? static_cast<int>(x) : -1;
+    };
+    // GetCharCode, inline for the GBK mode of the first-character bits.
+    auto charAt = [&](int i, int& k) {
+        if (!kFirstBits) return GetCharCode(sText, i, n, &k);
+        if ((p[i] & 0x80) && i + 1 < n) {
+            k = 2;
+            return p[i] << 8 | p[i + 1];
+        }
+        k = 1;
+        return p[i] >= 'A' && p[i] <= 'Z' ? p[i] + 32 : static_cast<int>(p[i]);
+    };
     // Cuts are looked for between single-byte characters only: a GBK trail
     // byte may equal a letter.
     auto cuts = [](unsigned char x, unsigned char y) {
@@ -433,28 +500,39 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     };
     bool bPrevSingle = false;
     for (int s = 0, k = 1; s < n; s += k, bPrevSingle = k == 1) {
-        const int nFirst = GetCharCode(sText, s, n, &k);
-        const int nFirstState = TrieCode(nFirst);
-        // Most characters begin no word: one look at the root's children
-        // before anything else.
-        if (Step(0, -2, nFirstState) < 0 || !IsScanAdmitted(p + s, k) ||
-            (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])))
+        const int nFirst = charAt(s, k);
+        // Most characters begin no word: one look at the bits or at the
+        // root's children before anything else.
+        if (kFirstBits ? !TestBit(pFirsts, static_cast<uint32_t>(nFirst))
+                       : step(0, -2, nFirst) < 0 || !IsScanAdmitted(p + s, k))
             continue;
+        if (k == 1 && bPrevSingle && cuts(p[s - 1], p[s])) continue;
+        if (kFirstBits && s + k < n && !TestBit(pFirsts + kBitWords, static_cast<uint32_t>(nFirst))) {
+            // The first character is no word by itself: a walk that cannot
+            // take the second finds nothing.
+            int kk = 1;
+            if (!TestBit(pFirsts + 2 * kBitWords, PairHash(nFirst, charAt(s + k, kk)))) continue;
+        }
         int nBase = 0, nPrev = -2, nHandle = -1, nBest = 0;
         for (int i = s, kk = k, nCode = nFirst; i < n;) {
-            const int x = WalkStep(nBase, nPrev, TrieCode(nCode));
+            const int x = step(nBase, nPrev, nCode);
             if (x < 0) break;
+            const state& st = pData[x];
+            // A word end's base is read as |base|.
+            const bool bWordEnd = st.base < 0 || (st.base == 0 && st.handle >= 0);
+            nPrev = x;
+            nBase = bWordEnd ? std::abs(st.base) : st.base;
             // p[n] is the terminating NUL.
-            if (WordEnd(x) && !(kk == 1 && cuts(p[i], p[i + 1]))) {
-                nHandle = m_pData[x].handle;
+            if (bWordEnd && !(kk == 1 && cuts(p[i], p[i + 1]))) {
+                nHandle = st.handle;
                 nBest = i + kk - s;
                 // Only a word end's base tells a leaf: an inner node's base
                 // may equal its own index.
-                if (IsLeaf(x)) break;
+                if (nBase == x) break;
             }
             i += kk;
             if (i >= n) break;
-            nCode = GetCharCode(sText, i, n, &kk);
+            nCode = charAt(i, kk);
             if (!IsScanAdmitted(p + i, kk)) break;
         }
         if (nHandle < 0) continue;
@@ -466,13 +544,23 @@ void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition
     }
 }
 
+void CPDAT::ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                           const std::vector<uint64_t>& vecFirsts) const
+{
+    if (m_pData.empty()) return;
+    if (m_nMode == MODE_GBK && vecFirsts.size() == 3 * kBitWords)
+        EveryStartWalk<true>(sText, n, vecResult, vecFirsts.data());
+    else
+        EveryStartWalk<false>(sText, n, vecResult, nullptr);
+}
+
 void CPDAT::MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode)
 {
     if (!sText) return;
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     int n = (int)std::strlen(sText);
     if (nMode == 3) {
-        ScanEveryStart(sText, n, vecResult);
+        ScanEveryStart(sText, n, vecResult, {});
         return;
     }
 

@@ -1,5 +1,6 @@
 #include "Utility/GBKChar.h"
 
+#include <cstdint>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -374,22 +375,64 @@ bool IsDayTime(const char* sNum, size_t nLen)
     return true;
 }
 
+namespace {
+
+// What keyword normalisation does with a single byte.
+enum : unsigned char { kDrop, kKeep, kAlnum, kUpper, kBlank };
+
+struct CSingleByteKinds {
+    unsigned char aKind[256] = {};
+    CSingleByteKinds()
+    {
+        for (int c = '0'; c <= '9'; ++c) aKind[c] = kAlnum;
+        for (int c = 'a'; c <= 'z'; ++c) aKind[c] = kAlnum;
+        for (int c = 'A'; c <= 'Z'; ++c) aKind[c] = kUpper;
+        for (unsigned char c : {'+', '-', '{', '}', ';', '\r', '\n'}) aKind[c] = kKeep;
+        aKind[static_cast<unsigned char>(' ')] = kBlank;
+    }
+};
+
+const CSingleByteKinds s_singleByteKinds;
+
+// Eight bytes that are four double-byte characters, none of them full-width
+// ASCII (lead 0xA3), when w is read at a character start: they stay as they
+// are. The leads are the even bytes.
+inline bool IsPlainDoubleByteRun(uint64_t w)
+{
+    constexpr uint64_t kHigh = 0x8080808080808080ull, kLeads = 0x00FF00FF00FF00FFull;
+    constexpr uint64_t kFullWidth = 0x00A300A300A300A3ull, kLaneOne = 0x0001000100010001ull;
+    constexpr uint64_t kLaneTop = 0x8000800080008000ull;
+    const uint64_t x = (w ^ kFullWidth) & kLeads;   // a lead 0xA3 leaves a zero lane
+    return (w & kHigh) == kHigh && !((x - kLaneOne) & ~x & kLaneTop);
+}
+
+}  // namespace
+
 char* WordStandard(char* sWord)
 {
     if (!sWord) return sWord;
-    auto isAlnum = [](char c) {
-        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-    };
+    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+    const unsigned char* aKind = s_singleByteKinds.aKind;
+    const size_t nLen = std::strlen(sWord);
     size_t nOut = 0;
-    for (size_t i = 0; sWord[i];) {
+    for (size_t i = 0; i < nLen;) {
         const char c = sWord[i];
         if (CharLen(sWord + i) == 2) {
             const unsigned char lead = U(c), t = U(sWord[i + 1]);
-            // Most double-byte characters stay as they are.
+            // Most double-byte characters stay as they are, and so do the
+            // runs of them that make most of a Chinese text.
             if (lead != 0xA3) {
                 sWord[nOut++] = c;
                 sWord[nOut++] = sWord[i + 1];
                 i += 2;
+                while (kLittleEndian && i + 8 <= nLen) {
+                    uint64_t w;
+                    std::memcpy(&w, sWord + i, 8);
+                    if (!IsPlainDoubleByteRun(w)) break;
+                    std::memcpy(sWord + nOut, &w, 8);
+                    nOut += 8;
+                    i += 8;
+                }
                 continue;
             }
             if (t >= 0xB0 && t <= 0xB9)
@@ -409,13 +452,23 @@ char* WordStandard(char* sWord)
             i += 2;
             continue;
         }
-        if (c >= 'A' && c <= 'Z')
+        switch (aKind[U(c)]) {
+        case kKeep:
+        case kAlnum:
+            sWord[nOut++] = c;
+            break;
+        case kUpper:
             sWord[nOut++] = static_cast<char>(c - 'A' + 'a');
-        else if ((c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || c == '+' || c == '-' || c == '{' || c == '}' ||
-                 c == ';' || c == '\r' || c == '\n')
-            sWord[nOut++] = c;
-        else if (c == ' ' && isAlnum(sWord[i + 1]))
-            sWord[nOut++] = c;
+            break;
+        case kBlank: {
+            // Kept only before a letter or digit.
+            const unsigned char next = aKind[U(sWord[i + 1])];
+            if (next == kAlnum || next == kUpper) sWord[nOut++] = c;
+            break;
+        }
+        default:
+            break;
+        }
         ++i;
     }
     sWord[nOut] = 0;

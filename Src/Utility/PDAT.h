@@ -183,6 +183,17 @@ public:
     // longest word that cuts no ASCII word or number;
     // other: non-overlapping longest matches.
     void MMScanPosition(const char* sText, std::vector<_stTermPosition>& vecResult, int nMode);
+    // Bits that spare a mode-3 scan its walk at most characters: one per
+    // character code where a word may begin (the root has it and the scan
+    // admits it), one per code that is a word by itself, and a 16-bit hash
+    // of the first two characters of every word; empty for a dictionary of
+    // another mode than GBK. A dictionary that is only read from then on
+    // keeps them for ScanEveryStart.
+    std::vector<uint64_t> EveryStartFirsts() const;
+    // MMScanPosition's mode 3 over the first n bytes, with the bits of
+    // EveryStartFirsts or none.
+    void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                        const std::vector<uint64_t>& vecFirsts) const;
     // False when [a, b) cuts an ASCII word or number of a text of n bytes.
     static bool IsValidString(const char* sText, int a, int b, int n);
 
@@ -208,11 +219,13 @@ private:
         int handle = -1;
     };
 
+    // ScanEveryStart with or without the first-character bits.
+    template <bool kFirstBits>
+    void EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition>& vecResult,
+                        const uint64_t* pFirsts) const;
+
     // The forward maximum matching walk: emit(offset, length, id) for each
     // token in text order, id -1 for a token that is no word.
-    // MMScanPosition's mode 3 over the first n bytes.
-    void ScanEveryStart(const char* sText, int n, std::vector<_stTermPosition>& vecResult) const;
-
     template <typename Emit>
     void MMWalk(const char* sText, int n, int nLenLimit, Emit&& emit) const;
 

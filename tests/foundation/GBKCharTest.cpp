@@ -122,6 +122,14 @@ TEST(GBKChar, WordAndTextNormalisation)
         {"a；b？＋", "a;b;+"},
         {"a.b,c 中", "abc中"},
         {"x-1{}\r\n", "x-1{}\r\n"},
+        // Runs of eight bytes and more: a full-width letter at any lead
+        // position, after an odd number of single bytes, and trail bytes
+        // 0xA3 (埃 is B0 A3) that are no leads.
+        {"中文中文中Ａ文中文中文", "中文中文中a文中文中文"},
+        {"中文中文中文Ｚ文中文", "中文中文中文z文中文"},
+        {"x中文中文中文中文Ｂ中文", "x中文中文中文中文b中文"},
+        {"埃埃埃埃埃埃埃埃埃", "埃埃埃埃埃埃埃埃埃"},
+        {"中文中文中文中文中文ab. 中文", "中文中文中文中文中文ab中文"},
     };
     for (const Case& c : words) {
         std::string s = c.sIn;

@@ -203,6 +203,14 @@ TEST(DictScan, EveryStartScanFindsEachWordOfSmallSets)
         const std::string sText = "他说：" + sWord + "。";
         std::vector<_stTermPosition> v;
         dict.MMScanPosition(sText.c_str(), v, 3);
+        // The scan with the dictionary's first-character bits finds the same.
+        std::vector<_stTermPosition> vBits;
+        dict.ScanEveryStart(sText.c_str(), static_cast<int>(sText.size()), vBits, dict.EveryStartFirsts());
+        EXPECT_EQ(vBits.size(), v.size()) << sWord;
+        for (size_t i = 0; i < std::min(v.size(), vBits.size()); ++i)
+            EXPECT_TRUE(vBits[i].iStartPos == v[i].iStartPos && vBits[i].nWordLen == v[i].nWordLen &&
+                        vBits[i].nHandle == v[i].nHandle)
+                << sWord;
         for (const _stTermPosition& p : v)
             if (p.iStartPos == 6 && p.nWordLen == static_cast<int>(sWord.size())) return true;
         return false;

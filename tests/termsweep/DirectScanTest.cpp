@@ -43,8 +43,6 @@ TEST(DirectScan, EqualsThePlainLongestMatchAtEveryCharacter)
     dict.AddWordInit();
     for (const std::string& w : vecTerms) dict.AddWord(w.c_str());
     dict.AddWordComplete();
-    std::vector<_stTermPosition> vecHits;
-    FindDirectHits(dict, sText.c_str(), vecHits);
 
     // The terms by their first byte, for the plain search.
     std::map<unsigned char, std::vector<std::string>> mapByFirst;
@@ -76,11 +74,18 @@ TEST(DirectScan, EqualsThePlainLongestMatchAtEveryCharacter)
         vecPlain.push_back(pos);
     }
     ASSERT_GT(vecPlain.size(), 1000u);
-    ASSERT_EQ(vecHits.size(), vecPlain.size());
-    for (size_t i = 0; i < vecHits.size(); ++i) {
-        ASSERT_EQ(vecHits[i].iStartPos, vecPlain[i].iStartPos) << i;
-        ASSERT_EQ(vecHits[i].nWordLen, vecPlain[i].nWordLen) << i;
-        EXPECT_EQ(vecHits[i].nHandle, dict.Find(sText.substr(vecHits[i].iStartPos, vecHits[i].nWordLen).c_str()));
+    // With the dictionary's first-character bits and without them.
+    const std::vector<uint64_t> vecFirsts = dict.EveryStartFirsts();
+    ASSERT_FALSE(vecFirsts.empty());
+    for (const std::vector<uint64_t>& vecBits : {vecFirsts, std::vector<uint64_t>()}) {
+        std::vector<_stTermPosition> vecHits;
+        FindDirectHits(dict, vecBits, sText, vecHits);
+        ASSERT_EQ(vecHits.size(), vecPlain.size()) << vecBits.size();
+        for (size_t i = 0; i < vecHits.size(); ++i) {
+            ASSERT_EQ(vecHits[i].iStartPos, vecPlain[i].iStartPos) << i;
+            ASSERT_EQ(vecHits[i].nWordLen, vecPlain[i].nWordLen) << i;
+            EXPECT_EQ(vecHits[i].nHandle, dict.Find(sText.substr(vecHits[i].iStartPos, vecHits[i].nWordLen).c_str()));
+        }
     }
 }
 

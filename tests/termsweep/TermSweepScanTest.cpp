@@ -258,7 +258,7 @@ TEST(DirectHits, SingleCharactersAreNoHits)
     for (const char* w : {"坏", "ab", "中国"}) dict.AddWord(w);
     dict.AddWordComplete();
     std::vector<_stTermPosition> vecHits;
-    FindDirectHits(dict, "坏中国ab", vecHits);
+    FindDirectHits(dict, dict.EveryStartFirsts(), "坏中国ab", vecHits);
     ASSERT_EQ(vecHits.size(), 2u);
     EXPECT_EQ(vecHits[0].iStartPos, 2);
     EXPECT_EQ(vecHits[1].iStartPos, 6);
