@@ -22,7 +22,7 @@ run "$top/build-asan" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQV_SANITIZE=ON
 # only those tests. The generated data folder is the optimised build's (same
 # inputs give the same bytes), linked in instead of made again.
 tsan="$top/build-tsan"
-tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_CodeTransTest
+tsan_targets="foundation_BufferManagerTest foundation_LastErrorTest foundation_CodeTransTest foundation_SpreadSharedMutexTest
   foundation_FileUtilityTest foundation_BrowseDirTest lexicon_CodeTranTest segmenter_KALPEInitTest
   segmenter_KALPEInterfaceTest segmenter_MainSystemTest segmenter_RealTextTest
   segmenter_KALPESharedTest segmenter_KALPEExitTest qob_QOBEngineTest qob_QOBSegmenterTest qob_QOBAgentEngineTest

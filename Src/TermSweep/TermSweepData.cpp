@@ -175,14 +175,14 @@ void CTermSweepData::Destroy() { Install(nullptr); }
 
 std::shared_ptr<CKeyTables> CTermSweepData::Current() const
 {
-    std::shared_lock<std::shared_mutex> lock(m_rwLock);
+    std::shared_lock<CSpreadSharedMutex> lock(m_rwLock);
     return m_pTables;
 }
 
 void CTermSweepData::Install(std::shared_ptr<CKeyTables> pTables)
 {
     if (pTables && pTables->m_pKeyDict) pTables->m_vecFirsts = pTables->m_pKeyDict->EveryStartFirsts();
-    std::unique_lock<std::shared_mutex> lock(m_rwLock);
+    std::unique_lock<CSpreadSharedMutex> lock(m_rwLock);
     m_pTables.swap(pTables);
     // The old tables go when the last holder lets them go.
 }

@@ -20,6 +20,7 @@
 
 #include "TermSweep/ComplexFilter.h"
 #include "Utility/PDAT.h"
+#include "Utility/SpreadSharedMutex.h"
 #include "Utility/POS.h"
 #include "Utility/StrTran.h"
 #include "Utility/WordList.h"
@@ -68,7 +69,7 @@ public:
         const std::shared_ptr<CKeyTables>& Tables() const { return m_pTables; }
 
     private:
-        std::shared_lock<std::shared_mutex> m_lock;
+        std::shared_lock<CSpreadSharedMutex> m_lock;
         const std::shared_ptr<CKeyTables>& m_pTables;
     };
 
@@ -88,7 +89,7 @@ private:
     std::atomic<bool> m_bLoadSuccess{false};
     std::atomic<bool> m_bDamaged{false};
     std::shared_ptr<CKeyTables> m_pTables;
-    mutable std::shared_mutex m_rwLock;   // scans share it; installing takes it alone
+    mutable CSpreadSharedMutex m_rwLock;  // scans share it; installing takes it alone
     std::mutex m_changeLock;              // one import or delete at a time
 };
 
