@@ -1,8 +1,9 @@
 // qv_tagdump: tags the sentences of a hand-tagged file (ParseTaggedLine form)
 // and prints the segmenter's path for the rule learner (learn.py).
 //
-//   qv_tagdump DATA_DIR TAGGED_FILE
+//   qv_tagdump ROOT TAGGED_FILE
 //
+// ROOT holds the data folder "Data" (the build folder, say).
 // One line a sentence, "#", then one line an output word, tab-separated, in
 // UTF-8: text, core tag (KALPE.map), PKU tag, the gold tag when the word's
 // span is a gold word's (else "-"), the word's own tags in the tag table
@@ -68,7 +69,7 @@ std::string OwnTags(const std::string& sWord)
 int main(int argc, char** argv)
 {
     if (argc != 3) {
-        std::fprintf(stderr, "usage: qv_tagdump DATA_DIR TAGGED_FILE\n");
+        std::fprintf(stderr, "usage: qv_tagdump ROOT TAGGED_FILE\n");
         return 2;
     }
     std::ifstream in(argv[2]);

@@ -220,7 +220,7 @@ def main(argv):
     if do_score:
         return 0
     for r, g in learn(sents, rules, pku, core_of, min_gain):
-        print("%s\t# +%d" % (r.text(), g))
+        print("# +%d\n%s" % (g, r.text()))
     return 0
 
 
