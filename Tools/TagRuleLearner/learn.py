@@ -10,14 +10,15 @@ those rules as the tagger does (the first rule that matches a word decides,
 every rule reads the model's tags) and proposes rules to append after them,
 from templates over the word, its tag and its neighbours' words and tags.
 Each pick is the candidate with the largest fixes minus breaks on the words
-whose span is a gold word's; picks stop below --min (3). --check compares
+whose span is a gold word's; picks stop below --min (3). The picks print as
+rule lines, each after a comment line with its gain. --check compares
 the simulation with a dump of the folder with its rules. --score prints the
 tag accuracy of a dump under RULES (plus FILE's rules after them).
 """
 import sys
 from collections import Counter, defaultdict
 
-PUNCT_END = "end"
+END = "end"
 
 
 def read_map(path):
@@ -77,7 +78,7 @@ class Rule:
             return False
         if "next" in c and not (nxt and nxt["dict"] and nxt["w"] in c["next"]):
             return False
-        if "nexttag" in c and (nxt["t"] if nxt else PUNCT_END) not in c["nexttag"]:
+        if "nexttag" in c and (nxt["t"] if nxt else END) not in c["nexttag"]:
             return False
         if self.cand and self.tag not in w["own"]:
             return False
@@ -135,7 +136,7 @@ def cond_keys(s, i):
     prev = s[i - 1] if i > 0 else None
     nxt = s[i + 1] if i + 1 < len(s) else None
     pt = prev["t"] if prev else "begin"
-    nt = nxt["t"] if nxt else PUNCT_END
+    nt = nxt["t"] if nxt else END
     conds = [{"prevtag": pt}, {"nexttag": nt}, {"prevtag": pt, "nexttag": nt}]
     if prev and prev["dict"]:
         conds += [{"prev": prev["w"]}, {"prev": prev["w"], "nexttag": nt}]
