@@ -115,6 +115,11 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // the structural particles
         {"他慢慢地走了。", {"地/ude2"}},
         {"他跑得很快。", {"得/ude3"}},
+        // learned: the verb after 据, 可以 and 负责; 别 before a verb
+        {"据报道，今年雨水很多。", {"报道/v"}},
+        {"你可以申请补助。", {"申请/v"}},
+        {"他负责管理仓库。", {"管理/v"}},
+        {"别出去。", {"别/d"}},
     };
     for (const auto& c : cases) {
         const std::vector<std::string> items = Items(KALPE_ParagraphProcess(c.sText, 1));
