@@ -99,5 +99,7 @@ bool BuildXingZi(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "the shape-variant table cannot be saved in %s\n", sDataDir.c_str());
         return false;
     }
+    NoteMade("shape-variant table, Xing2Zi.map", static_cast<long long>(vecPairs.size()),
+             std::to_string(vecOpencc.size()) + " OpenCC pairs, then Unihan variants");
     return true;
 }
