@@ -38,7 +38,8 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources)
 
     CID2Message catalogue;
     const std::string sTable = sTexts + "/ErrorMessage.txt";
-    if (catalogue.Import(sTable.c_str()) < 1) {
+    const int nMessages = catalogue.Import(sTable.c_str());
+    if (nMessages < 1) {
         fprintf(stderr, "no messages in %s\n", sTable.c_str());
         return false;
     }
@@ -51,11 +52,14 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources)
     // The size table is used as written; it is only checked to read.
     const std::string sSizes = sTexts + "/FontSize.dat";
     CNum2FontSize sizes;
-    if (sizes.Import(sSizes.c_str()) < 1) {
+    const int nSizes = sizes.Import(sSizes.c_str());
+    if (nSizes < 1) {
         fprintf(stderr, "no font sizes in %s\n", sSizes.c_str());
         return false;
     }
     if (!CopyTable(sSizes, sDataDir + "/Font/FontSize.dat")) return false;
+    NoteMade("error-message catalogue, Error/ErrorMessage.dat", nMessages);
+    NoteMade("font sizes, Font/FontSize.dat", nSizes);
 
     // The switch file is used as written once it reads as a JSON object.
     const std::string sSwitches = sTexts + "/QOB-Configure.json";
@@ -66,5 +70,7 @@ bool BuildCheckerData(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "%s is not a JSON object\n", sSwitches.c_str());
         return false;
     }
-    return CopyTable(sSwitches, sDataDir + "/QOB-Configure.json");
+    if (!CopyTable(sSwitches, sDataDir + "/QOB-Configure.json")) return false;
+    NoteMade("check switches, QOB-Configure.json", root.size());
+    return true;
 }

@@ -140,5 +140,7 @@ bool BuildClusterData(const std::string& sDataDir, const DataSources& sources)
         fprintf(stderr, "cannot write the clustering dictionary in %s\n", sDataDir.c_str());
         return false;
     }
+    NoteMade("clustering dictionary, Dict.pdat, Dict.wordlist and stop.ung", static_cast<long long>(vecWords.size()));
+    NoteMade("filter phrases, userfilterword.txt", static_cast<long long>(vecFilter.size()));
     return true;
 }
