@@ -20,8 +20,8 @@
 
 #include "TermSweep/ComplexFilter.h"
 #include "Utility/PDAT.h"
-#include "Utility/SpreadSharedMutex.h"
 #include "Utility/POS.h"
+#include "Utility/SpreadSharedMutex.h"
 #include "Utility/StrTran.h"
 #include "Utility/WordList.h"
 

@@ -229,7 +229,7 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // next to them as roles of their own made more false names than they
     // found: 记者 before a name joined 从青松.)
     std::vector<std::string> vecLines;
-    const std::string sText = sources.sTreeDir + "/../../tests/data/names/names.txt";
+    const std::string sText = sources.TestData("names/names.txt");
     if (!ReadListFile(sText, vecLines)) {
         fprintf(stderr, "cannot read %s\n", sText.c_str());
         return false;

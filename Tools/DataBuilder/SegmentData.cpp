@@ -644,7 +644,7 @@ bool WriteTagContext(const std::string& sDataDir, const DataSources& sources, co
     const double kPairPrior = 20;
     std::vector<std::vector<double>> vecTagged(nTags, std::vector<double>(nTags, 0.0));
     for (const char* sFile : {"tune.txt", "train.txt"})
-        if (!CountTaggedPairs(sources.sTreeDir + "/../../tests/data/tagged/" + sFile, sDataDir, src.tags, vecTagged))
+        if (!CountTaggedPairs(sources.TestData(std::string("tagged/") + sFile), sDataDir, src.tags, vecTagged))
             return false;
     for (int a = 0; a < nTags; ++a) {
         double dRow = 0, dTagged = 0;

@@ -464,7 +464,7 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         return false;
     }
     return MendTags(sources.sTreeDir + "/tagset/tag-mends.txt", tags, vecWords) &&
-           CountTaggedWords(sources.sTreeDir + "/../../tests/data/tagged/train.txt", pku, classes.dTagged, vecWords);
+           CountTaggedWords(sources.TestData("tagged/train.txt"), pku, classes.dTagged, vecWords);
 }
 
 bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, const TagSet& tags)
