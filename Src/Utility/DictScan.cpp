@@ -519,7 +519,7 @@ void CPDAT::EveryStartWalk(const char* sText, int n, std::vector<_stTermPosition
             if (x < 0) break;
             const state& st = pData[x];
             // A word end's base is read as |base|.
-            const bool bWordEnd = st.base < 0 || (st.base == 0 && st.handle >= 0);
+            const bool bWordEnd = IsWordEnd(st);
             nPrev = x;
             nBase = bWordEnd ? std::abs(st.base) : st.base;
             // p[n] is the terminating NUL.

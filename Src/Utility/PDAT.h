@@ -237,9 +237,8 @@ private:
     int AppendChild(int nNode, uint32_t nCode);
     void GetCharMap();
     bool IsSeparator(const unsigned char* p, int i, int nLen, int* pLen) const;
-    bool WordEnd(int s) const {
-        return m_pData[s].base < 0 || (m_pData[s].base == 0 && m_pData[s].handle >= 0);
-    }
+    static bool IsWordEnd(const state& st) { return st.base < 0 || (st.base == 0 && st.handle >= 0); }
+    bool WordEnd(int s) const { return IsWordEnd(m_pData[s]); }
     // Next walk state from prev with trie code t, -1 when the walk stops.
     int Step(int nBase, int nPrev, int t) const {
         if (t < 0) return -1;
