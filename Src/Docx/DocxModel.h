@@ -6,7 +6,10 @@
 
 #include <cstdint>
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "Utility/SharedText.h"
 
 // Paragraph level codes.
 enum : int32_t {
@@ -101,14 +104,14 @@ struct _tKeyVal {
     uint32_t offset = 0;       // byte offset of the value in the paragraph's text
     int32_t key_name_id = 0;
     std::string key_value;
-    std::string org_para_text;
+    CSharedText org_para_text;  // the values of one paragraph share it
     std::string rule_used;
 
     _tKeyVal() = default;
     _tKeyVal(int32_t nKeyNameId, const std::string& sValue, uint32_t nParaId, uint32_t nOffset,
-             const std::string& sParaText, const std::string& sRule)
+             CSharedText sParaText, const std::string& sRule)
         : para_id(nParaId), offset(nOffset), key_name_id(nKeyNameId), key_value(sValue),
-          org_para_text(sParaText), rule_used(sRule) {}
+          org_para_text(std::move(sParaText)), rule_used(sRule) {}
     void reset() { *this = _tKeyVal(); }
     // Same key and value; where they were found does not matter.
     bool operator==(const _tKeyVal& other) const {

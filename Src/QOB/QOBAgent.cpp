@@ -490,12 +490,14 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         std::vector<_tQOBScanResult> tokens;
         std::vector<unsigned int> starts;
         std::string text;
+        CSharedText shared;
         int level;
         std::vector<int> ids;
     };
     std::unique_ptr<Saved> pSaved;
     if (m_nScanDepth > 0) {
-        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_nScanLevel, m_vecTokenIds});
+        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_paraText, m_nScanLevel,
+                                m_vecTokenIds});
     }
     struct Depth {
         int& n;
@@ -510,6 +512,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         trace["original"] = sText;
     }
     TextStandard(sText, m_sTextStand);
+    m_paraText.clear();
     m_nScanLevel = nLevel;
 
     if (m_pQOB) SyncCaches();
@@ -687,6 +690,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         m_vecScanResult = std::move(pSaved->tokens);
         m_vecTokenStart = std::move(pSaved->starts);
         m_sTextStand = std::move(pSaved->text);
+        m_paraText = std::move(pSaved->shared);
         m_nScanLevel = pSaved->level;
         m_vecTokenIds = std::move(pSaved->ids);
     }
@@ -1056,6 +1060,12 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
 
 int CQOBAgent::AddResult(_tQOB_Result& h) { return FileResult(h, false); }
 
+const CSharedText& CQOBAgent::ParaText()
+{
+    if (m_paraText.empty() && !m_sTextStand.empty()) m_paraText = m_sTextStand;
+    return m_paraText;
+}
+
 int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
 {
     if (!m_vecQOBResult.empty()) {
@@ -1068,7 +1078,7 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
     if (!hIn.action.empty() && hIn.action[0] == 'u' && !hIn.arguments.empty() && hIn.vecSelected.size() == 1 &&
         hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
-    hIn.org_para_text = m_sTextStand;
+    hIn.org_para_text = ParaText();
     if (IsRepeatedHit(hIn)) return -3;
     if (bMove) m_vecQOBResult.push_back(std::move(hIn));
     else m_vecQOBResult.push_back(hIn);
@@ -1117,7 +1127,7 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         m_vecTable.push_back(std::move(table));
     } else if (nValues == 1) {
         _tKeyVal kv = record(0, keyOf(0));
-        kv.org_para_text = m_sTextStand;
+        kv.org_para_text = h.org_para_text;
         if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
             m_vecKeyValNamedEntity.push_back(kv);
         m_vecSingleKeyVal.push_back(std::move(kv));
@@ -1126,7 +1136,7 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         for (size_t n = 0; n < nValues; ++n) {
             // A tableextract tuple without arguments keeps key -1.
             _tKeyVal kv = record(n, a == ACTION_TABLEEXTRACT && A == 0 ? -1 : keyOf(n));
-            kv.org_para_text = m_sTextStand;
+            kv.org_para_text = h.org_para_text;
             tuple.push_back(std::move(kv));
         }
         Tuple2KnowGraph(tuple, h.rule_index);

@@ -52,7 +52,7 @@ struct _tQOB_Result {
     std::vector<std::string> vecSelected;
     unsigned int para_id = 0;
     unsigned int offset = 0;
-    std::string org_para_text;
+    CSharedText org_para_text;
 
     // Keeps org_para_text.
     void reset(unsigned int nParaId);
@@ -268,6 +268,10 @@ private:
     bool m_bDebug = false;
     int m_nCurActionId = 0;
     std::string m_sTextStand;
+    // m_sTextStand as the hits of this paragraph share it: empty until the
+    // first hit, cleared wherever m_sTextStand is written.
+    CSharedText m_paraText;
+    const CSharedText& ParaText();
     std::unique_ptr<CBufferManager> m_pBufManager;
     std::string m_sKGResult, m_sKeyValResult, m_sEntityKeyValResult, m_sTupleResult;
     Tagger m_fnTagger;

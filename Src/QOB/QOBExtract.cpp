@@ -83,7 +83,7 @@ int CQOBAgent::ConvertData(int nRuleIndex, unsigned int nParaId, Json::Value& tr
     ReadResultFromRule(m_pQOB->m_pRules[static_cast<size_t>(nRuleIndex)], own);
     if (own.arguments.size() < 2) return -2;
     m_vecSingleKeyVal.emplace_back(m_pQOB->GetKeyId(own.arguments[0].c_str()), own.arguments[1], nParaId, 0,
-                                   m_sTextStand, own.rule_no);
+                                   ParaText(), own.rule_no);
     return 1;
 }
 

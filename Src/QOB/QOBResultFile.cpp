@@ -107,7 +107,7 @@ void CQOBAgent::KeyVal_WriteJson(const _tKeyVal& kv, Json::Value& obj)
     obj["name"] = sName;
     obj["key_value"] = kv.key_value;
     obj["offset"] = static_cast<int>(kv.offset);
-    obj["org_para_text"] = kv.org_para_text;
+    obj["org_para_text"] = kv.org_para_text.str();
     obj["rule_used"] = kv.rule_used;
 }
 

@@ -183,6 +183,7 @@ int CQOBAgent::ExtractTableData(int, _tQOB_Result& result)
 
     // The cell scans replaced the paragraph's text.
     m_sTextStand.clear();
+    m_paraText.clear();
     AddResult(result);
     ++m_nTableIndex;
     m_nRowIndex = m_nColIndex = 0;

@@ -214,22 +214,22 @@ int CheckStandardArgument(CAuditAgent& agent, const _tKeyVal& keyVal) {
             const int nBest = GetMaxIndex(vecScore);
             const std::string sValue = nBest >= 0 ? Field(vecDocs[static_cast<size_t>(nBest)], "value") : "";
             if (nBest >= 0 && sValue != sDistance)
-                Report(agent, "2.10", distance, sDistance + sUnit, sValue, 1, &distance.org_para_text);
+                Report(agent, "2.10", distance, sDistance + sUnit, sValue, 1, &distance.org_para_text.str());
         }
     }
 
     if (pStated && !pStated->key_value.empty()) {
         const std::string& sStated = pStated->key_value;
         if (!sDistance.empty() && sStated != sDistance) {
-            Report(agent, "2.11", *pStated, sStated, sDistance, 1, &pStated->org_para_text);
+            Report(agent, "2.11", *pStated, sStated, sDistance, 1, &pStated->org_para_text.str());
         } else if (pMeasured && pVerdict) {
             // A conclusion must agree with the measured value.
             const float fStated = Str2Float(sStated.c_str()), fMeasured = Str2Float(pMeasured->key_value.c_str());
             const std::string& sVerdict = pVerdict->key_value;
             if (fMeasured < fStated && sVerdict.find(u8"不符合") == std::string::npos)
-                Report(agent, "2.12", *pVerdict, sVerdict, u8"不符合", 1, &pVerdict->org_para_text);
+                Report(agent, "2.12", *pVerdict, sVerdict, u8"不符合", 1, &pVerdict->org_para_text.str());
             else if (fMeasured > fStated && sVerdict != u8"符合")
-                Report(agent, "2.12", *pVerdict, sVerdict, u8"符合", 1, &pVerdict->org_para_text);
+                Report(agent, "2.12", *pVerdict, sVerdict, u8"符合", 1, &pVerdict->org_para_text.str());
         }
     }
     return 1;
