@@ -44,6 +44,26 @@ enum {
 
 enum { FIELD_SINGLEROW = 1, FIELD_ROWCOLHEAD = 4, FIELD_HEADER = 5, FIELD_FOOTER = 6, FIELD_TITLE = 7 };
 
+// The first n <= 8 bytes of s as memcpy into a zeroed word puts them, in
+// fixed-size loads (a copy of variable length is a call).
+uint64_t LoadLow(const char* s, size_t n)
+{
+    if (n >= 8) {
+        uint64_t v;
+        std::memcpy(&v, s, 8);
+        return v;
+    }
+    if (n >= 4) {
+        uint32_t lo, hi;
+        std::memcpy(&lo, s, 4);
+        std::memcpy(&hi, s + n - 4, 4);
+        return lo | (static_cast<uint64_t>(hi) << (8 * (n - 4)));
+    }
+    if (n == 0) return 0;
+    const auto byte = [s](size_t i) { return static_cast<uint64_t>(static_cast<unsigned char>(s[i])) << (8 * i); };
+    return byte(0) | byte(n / 2) | byte(n - 1);
+}
+
 // "n/total\r", as printf("%zd/%zd\r") writes it, for every paragraph:
 // formatting by hand costs a tenth.
 void Progress(size_t n, size_t nTotal)
@@ -96,7 +116,7 @@ CQOBAgent::~CQOBAgent() = default;
 void CQOBAgent::Reset()
 {
     m_vecQOBResult.clear();
-    m_mapHitIndex.clear();
+    m_hitIndex.clear();
     m_vecHitNext.clear();
     m_nIndexedHits = 0;
     m_vecSingleKeyVal.clear();
@@ -176,8 +196,7 @@ int CQOBAgent::WordId(const char* s, size_t n)
     uint64_t h = n * 0x9E3779B97F4A7C15ull, k0 = 0, k1 = 0;
     size_t k = 0;
     for (; k < n; k += 8) {
-        uint64_t v = 0;
-        std::memcpy(&v, s + k, n - k < 8 ? n - k : 8);
+        const uint64_t v = LoadLow(s + k, n - k);
         if (k == 0) k0 = v;
         else if (k == 8) k1 = v;
         h = (h ^ v) * 0xFF51AFD7ED558CCDull;
@@ -229,8 +248,7 @@ int CQOBAgent::TagId(const char* s, size_t n)
 {
     const CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
     if (n == 0 || n > 7 || !pDict) return WordId(s, n);
-    uint64_t k = 0;
-    std::memcpy(&k, s, n);
+    uint64_t k = LoadLow(s, n);
     k |= static_cast<uint64_t>(n) << 56;
     TagIdSlot& slot = m_aTagIds[(k * 0x9E3779B97F4A7C15ull) >> 58];
     if (slot.gen == m_nWordIdGen && slot.key == k && m_pWordIdDict == pDict) return slot.id;
@@ -733,35 +751,39 @@ void CQOBAgent::SyncCaches()
     m_pWordIdDict = nullptr;
 }
 
-int CQOBAgent::RuleSpan(int R)
+void CQOBAgent::BuildRuleSpans()
 {
     SyncCaches();
-    if (m_vecRuleSpan.empty()) {
-        m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
-        m_vecPlainFirst.assign(m_pQOB->m_pRules.size(), PlainFirst());
-        for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
-            const _tKnowledge& k = m_pQOB->m_pRules[r].knowledge;
-            if (!k.grids.empty() && !k.grids[0].blocks.empty()) {
-                const _tBlock& first = k.grids[0].blocks[0];
-                const int nElems = first.elems.end - first.elems.start;
-                if (nElems <= 8 && IsPlainBlock(first)) {
-                    PlainFirst& pf = m_vecPlainFirst[r];
-                    pf.n = nElems;
-                    for (int e = 0; e < nElems; ++e) pf.ids[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
-                }
+    m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
+    m_vecPlainFirst.assign(m_pQOB->m_pRules.size(), PlainFirst());
+    for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
+        const _tKnowledge& k = m_pQOB->m_pRules[r].knowledge;
+        if (!k.grids.empty() && !k.grids[0].blocks.empty()) {
+            const _tBlock& first = k.grids[0].blocks[0];
+            const int nElems = first.elems.end - first.elems.start;
+            if (nElems <= 8 && IsPlainBlock(first)) {
+                PlainFirst& pf = m_vecPlainFirst[r];
+                pf.n = nElems;
+                for (int e = 0; e < nElems; ++e) pf.ids[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
             }
-            long long nSpan = 0;
-            for (size_t g = 0; g < k.grids.size(); ++g) {
-                const _tGrid& G = k.grids[g];
-                nSpan += std::max(PoolValue(*m_pQOB, k.steps, static_cast<int>(g), 1), 1);
-                for (size_t b = 0; b < G.blocks.size(); ++b)
-                    nSpan += static_cast<long long>(std::max(PoolValue(*m_pQOB, G.repeats, static_cast<int>(b), 1), 1)) *
-                             std::max(PoolValue(*m_pQOB, G.steps, static_cast<int>(b), 1), 1);
-                if (nSpan > INT_MAX) break;
-            }
-            m_vecRuleSpan[r] = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
         }
+        long long nSpan = 0;
+        for (size_t g = 0; g < k.grids.size(); ++g) {
+            const _tGrid& G = k.grids[g];
+            nSpan += std::max(PoolValue(*m_pQOB, k.steps, static_cast<int>(g), 1), 1);
+            for (size_t b = 0; b < G.blocks.size(); ++b)
+                nSpan += static_cast<long long>(std::max(PoolValue(*m_pQOB, G.repeats, static_cast<int>(b), 1), 1)) *
+                         std::max(PoolValue(*m_pQOB, G.steps, static_cast<int>(b), 1), 1);
+            if (nSpan > INT_MAX) break;
+        }
+        m_vecRuleSpan[r] = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
     }
+}
+
+// Asked once per posting tried: the look-up stays inline.
+inline int CQOBAgent::RuleSpan(int R)
+{
+    if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleSpan.empty()) BuildRuleSpans();
     return static_cast<size_t>(R) < m_vecRuleSpan.size() ? m_vecRuleSpan[static_cast<size_t>(R)] : INT_MAX;
 }
 
@@ -1032,23 +1054,64 @@ uint64_t HitKey(const _tQOB_Result& h)
 
 }  // namespace
 
+namespace {
+
+size_t HitSlot(uint64_t nKey, size_t nMask)
+{
+    nKey = (nKey ^ (nKey >> 31)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(nKey ^ (nKey >> 29)) & nMask;
+}
+
+}  // namespace
+
+size_t& CQOBAgent::HitIndex::Latest(uint64_t nKey)
+{
+    if (2 * (nKeys + 1) > vecSlots.size()) {
+        std::vector<std::pair<uint64_t, size_t>> vecOld(std::max<size_t>(vecSlots.size() * 2, 1024));
+        vecOld.swap(vecSlots);
+        const size_t nMask = vecSlots.size() - 1;
+        for (const auto& old : vecOld) {
+            if (!old.second) continue;
+            size_t k = HitSlot(old.first, nMask);
+            while (vecSlots[k].second) k = (k + 1) & nMask;
+            vecSlots[k] = old;
+        }
+    }
+    const size_t nMask = vecSlots.size() - 1;
+    size_t k = HitSlot(nKey, nMask);
+    while (vecSlots[k].second && vecSlots[k].first != nKey) k = (k + 1) & nMask;
+    if (!vecSlots[k].second) {
+        vecSlots[k].first = nKey;
+        ++nKeys;
+    }
+    return vecSlots[k].second;
+}
+
+size_t CQOBAgent::HitIndex::Find(uint64_t nKey) const
+{
+    if (vecSlots.empty()) return 0;
+    const size_t nMask = vecSlots.size() - 1;
+    for (size_t k = HitSlot(nKey, nMask); vecSlots[k].second; k = (k + 1) & nMask)
+        if (vecSlots[k].first == nKey) return vecSlots[k].second;
+    return 0;
+}
+
 bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
 {
     if (m_nIndexedHits > m_vecQOBResult.size()) {
-        m_mapHitIndex.clear();
+        m_hitIndex.clear();
         m_vecHitNext.clear();
         m_nIndexedHits = 0;
     }
     for (; m_nIndexedHits < m_vecQOBResult.size(); ++m_nIndexedHits) {
-        const auto ins = m_mapHitIndex.emplace(HitKey(m_vecQOBResult[m_nIndexedHits]), m_nIndexedHits);
-        m_vecHitNext.push_back(ins.second ? SIZE_MAX : ins.first->second);
-        ins.first->second = m_nIndexedHits;
+        size_t& nLatest = m_hitIndex.Latest(HitKey(m_vecQOBResult[m_nIndexedHits]));
+        m_vecHitNext.push_back(nLatest ? nLatest - 1 : SIZE_MAX);
+        nLatest = m_nIndexedHits + 1;
     }
     if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
-    const auto it = m_mapHitIndex.find(HitKey(h));
-    if (it == m_mapHitIndex.end()) return false;
+    const size_t nLatest = m_hitIndex.Find(HitKey(h));
     // Newest first: the answer is the same in any order.
-    for (size_t n = it->second; n != SIZE_MAX; n = m_vecHitNext[n]) {
+    for (size_t n = nLatest ? nLatest - 1 : SIZE_MAX; n != SIZE_MAX; n = m_vecHitNext[n]) {
         const _tQOB_Result& old = m_vecQOBResult[n];
         if (old.rule_no == h.rule_no && old.para_id == h.para_id && old.vecSelected.size() == h.vecSelected.size() &&
             old.vecSelected[0] == h.vecSelected[0] && !old.vecSelectedOffset.empty() &&

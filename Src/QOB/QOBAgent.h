@@ -19,7 +19,6 @@
 #include <map>
 #include <memory>
 #include <string>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -298,7 +297,20 @@ private:
     // hits appended to the list by other code are indexed on the next test.
     // Each key gives its latest hit; m_vecHitNext chains a hit to the one
     // before it with the same key (SIZE_MAX: none).
-    std::unordered_map<uint64_t, size_t> m_mapHitIndex;
+    struct HitIndex {
+        // Open addressing: (key, latest hit + 1), 0 for an empty slot.
+        std::vector<std::pair<uint64_t, size_t>> vecSlots;
+        size_t nKeys = 0;
+        void clear()
+        {
+            vecSlots.clear();
+            nKeys = 0;
+        }
+        // The latest hit of nKey + 1 (0: none yet), to read or set.
+        size_t& Latest(uint64_t nKey);
+        size_t Find(uint64_t nKey) const;
+    };
+    HitIndex m_hitIndex;
     std::vector<size_t> m_vecHitNext;
     size_t m_nIndexedHits = 0;
     bool IsRepeatedHit(const _tQOB_Result& h);
@@ -393,6 +405,7 @@ private:
     // Tokens a match of rule R can span at most (the backward search for its
     // first block stops there).
     int RuleSpan(int R);
+    void BuildRuleSpans();
     // A rule word that is a tag ("/n").
     bool IsTagElement(int nWordId)
     {
