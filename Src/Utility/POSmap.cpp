@@ -3,8 +3,31 @@
 #include <cstdio>
 #include <cstring>
 
-#include "Utility/LexTable.h"
 #include "Utility/Log.h"
+
+namespace {
+
+// The name of at most 15 bytes, ASCII capitals folded, zero-padded into two
+// words; false for a longer one (no stored name can equal it).
+bool FoldedKey(const char* s, uint64_t key[2])
+{
+    char sFolded[16] = {0};
+    for (size_t n = 0; s[n]; ++n) {
+        if (n >= CPOSmap::kMaxNameLen) return false;
+        const char c = s[n];
+        sFolded[n] = (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+    }
+    std::memcpy(key, sFolded, sizeof sFolded);
+    return true;
+}
+
+size_t SlotOf(const uint64_t key[2], size_t nMask)
+{
+    uint64_t h = (key[0] ^ (key[1] * 0x9E3779B97F4A7C15ull)) * 0xBF58476D1CE4E5B9ull;
+    return static_cast<size_t>(h ^ (h >> 31)) & nMask;
+}
+
+}  // namespace
 
 CPOSmap::CPOSmap()
 {
@@ -37,14 +60,30 @@ bool CPOSmap::Load(const char* sFilename)
     if (bTooMany) WriteLog(std::string("More than 255 tags, the rest ignored: ") + sFilename);
     m_pData.swap(names);
     m_nItemCount = static_cast<unsigned char>(m_pData.size());
+    // Twice the largest map; the first of equal names keeps its id.
+    m_vecIndex.assign(512, Slot());
+    for (size_t i = 0; i < m_pData.size(); ++i) {
+        uint64_t key[2];
+        if (!FoldedKey(m_pData[i].c_str(), key)) continue;
+        size_t k = SlotOf(key, m_vecIndex.size() - 1);
+        while (m_vecIndex[k].id >= 0 && (m_vecIndex[k].key[0] != key[0] || m_vecIndex[k].key[1] != key[1]))
+            k = (k + 1) & (m_vecIndex.size() - 1);
+        if (m_vecIndex[k].id >= 0) continue;
+        m_vecIndex[k].key[0] = key[0];
+        m_vecIndex[k].key[1] = key[1];
+        m_vecIndex[k].id = static_cast<int>(i);
+    }
     return true;
 }
 
 unsigned char CPOSmap::GetID(const char* sPOS) const
 {
-    if (!sPOS || !*sPOS) return 255;
-    for (size_t i = 0; i < m_pData.size(); ++i)
-        if (LexCaseCompare(m_pData[i].c_str(), sPOS) == 0) return static_cast<unsigned char>(i);
+    uint64_t key[2];
+    if (!sPOS || !*sPOS || m_vecIndex.empty() || !FoldedKey(sPOS, key)) return 255;
+    const size_t nMask = m_vecIndex.size() - 1;
+    for (size_t k = SlotOf(key, nMask); m_vecIndex[k].id >= 0; k = (k + 1) & nMask)
+        if (m_vecIndex[k].key[0] == key[0] && m_vecIndex[k].key[1] == key[1])
+            return static_cast<unsigned char>(m_vecIndex[k].id);
     return 255;
 }
 

@@ -4,6 +4,7 @@
 // Tag ids to tag names and back, from a text file with one tag per line
 // (the first token of a line; the n-th tag has id n). 255 means no tag.
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -29,6 +30,14 @@ public:
     static const size_t kMaxNameLen = 15;
 
 private:
+    // Names with ASCII case folded, in an open-addressed table: a segmenter
+    // asks for the id of every user word's tag.
+    struct Slot {
+        uint64_t key[2] = {0, 0};
+        int id = -1;
+    };
+    std::vector<Slot> m_vecIndex;
+
     std::vector<std::string> m_pData;
     char m_pDefaultPos[100];
     unsigned char m_nItemCount = 0;

@@ -16,6 +16,8 @@ TEST(POSmap, IdsFollowTaggedLinesAndIgnoreCase)
     EXPECT_EQ(map.GetID("ag"), 2);
     EXPECT_EQ(map.GetID("AG"), 2);
     EXPECT_STREQ(map.GetPOS(3), "abcdefghijklmno");  // names hold 15 bytes
+    EXPECT_EQ(map.GetID("ABCDEFGHIJKLMNO"), 3);
+    EXPECT_EQ(map.GetID("abcdefghijklmnop"), 255);  // longer than any name
     EXPECT_EQ(map.GetID(""), 255);
     EXPECT_EQ(map.GetID(nullptr), 255);
     EXPECT_EQ(map.GetID("x"), 255);
@@ -47,4 +49,11 @@ TEST(POSmap, FailedLoadKeepsTheMapAndLargeFilesStopAt255Tags)
     EXPECT_EQ(map.GetItemCount(), 255);
     EXPECT_EQ(map.GetID("t254"), 254);
     EXPECT_EQ(map.GetID("t255"), 255);  // beyond the one-byte ids
+
+    // Of names equal but for case, the first keeps the id.
+    qvtest::WriteAll(dir.File("dup.map"), "nr\nNR\nns\nnR\n");
+    ASSERT_TRUE(map.Load(dir.File("dup.map").c_str()));
+    EXPECT_EQ(map.GetID("Nr"), 0);
+    EXPECT_EQ(map.GetID("ns"), 2);
+    EXPECT_STREQ(map.GetPOS(1), "NR");
 }
