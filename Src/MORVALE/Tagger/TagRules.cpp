@@ -85,15 +85,20 @@ bool CTagRules::Load(const char* sPath)
         if (!bNever) vecRules.push_back(std::move(r));
     }
     m_vecRules.swap(vecRules);
-    m_anyTag.reset();
-    m_vecAnyWord.clear();
-    for (const Rule& r : m_vecRules) {
-        if (!r.vecWord.empty())
-            m_vecAnyWord.insert(m_vecAnyWord.end(), r.vecWord.begin(), r.vecWord.end());
-        else
-            m_anyTag |= r.tags.none() ? std::bitset<256>().set() : r.tags;
+    m_vecTagStart.assign(1, 0);
+    m_vecTagRules.clear();
+    m_vecWordRules.clear();
+    for (size_t t = 0; t < 256; ++t) {
+        for (size_t k = 0; k < m_vecRules.size(); ++k) {
+            const Rule& r = m_vecRules[k];
+            if (r.vecWord.empty() && (r.tags.none() || r.tags.test(t)))
+                m_vecTagRules.push_back(static_cast<unsigned int>(k));
+        }
+        m_vecTagStart.push_back(static_cast<unsigned int>(m_vecTagRules.size()));
     }
-    std::sort(m_vecAnyWord.begin(), m_vecAnyWord.end());
+    for (size_t k = 0; k < m_vecRules.size(); ++k)
+        for (int nWord : m_vecRules[k].vecWord) m_vecWordRules.emplace_back(nWord, static_cast<unsigned int>(k));
+    std::sort(m_vecWordRules.begin(), m_vecWordRules.end());
     return true;
 }
 
@@ -131,9 +136,18 @@ void CTagRules::Apply(word_t* pWords, int nCount, const CPOS* pPOS) const
         pTags = vecHeap.data();
     }
     for (int i = 0; i < nCount; ++i) pTags[i] = pWords[i].POS_id;
+    const auto wordLess = [](const std::pair<int, unsigned int>& e, int n) { return e.first < n; };
     for (int i = 0; i < nCount; ++i) {
-        if (!m_anyTag.test(pTags[i]) && !Contains(m_vecAnyWord, pWords[i].handle)) continue;
-        for (const Rule& r : m_vecRules) {
+        const unsigned char t = pTags[i];
+        const unsigned int* pTag = m_vecTagRules.data() + m_vecTagStart[t];
+        const unsigned int* const pTagEnd = m_vecTagRules.data() + m_vecTagStart[t + 1u];
+        auto itWord = std::lower_bound(m_vecWordRules.begin(), m_vecWordRules.end(), pWords[i].handle, wordLess);
+        const auto wordDone = [&] { return itWord == m_vecWordRules.end() || itWord->first != pWords[i].handle; };
+        // The two lists merged by rule number: the first rule that matches decides.
+        while (pTag != pTagEnd || !wordDone()) {
+            const bool bWord = !wordDone() && (pTag == pTagEnd || itWord->second < *pTag);
+            const unsigned int k = bWord ? (itWord++)->second : *pTag++;
+            const Rule& r = m_vecRules[k];
             if (!Matches(r, pWords, nCount, i, pTags, pPOS)) continue;
             pWords[i].POS_id = r.nTag;
             break;

@@ -15,6 +15,7 @@
 // read the tags as the model gave them.
 
 #include <bitset>
+#include <utility>
 #include <vector>
 
 #include "Utility/LexGlobal.h"
@@ -46,9 +47,12 @@ private:
                  const CPOS* pPOS) const;
 
     std::vector<Rule> m_vecRules;
-    // The tags some rule may change, and the words some word= rule names.
-    std::bitset<256> m_anyTag;
-    std::vector<int> m_vecAnyWord;
+    // A word tries only the rules that can take it, in rule order: of the
+    // rules without a word list, those that accept its tag (m_vecTagRules
+    // from m_vecTagStart[t] to m_vecTagStart[t + 1]); of the others, those
+    // naming it (m_vecWordRules: word id and rule, sorted).
+    std::vector<unsigned int> m_vecTagStart, m_vecTagRules;
+    std::vector<std::pair<int, unsigned int>> m_vecWordRules;
     CPDAT* m_pDict;
     CPOSmap* m_pMap;
 };
