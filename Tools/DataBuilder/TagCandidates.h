@@ -13,7 +13,7 @@
 // word's CC-CEDICT glosses (TagCandidatesGloss.h) or of its last two
 // characters. Then tagset/tag-mends.txt sets the tags of frequent words whose
 // dictionary tag departs from the PKU conventions. Last, the hand-tagged
-// texts (kTaggedTraining) move the shares of the words it holds
+// texts (kTaggedTraining) move the shares of the words they hold
 // toward their tags there ("tagged" line of tag-candidates.txt: the
 // table's weight in words).
 
