@@ -643,9 +643,9 @@ bool WriteTagContext(const std::string& sDataDir, const DataSources& sources, co
     // kPairPrior of them; row totals stay the tags' masses.
     const double kPairPrior = 20;
     std::vector<std::vector<double>> vecTagged(nTags, std::vector<double>(nTags, 0.0));
-    for (const char* sFile : {"tune.txt", "train.txt"})
-        if (!CountTaggedPairs(sources.TestData(std::string("tagged/") + sFile), sDataDir, src.tags, vecTagged))
-            return false;
+    if (!CountTaggedPairs(sources.TestData("tagged/tune.txt"), sDataDir, src.tags, vecTagged)) return false;
+    for (const char* sName : kTaggedTraining)
+        if (!CountTaggedPairs(sources.TestData(sName), sDataDir, src.tags, vecTagged)) return false;
     for (int a = 0; a < nTags; ++a) {
         double dRow = 0, dTagged = 0;
         for (int b = 0; b < nTags; ++b) {

@@ -260,13 +260,18 @@ std::vector<std::pair<std::string, std::string>> TaggedItems(const std::string& 
 // Hand-tagged text moves the tag shares of the words it holds:
 // P(t | w) = (c(w, t) + B P_table(t | w)) / (c(w) + B), the word's count
 // unchanged.
-bool CountTaggedWords(const std::string& sPath, const PkuNames& pku, double dPrior,
+bool CountTaggedWords(const DataSources& sources, const PkuNames& pku, double dPrior,
                       std::vector<TagCandidateWord>& vecWords)
 {
     std::vector<std::string> vecLines;
-    if (!ReadListFile(sPath, vecLines)) {
-        fprintf(stderr, "cannot read %s\n", sPath.c_str());
-        return false;
+    for (const char* sName : kTaggedTraining) {
+        const std::string sPath = sources.TestData(sName);
+        std::vector<std::string> vecFile;
+        if (!ReadListFile(sPath, vecFile)) {
+            fprintf(stderr, "cannot read %s\n", sPath.c_str());
+            return false;
+        }
+        vecLines.insert(vecLines.end(), vecFile.begin(), vecFile.end());
     }
     std::unordered_map<std::string, TagCandidateWord*> mapWords;
     for (TagCandidateWord& w : vecWords) mapWords.emplace(*w.pWord, &w);
@@ -464,7 +469,7 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         return false;
     }
     return MendTags(sources.sTreeDir + "/tagset/tag-mends.txt", tags, vecWords) &&
-           CountTaggedWords(sources.TestData("tagged/train.txt"), pku, classes.dTagged, vecWords);
+           CountTaggedWords(sources, pku, classes.dTagged, vecWords);
 }
 
 bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, const TagSet& tags)

@@ -13,7 +13,7 @@
 // word's CC-CEDICT glosses (TagCandidatesGloss.h) or of its last two
 // characters. Then tagset/tag-mends.txt sets the tags of frequent words whose
 // dictionary tag departs from the PKU conventions. Last, the hand-tagged
-// text tests/data/tagged/train.txt moves the shares of the words it holds
+// texts (kTaggedTraining) move the shares of the words they hold
 // toward their tags there ("tagged" line of tag-candidates.txt: the
 // table's weight in words).
 
@@ -23,6 +23,10 @@
 
 #include "DataSets.h"
 #include "SegmentTables.h"
+
+// The hand-tagged training texts under tests/data: their word tags go into
+// the core tag table, their tag pairs into "KALPE.ctx".
+inline constexpr const char* kTaggedTraining[] = {"tagged/train.txt", "tagged/train2.txt"};
 
 struct TagCandidateWord {
     const std::string* pWord = nullptr;   // GBK
@@ -36,7 +40,7 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
                       std::vector<TagCandidateWord>& vecWords);
 
 // Tag-pair counts of a hand-tagged file (tests/data/tagged: the tuning half
-// tune.txt, the training text train.txt; PKU tag names, read as core tags: the core
+// tune.txt, the training texts; PKU tag names, read as core tags: the core
 // tag of the word's own entries that the PKU name covers, else the first
 // core tag of that name), with sentence begin and end. The tag model's own
 // pairs come from jieba's HMM, whose tagging is not the hand-tagged text's.

@@ -115,6 +115,11 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         // the structural particles
         {"他慢慢地走了。", {"地/ude2"}},
         {"他跑得很快。", {"得/ude3"}},
+        // measure words the numeral's context makes q, an adjective before
+        // a verb ad (each came out v, n or v before the second hand-tagged text)
+        {"这本书我看了三遍。", {"遍/q"}},
+        {"他在比赛中进了一球。", {"球/q"}},
+        {"双方将深入交换意见。", {"深入/ad"}},
         // learned: the verb after 据, 可以 and 负责; 别 before a verb
         {"据报道，今年雨水很多。", {"报道/v"}},
         {"你可以申请补助。", {"申请/v"}},
