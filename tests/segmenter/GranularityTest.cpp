@@ -174,8 +174,11 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     EXPECT_EQ(Words(u8"德国前财长朔伊布勒在柏林演讲。"), u8"德国|前|财长|朔伊布勒|在|柏林|演讲|。");
     EXPECT_TRUE(HasItem(TaggedItems(Tagged(u8"美国前国务卿蓬佩奥出版了回忆录。")), u8"蓬佩奥/nr"))
         << Tagged(u8"美国前国务卿蓬佩奥出版了回忆录。");
-    // 和 is no middle piece: two names stay two.
+    // A word of chart characters (玛尼) inside a name.
+    EXPECT_EQ(Words(u8"拉赫玛尼诺夫的协奏曲。"), u8"拉赫玛尼诺夫|的|协奏曲|。");
+    // 和 is no middle piece and no given-name character: two names stay two.
     EXPECT_EQ(Words(u8"音乐会上演奏了门德尔松和舒伯特的作品。"), u8"音乐会|上|演奏|了|门德尔松|和|舒伯特|的|作品|。");
+    EXPECT_EQ(Words(u8"王芳和李娜是同学。"), u8"王芳|和|李娜|是|同学|。");
     // Ordinary words of transliteration characters give no name.
     for (const char* s : {u8"他偶尔克服困难，特别是维护安全。", u8"斯里兰卡和马尔代夫都是岛国。"}) {
         const std::string sTagged = Tagged(s);
