@@ -197,7 +197,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     for (const char* s : {"某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
     counts.AddRun({kSurname, kSuffix}, kListWeight * 20);
     // Transliterated names: the pieces the core dictionary cuts them into
-    // (longest word first), as first, middle and last piece.
+    // (longest word first, and longest word last where that cuts otherwise:
+    // 维斯 塔潘, not 维斯塔 潘), as first, middle and last piece.
     // The path may cut a name otherwise, so its single characters count too.
     // A dotted name (马克·吐温) is one run, its dots middle pieces.
     const int nDot = dict.Find("·");
@@ -208,7 +209,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     for (const JiebaEntry& e : vecEntries)
         if (e.sWord.size() == 2 && !e.sTag.empty() && std::string("cpuye").find(e.sTag[0]) != std::string::npos)
             setFunction.insert(dict.Find(e.sWord.c_str()));
-    auto addForeign = [&](const std::string& sName, size_t nPiece, long long n, std::vector<int>& vecRoles) {
+    std::vector<int> vecForward;
+    auto addForeign = [&](const std::string& sName, size_t nPiece, long long n, std::vector<int>& vecRoles,
+                          bool bBackward = false) {
         vecRoles.clear();
         std::vector<int> vecPieces;
         for (size_t i = 0; i < sName.size();) {
@@ -218,12 +221,27 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
                 continue;
             }
             const size_t nEnd = std::min(sName.find("·", i), sName.size());
+            if (bBackward) {
+                // Longest words from the end of the part.
+                std::vector<int> vecPart;
+                for (size_t j = nEnd; j > i;) {
+                    size_t nLen = std::min(j - i, 2 * nPiece);
+                    while (nLen > 2 && dict.Find(sName.substr(j - nLen, nLen).c_str()) < 0) nLen -= 2;
+                    vecPart.insert(vecPart.begin(), dict.Find(sName.substr(j - nLen, nLen).c_str()));
+                    j -= nLen;
+                }
+                vecPieces.insert(vecPieces.end(), vecPart.begin(), vecPart.end());
+                i = nEnd;
+                continue;
+            }
             size_t nLen = std::min(nEnd - i, 2 * nPiece);
             while (nLen > 2 && dict.Find(sName.substr(i, nLen).c_str()) < 0) nLen -= 2;
             vecPieces.push_back(dict.Find(sName.substr(i, nLen).c_str()));
             i += nLen;
         }
         if (vecPieces.size() < 2) return false;  // the dictionary holds the whole name
+        if (!bBackward && nPiece == kForeignPiece) vecForward = vecPieces;
+        if (bBackward && vecPieces == vecForward) return false;  // counted already
         for (int id : vecPieces)
             if (setFunction.count(id)) return false;
         for (size_t k = 0; k < vecPieces.size(); ++k) {
@@ -233,9 +251,13 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         }
         return true;
     };
-    for (const std::string& sName : vecForeign)
+    for (const std::string& sName : vecForeign) {
+        vecForward.clear();
         for (size_t nPiece : {kForeignPiece, size_t(1)})
             if (addForeign(sName, nPiece, kForeignWeight, vecRun)) counts.AddRun(vecRun, kForeignWeight);
+        if (addForeign(sName, kForeignPiece, kForeignWeight, vecRun, true))
+            counts.AddRun(vecRun, kForeignWeight);
+    }
     // Every character of the transliteration chart may be a piece, so that
     // names of rare syllables (朔 尔茨) join: a list weight each.
     std::set<std::string> setChart;
@@ -292,12 +314,20 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             if (sItem.size() <= 3 || sItem.compare(sItem.size() - 3, 3, "/nr") != 0) continue;
             const std::string sName = Utf8ToGbk(sItem.substr(0, sItem.size() - 3));
             ++nTextNames;
-            if (addChinese(sName, kTextWeight, vecRun)) {
+            // A name of three or more chart characters is transliterated even
+            // when it begins with a surname (苏纳克, 梅洛尼).
+            bool bChart = sName.size() >= 6;
+            for (size_t i = 0; bChart && i + 1 < sName.size(); i += 2)
+                bChart = sName.compare(i, 2, "·") == 0 || setChart.count(sName.substr(i, 2)) > 0;
+            if (!bChart && addChinese(sName, kTextWeight, vecRun)) {
                 counts.AddRun(vecRun, kTextWeight);
                 continue;
             }
+            vecForward.clear();
             for (size_t nPiece : {kForeignPiece, size_t(1)})
                 if (addForeign(sName, nPiece, kTextWeight, vecRun)) counts.AddRun(vecRun, kTextWeight);
+            if (addForeign(sName, kForeignPiece, kTextWeight, vecRun, true))
+                counts.AddRun(vecRun, kTextWeight);
         }
     NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, "
                "%zu names in text, %zu name words as pieces",
