@@ -2,7 +2,8 @@
 // short texts worked out by hand, each with every word it must give. They
 // cover the builder's rules (numeral or demonstrative + measure split,
 // compounds of two words split, idioms and office names whole, 副 titles,
-// today's vocabulary, transliterated names, names against titles,
+// today's vocabulary, transliterated names (the chart's syllables; no name
+// over a conjunction), names against titles,
 // measures and common words) and the atoms (a year, a month,
 // a day or a clock time is a time word tagged t, a fraction one number;
 // letters joined to Chinese).
@@ -164,6 +165,25 @@ TEST_F(Granularity, DottedTransliteratedNamesJoinCommonWordsAreNoNames)
     const std::string sTagged = Tagged(u8"谢谢顾客的支持，他去了莫斯科。");
     for (const char* s : {u8"谢谢/nr", u8"顾客/nr", u8"莫斯科/nr"})
         EXPECT_FALSE(HasItem(TaggedItems(sTagged), s)) << sTagged;
+}
+
+TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
+{
+    // First syllables that begin no foreign name of the sources (朔, 蓬)
+    // join the jieba name after them.
+    EXPECT_EQ(Words(u8"德国前财长朔伊布勒在柏林演讲。"), u8"德国|前|财长|朔伊布勒|在|柏林|演讲|。");
+    EXPECT_TRUE(HasItem(TaggedItems(Tagged(u8"美国前国务卿蓬佩奥出版了回忆录。")), u8"蓬佩奥/nr"))
+        << Tagged(u8"美国前国务卿蓬佩奥出版了回忆录。");
+    // A word of chart characters (玛尼) inside a name.
+    EXPECT_EQ(Words(u8"拉赫玛尼诺夫的协奏曲。"), u8"拉赫玛尼诺夫|的|协奏曲|。");
+    // 和 is no middle piece and no given-name character: two names stay two.
+    EXPECT_EQ(Words(u8"音乐会上演奏了门德尔松和舒伯特的作品。"), u8"音乐会|上|演奏|了|门德尔松|和|舒伯特|的|作品|。");
+    EXPECT_EQ(Words(u8"王芳和李娜是同学。"), u8"王芳|和|李娜|是|同学|。");
+    // Ordinary words of transliteration characters give no name.
+    for (const char* s : {u8"他偶尔克服困难，特别是维护安全。", u8"斯里兰卡和马尔代夫都是岛国。"}) {
+        const std::string sTagged = Tagged(s);
+        EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
+    }
 }
 
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
