@@ -64,6 +64,24 @@ uint64_t LoadLow(const char* s, size_t n)
     return byte(0) | byte(n / 2) | byte(n - 1);
 }
 
+// Open-addressed tables (linear probing) of the agent's caches: doubled, to
+// at least nMin slots, once one more key would fill half of them.
+// isFree(slot) tells an empty slot, home(slot, mask) where its key belongs.
+template <class Slot, class IsFree, class Home>
+void GrowWhenHalfFull(std::vector<Slot>& vecSlots, size_t nKeys, size_t nMin, IsFree isFree, Home home)
+{
+    if (2 * (nKeys + 1) <= vecSlots.size()) return;
+    std::vector<Slot> vecOld(std::max(vecSlots.size() * 2, nMin));
+    vecOld.swap(vecSlots);
+    const size_t nMask = vecSlots.size() - 1;
+    for (const Slot& old : vecOld) {
+        if (isFree(old)) continue;
+        size_t k = home(old, nMask);
+        while (!isFree(vecSlots[k])) k = (k + 1) & nMask;
+        vecSlots[k] = old;
+    }
+}
+
 // "n/total\r", as printf("%zd/%zd\r") writes it, for every paragraph:
 // formatting by hand costs a tenth.
 void Progress(size_t n, size_t nTotal)
@@ -216,17 +234,9 @@ int CQOBAgent::WordId(const char* s, size_t n)
     const void* pNul = std::memchr(s, 0, n);
     const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
     const int nId = nLen ? pDict->Find(s, nLen) : -1;
-    if (2 * (m_nWordIdCount + 1) > m_vecWordIdSlots.size()) {
-        std::vector<WordIdSlot> vecOld(m_vecWordIdSlots.size() * 2);
-        vecOld.swap(m_vecWordIdSlots);
-        const size_t nNewMask = m_vecWordIdSlots.size() - 1;
-        for (const WordIdSlot& old : vecOld) {
-            if (old.len1 == 0) continue;
-            size_t k = static_cast<size_t>(old.hash) & nNewMask;
-            while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
-            m_vecWordIdSlots[k] = old;
-        }
-    }
+    GrowWhenHalfFull(
+        m_vecWordIdSlots, m_nWordIdCount, 0, [](const WordIdSlot& e) { return e.len1 == 0; },
+        [](const WordIdSlot& e, size_t nMask) { return static_cast<size_t>(e.hash) & nMask; });
     const size_t nNewMask = m_vecWordIdSlots.size() - 1;
     k = static_cast<size_t>(h) & nNewMask;
     while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
@@ -1052,10 +1062,6 @@ uint64_t HitKey(const _tQOB_Result& h)
     return std::hash<std::string>()(h.rule_no) * 0x9E3779B97F4A7C15ull ^ h.para_id;
 }
 
-}  // namespace
-
-namespace {
-
 size_t HitSlot(uint64_t nKey, size_t nMask)
 {
     nKey = (nKey ^ (nKey >> 31)) * 0xBF58476D1CE4E5B9ull;
@@ -1066,17 +1072,10 @@ size_t HitSlot(uint64_t nKey, size_t nMask)
 
 size_t& CQOBAgent::HitIndex::Latest(uint64_t nKey)
 {
-    if (2 * (nKeys + 1) > vecSlots.size()) {
-        std::vector<std::pair<uint64_t, size_t>> vecOld(std::max<size_t>(vecSlots.size() * 2, 1024));
-        vecOld.swap(vecSlots);
-        const size_t nMask = vecSlots.size() - 1;
-        for (const auto& old : vecOld) {
-            if (!old.second) continue;
-            size_t k = HitSlot(old.first, nMask);
-            while (vecSlots[k].second) k = (k + 1) & nMask;
-            vecSlots[k] = old;
-        }
-    }
+    typedef std::pair<uint64_t, size_t> Entry;
+    GrowWhenHalfFull(
+        vecSlots, nKeys, 1024, [](const Entry& e) { return e.second == 0; },
+        [](const Entry& e, size_t nMask) { return HitSlot(e.first, nMask); });
     const size_t nMask = vecSlots.size() - 1;
     size_t k = HitSlot(nKey, nMask);
     while (vecSlots[k].second && vecSlots[k].first != nKey) k = (k + 1) & nMask;
