@@ -85,6 +85,17 @@ protected:
         g_bLog = false;
     }
     void TearDown() override { KALPE_Exit(); }
+
+    // The tagged text holds every wanted "word/tag" item.
+    static void ExpectItems(const char* sText, const std::vector<std::string>& wanted)
+    {
+        const std::vector<std::string> items = Items(KALPE_ParagraphProcess(sText, 1));
+        std::string sAll;
+        for (const std::string& s : items) sAll += s + " ";
+        for (const std::string& sWanted : wanted)
+            EXPECT_NE(std::find(items.begin(), items.end(), sWanted), items.end())
+                << Utf8(sWanted) << " in " << Utf8(sAll);
+    }
 };
 
 TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
@@ -126,14 +137,7 @@ TEST_F(GeneratedTags, WordsOfTwoRolesTakeTheTagTheirContextGives)
         {"他负责管理仓库。", {"管理/v"}},
         {"别出去。", {"别/d"}},
     };
-    for (const auto& c : cases) {
-        const std::vector<std::string> items = Items(KALPE_ParagraphProcess(c.sText, 1));
-        std::string sAll;
-        for (const std::string& s : items) sAll += s + " ";
-        for (const std::string& sWanted : c.items)
-            EXPECT_NE(std::find(items.begin(), items.end(), sWanted), items.end())
-                << Utf8(sWanted) << " in " << Utf8(sAll);
-    }
+    for (const auto& c : cases) ExpectItems(c.sText, c.items);
 }
 
 TEST_F(GeneratedTags, DictionaryTagsTheGlossesOverrule)
@@ -155,13 +159,7 @@ TEST_F(GeneratedTags, DictionaryTagsTheGlossesOverrule)
         {"按可比价计算。", "可比价/n"},
     };
     KALPE_SetPOSmap(2);
-    for (const auto& c : cases) {
-        const std::vector<std::string> items = Items(KALPE_ParagraphProcess(c.sText, 1));
-        std::string sAll;
-        for (const std::string& s : items) sAll += s + " ";
-        EXPECT_NE(std::find(items.begin(), items.end(), c.sWanted), items.end())
-            << Utf8(c.sWanted) << " in " << Utf8(sAll);
-    }
+    for (const auto& c : cases) ExpectItems(c.sText, {c.sWanted});
 }
 
 TEST_F(GeneratedTags, LatinWordsAreNxUnderThePkuMapsOnly)
