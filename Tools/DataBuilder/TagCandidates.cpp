@@ -340,6 +340,13 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
     std::vector<const GlossSenses*> vecGlossOf(vecWords.size(), nullptr);
     std::vector<int> vecMain(vecWords.size(), -1);
     long long nRetagged = 0, nGlossShares = 0;
+    // The word's one tag becomes nOther, with the same count.
+    const auto retag = [&nRetagged](std::map<int, long long>& mapTags, int nOther) {
+        const long long n = mapTags.begin()->second;
+        mapTags.clear();
+        mapTags[nOther] = n;
+        ++nRetagged;
+    };
     for (size_t i = 0; i < vecWords.size() && !mapGloss.empty(); ++i) {
         std::map<int, long long>& mapTags = *vecWords[i].pTags;
         auto g = mapGloss.find(*vecWords[i].pWord);
@@ -347,10 +354,7 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
         vecGlossOf[i] = &g->second;
         for (const auto& r : classes.vecGloss)
             if (r.dShare >= 1 && r.nTag == mapTags.begin()->first && GlossShows(g->second, r.cSense, r.bOnly)) {
-                const long long n = mapTags.begin()->second;
-                mapTags.clear();
-                mapTags[r.nOther] = n;
-                ++nRetagged;
+                retag(mapTags, r.nOther);
                 break;
             }
     }
@@ -369,10 +373,7 @@ bool AddTagCandidates(const DataSources& sources, const TagSet& tags, const std:
             if (head == mapTop.end()) continue;
             for (const auto& r : classes.vecHead)
                 if (r.nTag == mapTags.begin()->first && r.nHead == head->second) {
-                    const long long n = mapTags.begin()->second;
-                    mapTags.clear();
-                    mapTags[r.nOther] = n;
-                    ++nRetagged;
+                    retag(mapTags, r.nOther);
                     break;
                 }
         }
