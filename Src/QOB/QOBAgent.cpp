@@ -196,6 +196,23 @@ std::string CQOBAgent::TagInto(const std::string& sText, F&& fnToken)
     return sTagged;
 }
 
+namespace {
+
+// The word table's hash, eight bytes (LoadLow) a step.
+uint64_t WordHashStep(uint64_t h, uint64_t v)
+{
+    h = (h ^ v) * 0xFF51AFD7ED558CCDull;
+    return h ^ (h >> 32);
+}
+
+uint64_t WordHashEnd(uint64_t h)
+{
+    h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53ull;
+    return h ^ (h >> 32);
+}
+
+}  // namespace
+
 // A word's id in the rule set's dictionary, -1 when none (or empty). The
 // dictionary walk costs more than a hash look-up, and a report repeats its
 // words, so each agent keeps the ids it found for the set's current build.
@@ -210,44 +227,45 @@ int CQOBAgent::WordId(const char* s, size_t n)
         m_sWordIdKeys.clear();
         m_nWordIdCount = 0;
     }
-    // Eight bytes at a time; a word of up to 16 bytes is kept in its slot.
     uint64_t h = n * 0x9E3779B97F4A7C15ull, k0 = 0, k1 = 0;
-    size_t k = 0;
-    for (; k < n; k += 8) {
+    for (size_t k = 0; k < n; k += 8) {
         const uint64_t v = LoadLow(s + k, n - k);
         if (k == 0) k0 = v;
         else if (k == 8) k1 = v;
-        h = (h ^ v) * 0xFF51AFD7ED558CCDull;
-        h ^= h >> 32;
+        h = WordHashStep(h, v);
     }
-    h = (h ^ (h >> 29)) * 0xC4CEB9FE1A85EC53ull;
-    h ^= h >> 32;
+    h = WordHashEnd(h);
     const bool bShort = n <= 16;
+    if (!bShort) k0 = h;
     const size_t nMask = m_vecWordIdSlots.size() - 1;
-    for (k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
+    for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
         const WordIdSlot& slot = m_vecWordIdSlots[k];
         if (slot.len1 == 0) break;
-        if (slot.len1 != n + 1 || slot.k0 != k0 || slot.k1 != k1) continue;
-        if (bShort || (slot.hash == h && std::memcmp(m_sWordIdKeys.data() + slot.start, s, n) == 0)) return slot.id;
+        if (slot.len1 != n + 1 || slot.k0 != k0) continue;
+        if (bShort ? slot.k1 == k1 : std::memcmp(m_sWordIdKeys.data() + slot.k1, s, n) == 0) return slot.id;
     }
     // The dictionary reads a word up to its first NUL, as from a C string.
     const void* pNul = std::memchr(s, 0, n);
     const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
     const int nId = nLen ? pDict->Find(s, nLen) : -1;
-    GrowWhenHalfFull(
-        m_vecWordIdSlots, m_nWordIdCount, 0, [](const WordIdSlot& e) { return e.len1 == 0; },
-        [](const WordIdSlot& e, size_t nMask) { return static_cast<size_t>(e.hash) & nMask; });
+    const auto home = [](const WordIdSlot& e, size_t nMask) {
+        if (e.len1 > 17) return static_cast<size_t>(e.k0) & nMask;
+        uint64_t h = (e.len1 - 1) * 0x9E3779B97F4A7C15ull;
+        h = WordHashStep(h, e.k0);
+        if (e.len1 > 9) h = WordHashStep(h, e.k1);
+        return static_cast<size_t>(WordHashEnd(h)) & nMask;
+    };
+    GrowWhenHalfFull(m_vecWordIdSlots, m_nWordIdCount, 0, [](const WordIdSlot& e) { return e.len1 == 0; }, home);
     const size_t nNewMask = m_vecWordIdSlots.size() - 1;
-    k = static_cast<size_t>(h) & nNewMask;
+    size_t k = static_cast<size_t>(h) & nNewMask;
     while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
     WordIdSlot& slot = m_vecWordIdSlots[k];
     slot.k0 = k0;
     slot.k1 = k1;
-    slot.hash = h;
     slot.len1 = static_cast<uint32_t>(n + 1);
     slot.id = nId;
     if (!bShort) {
-        slot.start = static_cast<uint32_t>(m_sWordIdKeys.size());
+        slot.k1 = m_sWordIdKeys.size();
         m_sWordIdKeys.append(s, n);
     }
     ++m_nWordIdCount;
@@ -600,16 +618,16 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     bool bEmailDone = false;
     const bool bRules = m_pQOB && m_pQOB->m_pDict && m_pQOB->m_nRuleCount > 0;
     // The postings this scan hands on: of a known rule, on its field and level.
-    const auto proposed = [&](const _tQOBIndexData& posting) -> const _tRule* {
+    const auto proposed = [&](const _tQOBIndexData& posting) -> const RuleBrief* {
         const int R = posting.knowledge_index;
-        if (R < 0 || static_cast<unsigned int>(R) >= m_pQOB->m_nRuleCount) return nullptr;
-        const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(R)];
-        const int nField = static_cast<int>(rule.field);
+        const RuleBrief* pBrief = Brief(R);
+        if (!pBrief) return nullptr;
+        const int nField = static_cast<int>(pBrief->field);
         if (nFieldID == -1 ? nField >= CQOB::FIELD_COUNT : nField != nFieldID) return nullptr;
         if (nField == FIELD_FOOTER && nLevel != PARA_LEVEL_FOOTER) return nullptr;
         if (nField == FIELD_HEADER && nLevel != PARA_LEVEL_HEADER) return nullptr;
         if (nRuleIDSelected != -1 && R != nRuleIDSelected) return nullptr;
-        return &rule;
+        return pBrief;
     };
     // A trace shows every posting tried, so debugging tries them all.
     ProposalState* pProposals = bRules && !m_bDebug ? &BeginProposals() : nullptr;
@@ -647,17 +665,22 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             if (bNarrowed) leftOut(j);
             nPrev = j;
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
-            const _tRule* pRule = proposed(posting);
-            if (!pRule) continue;
-            const _tRule& rule = *pRule;
+            // A posting sure to fail its first block fails untried.
+            if (bNarrowed && posting.knowledge_index >= 0 &&
+                OutOfReach(*pProposals, posting.knowledge_index, i)) {
+                if (r != -1 && proposed(posting)) r = -1;
+                continue;
+            }
+            const RuleBrief* pBrief = proposed(posting);
+            if (!pBrief) continue;
             const int R = posting.knowledge_index;
-            const int nField = static_cast<int>(rule.field);
+            const int nField = static_cast<int>(pBrief->field);
 
             _tQOB_Result h;
             h.rule_index = R;
             h.para_id = nParaId;
             h.offset = nOffsetStart;
-            const int nAction = static_cast<int>(rule.action_id);
+            const int nAction = static_cast<int>(pBrief->action);
             if (nAction == ACTION_CONVERT) {
                 r = ConvertData(R, nParaId, trace);
             } else if (nAction == ACTION_PARAGRAPHEXTRACT) {
@@ -755,26 +778,27 @@ void CQOBAgent::SyncCaches()
     if (m_nCacheBuild == m_pQOB->m_nBuild) return;
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
-    m_vecRuleSpan.clear();
-    m_vecPlainFirst.clear();
+    m_vecRuleBrief.clear();
     m_vecRuleHead.clear();
     m_pWordIdDict = nullptr;
 }
 
-void CQOBAgent::BuildRuleSpans()
+void CQOBAgent::BuildRuleBriefs()
 {
     SyncCaches();
-    m_vecRuleSpan.assign(m_pQOB->m_pRules.size(), 0);
-    m_vecPlainFirst.assign(m_pQOB->m_pRules.size(), PlainFirst());
+    m_vecRuleBrief.assign(m_pQOB->m_pRules.size(), RuleBrief());
     for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
-        const _tKnowledge& k = m_pQOB->m_pRules[r].knowledge;
+        const _tRule& rule = m_pQOB->m_pRules[r];
+        RuleBrief& brief = m_vecRuleBrief[r];
+        brief.field = rule.field;
+        brief.action = rule.action_id;
+        const _tKnowledge& k = rule.knowledge;
         if (!k.grids.empty() && !k.grids[0].blocks.empty()) {
             const _tBlock& first = k.grids[0].blocks[0];
             const int nElems = first.elems.end - first.elems.start;
             if (nElems <= 8 && IsPlainBlock(first)) {
-                PlainFirst& pf = m_vecPlainFirst[r];
-                pf.n = nElems;
-                for (int e = 0; e < nElems; ++e) pf.ids[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+                brief.nPlain = nElems;
+                for (int e = 0; e < nElems; ++e) brief.plain[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
             }
         }
         long long nSpan = 0;
@@ -786,15 +810,19 @@ void CQOBAgent::BuildRuleSpans()
                          std::max(PoolValue(*m_pQOB, G.steps, static_cast<int>(b), 1), 1);
             if (nSpan > INT_MAX) break;
         }
-        m_vecRuleSpan[r] = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
+        brief.span = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
     }
 }
 
-// Asked once per posting tried: the look-up stays inline.
-inline int CQOBAgent::RuleSpan(int R)
+// Asked once per posting tried: the look-up stays inline. Null for an
+// index outside the compiled rules.
+inline const CQOBAgent::RuleBrief* CQOBAgent::Brief(int R)
 {
-    if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleSpan.empty()) BuildRuleSpans();
-    return static_cast<size_t>(R) < m_vecRuleSpan.size() ? m_vecRuleSpan[static_cast<size_t>(R)] : INT_MAX;
+    if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleBrief.empty()) BuildRuleBriefs();
+    return R >= 0 && static_cast<unsigned int>(R) < m_pQOB->m_nRuleCount &&
+                   static_cast<size_t>(R) < m_vecRuleBrief.size()
+               ? &m_vecRuleBrief[static_cast<size_t>(R)]
+               : nullptr;
 }
 
 // ---- matching ----
@@ -815,26 +843,24 @@ int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& re
 
 int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Value& trace)
 {
-    if (data.knowledge_index < 0 || static_cast<unsigned int>(data.knowledge_index) >= m_pQOB->m_nRuleCount) return -1;
-    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(data.knowledge_index)];
-    if (rule.knowledge.grids.empty() || rule.knowledge.grids[0].blocks.empty()) return -1;
-    const _tBlock& first = rule.knowledge.grids[0].blocks[0];
+    const RuleBrief* pBrief = Brief(data.knowledge_index);
+    if (!pBrief) return -1;
     int t = (data.grid_index < 1 && data.block_index < 1) ? nTokenIndex : nTokenIndex - 1;
     if (t >= static_cast<int>(m_vecScanResult.size())) t = static_cast<int>(m_vecScanResult.size()) - 1;
-    const int nSpan = RuleSpan(data.knowledge_index);
-    const int nLowest = nTokenIndex > nSpan ? nTokenIndex - nSpan : 0;
-    const size_t R = static_cast<size_t>(data.knowledge_index);
-    if (!m_bDebug && R < m_vecPlainFirst.size() && m_vecPlainFirst[R].n > 0) {
-        const PlainFirst& plain = m_vecPlainFirst[R];
+    const int nLowest = nTokenIndex > pBrief->span ? nTokenIndex - pBrief->span : 0;
+    if (!m_bDebug && pBrief->nPlain > 0) {
         // Plain words match by id alone: the block test without its trace
         // (a word missing from the paragraph is at no token either).
         for (; t >= nLowest; --t) {
             const int nId = m_vecScanResult[static_cast<size_t>(t)].word_id;
-            for (int e = 0; e < plain.n; ++e)
-                if (plain.ids[e] == nId) return t;
+            for (int e = 0; e < pBrief->nPlain; ++e)
+                if (pBrief->plain[e] == nId) return t;
         }
         return -1;
     }
+    const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(data.knowledge_index)];
+    if (rule.knowledge.grids.empty() || rule.knowledge.grids[0].blocks.empty()) return -1;
+    const _tBlock& first = rule.knowledge.grids[0].blocks[0];
     if (!BlockMayMatch(first)) t = -1;
     for (; t >= nLowest; --t)
         if (MatchBlock(first, t, trace)) return t;

@@ -282,16 +282,19 @@ private:
     int m_nScanDepth = 0;                     // ScanText calls under way
     std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
     std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
-    std::vector<int> m_vecRuleSpan;             // per rule: RuleSpan, built on first use
-    // Per rule, built with the spans: a first block of up to eight plain
-    // words, which the backward search then compares by id alone
-    // (n = 0: any other first block).
-    struct PlainFirst {
-        int n = 0;
-        int ids[8];
+    // Per rule, built on first use: what a posting tried reads, in one
+    // small record instead of the rule's scattered parts. A first block of
+    // up to eight plain words is compared by id alone in the backward
+    // search (nPlain = 0: any other first block).
+    struct RuleBrief {
+        int span = 0;               // how far back the first block may lie
+        unsigned int field = 0;     // the rule's field and action
+        unsigned int action = 0;
+        int nPlain = 0;
+        int plain[8];
     };
-    std::vector<PlainFirst> m_vecPlainFirst;
-    unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the two caches above describe
+    std::vector<RuleBrief> m_vecRuleBrief;
+    unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the caches above describe
     void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
     // hits appended to the list by other code are indexed on the next test.
@@ -353,6 +356,10 @@ private:
     // The positions in slot nSlot worth trying in this paragraph, ascending,
     // as [pBegin, pEnd); false when every posting is to be tried.
     bool Proposals(ProposalState& state, size_t nSlot, const int*& pBegin, const int*& pEnd);
+    // Whether a proposed posting of rule R at token i is sure to fail its
+    // backward search: R is gated and none of its first-block words stands
+    // within its reach before i (tokens up to i are noted first).
+    bool OutOfReach(ProposalState& state, int R, int i);
     // Rule nRule runs on the matcher alone and its first block is plain words.
     bool IsGated(unsigned int nRule);
     std::vector<std::string> m_vecWritten;      // result files the current scan wrote
@@ -368,12 +375,12 @@ private:
     std::string m_sTagGroup;                                         // scratch of TagInto
     std::vector<std::pair<std::string, std::string>> m_vecTagTokens;  // scratch of TagInto
     // Dictionary ids of the words met so far (WordId).
+    // A word of up to 16 bytes is kept in its slot (k0, k1: its bytes,
+    // zero-padded); a longer one in m_sWordIdKeys (k0: its hash, k1: where).
     struct WordIdSlot {
-        uint64_t k0 = 0, k1 = 0;  // the first 16 bytes, zero-padded
-        uint64_t hash = 0;
-        uint32_t len1 = 0;        // length + 1; 0: a free slot
+        uint64_t k0 = 0, k1 = 0;
+        uint32_t len1 = 0;  // length + 1; 0: a free slot
         int id = -1;
-        uint32_t start = 0;       // longer words: where in m_sWordIdKeys
     };
     std::vector<WordIdSlot> m_vecWordIdSlots;
     std::string m_sWordIdKeys;
@@ -404,8 +411,8 @@ private:
     void AddTrace(Json::Value& trace, const char* sText);
     // Tokens a match of rule R can span at most (the backward search for its
     // first block stops there).
-    int RuleSpan(int R);
-    void BuildRuleSpans();
+    const RuleBrief* Brief(int R);
+    void BuildRuleBriefs();
     // A rule word that is a tag ("/n").
     bool IsTagElement(int nWordId)
     {

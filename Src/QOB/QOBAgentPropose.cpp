@@ -75,6 +75,10 @@ const CQOBAgent::ProposalPlan& CQOBAgent::Plan()
         }
         plan.vecOpenStart.push_back(static_cast<int>(plan.vecOpen.size()));
     }
+    if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleBrief.size() < nRules) BuildRuleBriefs();
+    plan.vecGatedSpan.assign(nRules, -1);
+    for (unsigned int r = 0; r < nRules; ++r)
+        if (vecGated[r]) plan.vecGatedSpan[r] = m_vecRuleBrief[r].span;
     plan.vecRuleStart.push_back(0);
     for (const auto& v : vecByRule) {
         plan.vecRulePostings.insert(plan.vecRulePostings.end(), v.begin(), v.end());
@@ -99,8 +103,10 @@ CQOBAgent::ProposalState& CQOBAgent::BeginProposals()
         st.vecReadyStamp.assign(nCrowded, 0);
         st.vecGated.assign(nCrowded, std::vector<int>());
         st.vecList.assign(nCrowded, std::vector<int>());
+        st.vecRuleLast.assign(nRules, std::make_pair(0u, 0));
     }
     st.vecActive.clear();
+    st.nNoted = 0;
     st.bBucketed = false;
     const size_t nWords = plan.vecWordStart.size() - 1;
     for (int id : m_vecTokenIds) {
@@ -152,4 +158,23 @@ bool CQOBAgent::Proposals(ProposalState& st, size_t nSlot, const int*& pBegin, c
     pBegin = list.data();
     pEnd = list.data() + list.size();
     return true;
+}
+
+bool CQOBAgent::OutOfReach(ProposalState& st, int R, int i)
+{
+    const ProposalPlan& plan = *m_pProposalPlan;
+    const int nSpan = plan.vecGatedSpan[static_cast<size_t>(R)];
+    if (nSpan < 0) return false;
+    // Every token counts, inline tags too, as in the backward search.
+    const size_t nWords = plan.vecWordStart.size() - 1;
+    const int nTokens = static_cast<int>(m_vecScanResult.size());
+    for (; st.nNoted <= i && st.nNoted < nTokens; ++st.nNoted) {
+        const int id = m_vecScanResult[static_cast<size_t>(st.nNoted)].word_id;
+        if (id < 0 || static_cast<size_t>(id) >= nWords) continue;
+        for (int k = plan.vecWordStart[static_cast<size_t>(id)]; k < plan.vecWordStart[static_cast<size_t>(id) + 1]; ++k)
+            st.vecRuleLast[static_cast<size_t>(plan.vecWordRules[static_cast<size_t>(k)])] = {st.stamp, st.nNoted};
+    }
+    const std::pair<unsigned int, int>& last = st.vecRuleLast[static_cast<size_t>(R)];
+    const int nLowest = i > nSpan ? i - nSpan : 0;
+    return last.first != st.stamp || last.second < nLowest;
 }

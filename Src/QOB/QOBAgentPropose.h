@@ -34,6 +34,8 @@ struct CQOBAgent::ProposalPlan {
     // Per rule: its postings in crowded slots, (crowded slot, position).
     std::vector<int> vecRuleStart;
     std::vector<std::pair<int, int>> vecRulePostings;
+    // Per rule: how far back its first block may lie when gated, else -1.
+    std::vector<int> vecGatedSpan;
 };
 
 struct CQOBAgent::ProposalState {
@@ -45,6 +47,10 @@ struct CQOBAgent::ProposalState {
     std::vector<unsigned int> vecGatedStamp, vecReadyStamp;  // per crowded slot
     std::vector<std::vector<int>> vecGated;                 // active gated positions
     std::vector<std::vector<int>> vecList;                  // what is proposed
+    // Per gated rule: (stamp, token) of the latest first-block word met;
+    // tokens before nNoted have been looked at.
+    std::vector<std::pair<unsigned int, int>> vecRuleLast;
+    int nNoted = 0;
 };
 
 #endif

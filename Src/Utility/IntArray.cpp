@@ -43,12 +43,6 @@ int CIntArray::GenerateIntList(std::vector<int> vecIDList, _tIntArray& result)
     return static_cast<int>(vecIDList.size());
 }
 
-int CIntArray::GetValue(int nIndex) const
-{
-    if (nIndex < 0 || nIndex >= m_nCurDataSize) return -1;
-    return m_pData[nIndex];
-}
-
 int CIntArray::GetVector(_tIntArray intArray, std::vector<int>& vecInt) const
 {
     vecInt.clear();

@@ -33,8 +33,9 @@ public:
     // pool cannot grow).
     int GenerateIntList(std::vector<int> vecIDList, _tIntArray& result);
     int GetSize() const { return m_nCurDataSize; }
-    // -1 for an index outside the values in use.
-    int GetValue(int nIndex) const;
+    // -1 for an index outside the values in use. Inline: the rule matcher
+    // reads a value per element tried.
+    int GetValue(int nIndex) const { return nIndex >= 0 && nIndex < m_nCurDataSize ? m_pData[nIndex] : -1; }
     int GetVector(_tIntArray intArray, std::vector<int>& vecInt) const;
     bool IsExist(int nVal, _tIntArray intArray) const;
     // Both take an ascending array and a handle whose range is ascending.

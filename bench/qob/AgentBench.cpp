@@ -214,19 +214,27 @@ void BM_MatchStage(benchmark::State& state)
     const size_t nRules = static_cast<size_t>(state.range(0));
     const Report& r = MakeReport(200);
     const std::shared_ptr<CQOB> pSet = MakeSet(nRules);
-    std::unordered_map<std::string, std::string> mapTagged;
+    // The scan asks for the paragraphs in order: the tagger hands them out
+    // from a cursor, so the seam costs a comparison, not a hash of the text.
+    std::vector<std::pair<std::string, std::string>> vecTagged;
     qobagent::Tokens tokens;
     for (const std::string& s : r.vecParas) {
         std::string sStand;
         TextStandard(s.c_str(), sStand);
-        mapTagged.emplace(sStand, qobagent::SegmentUtf8(sStand, tokens));
+        std::string sTagged = qobagent::SegmentUtf8(sStand, tokens);
+        vecTagged.emplace_back(std::move(sStand), std::move(sTagged));
     }
     CDocxParser doc;
     FillDoc(doc, r);
     CQOBAgent agent(pSet.get());
+    size_t nNext = 0;
     agent.SetTagger([&](const std::string& s) {
-        auto it = mapTagged.find(s);
-        return it != mapTagged.end() ? it->second : std::string();
+        for (size_t n = 0; n < vecTagged.size(); ++n) {
+            const size_t k = nNext;
+            nNext = (nNext + 1) % vecTagged.size();
+            if (vecTagged[k].first == s) return vecTagged[k].second;
+        }
+        return std::string();
     });
     size_t nHits = 0;
     {
