@@ -24,12 +24,16 @@ template <class F>
 void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToken)
 {
     const char* const pEnd = s + n;
-    // The next piece (a run of non-blanks) from p on; false when none is left.
-    const auto piece = [pEnd](const char*& p, const char*& pPiece, size_t& nPiece) {
+    // The next piece (a run of non-blanks) from p on, and its last "/"
+    // (null when none); false when none is left.
+    const char* pSlash = nullptr;
+    const auto piece = [pEnd, &pSlash](const char*& p, const char*& pPiece, size_t& nPiece) {
         while (p < pEnd && IsTagBlank(*p)) ++p;
         if (p >= pEnd) return false;
         pPiece = p;
-        while (p < pEnd && !IsTagBlank(*p)) ++p;
+        pSlash = nullptr;
+        for (; p < pEnd && !IsTagBlank(*p); ++p)
+            if (*p == '/') pSlash = p;
         nPiece = static_cast<size_t>(p - pPiece);
         return true;
     };
@@ -55,12 +59,6 @@ void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToke
             else fnToken(sGroup.data(), nCut, sGroup.data() + nCut, sGroup.size() - nCut);
             continue;
         }
-        const char* pSlash = nullptr;
-        for (const char* q = pPiece + nPiece; q > pPiece;)
-            if (*--q == '/') {
-                pSlash = q;
-                break;
-            }
         if (!pSlash) fnToken(pPiece, nPiece, pPiece, size_t(0));
         else fnToken(pPiece, static_cast<size_t>(pSlash - pPiece), pSlash, static_cast<size_t>(pPiece + nPiece - pSlash));
     }

@@ -277,7 +277,9 @@ TEST_F(AgentTest, CrowdedSlotsGiveTheHitsOfTryingEveryPosting)
         // The last posting of the last token is 词23's rule, which fails
         // (its word is missing, or its match ends before that token): the
         // scan's result is that failure, whatever was found before.
-        if (sPlain.find(u8"词23：") == std::string::npos) EXPECT_EQ(-1, r) << sTag;
+        if (sPlain.find(u8"词23：") == std::string::npos) {
+            EXPECT_EQ(-1, r) << sTag;
+        }
     }
     // Left-out postings between two tried ones count too: after the hit of
     // 词甲's rule at the colon, the rules of missing words fail, and the

@@ -244,7 +244,9 @@ TEST_F(QSFileScan, InputWithoutTextIsReportedNeverCrashes)
         } else {
             EXPECT_EQ(n, c.nExpected) << c.sName;
         }
-        if (n < 0) EXPECT_NE(g_sLastErrorMessage.str().find("Cannot read file " + c.sFile), std::string::npos) << c.sName;
+        if (n < 0) {
+            EXPECT_NE(g_sLastErrorMessage.str().find("Cannot read file " + c.sFile), std::string::npos) << c.sName;
+        }
     }
     EXPECT_FALSE(Exists(qs.folder.dir.File("escaped.txt")));
 
