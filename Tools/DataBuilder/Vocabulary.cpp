@@ -119,6 +119,10 @@ bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
     for (const char* s : {"(name)", "name)", " (1", " (2", " (c.", "surname", "given name", "courtesy name",
                           "personal name", "pen name", "nickname", "emperor", "Emperor", "king", "King"})
         if (sFirst.find(s) != std::string::npos) return true;
+    // The reading itself also glosses brands, firms and districts (Huawei
+    // (brand), Wangfujing, a shopping district).
+    for (const char* s : {"brand", "company", "Company", "Corporation", "district"})
+        if (sFirst.find(s) != std::string::npos) return false;
     return Letters(sFirst.substr(0, sFirst.find_first_of(",(:"))) == Letters(sPinyin);
 }
 
