@@ -178,12 +178,13 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         nNameTotal += e.nFreq;
         counts.AddRun(vecRun, e.nFreq);
     }
-    // A character that stands in almost no longer dictionary word forms
-    // few words of its own and is no free word after a surname: it is a
-    // given-name character (翀, 玥, 赟), which jieba's names seldom hold.
+    // A character that stands in almost no longer dictionary word but
+    // names forms few words of its own and is no free word after a surname:
+    // it is a given-name character (翀, 玥, 赟, 昶), which jieba's names seldom
+    // hold.
     std::map<std::string, int> mapCharWords;
     for (const JiebaEntry& e : vecEntries)
-        if (e.sWord.size() > 2)
+        if (e.sWord.size() > 2 && e.sTag.compare(0, 2, "nr") != 0)
             for (size_t i = 0; i + 1 < e.sWord.size(); i += 2) ++mapCharWords[e.sWord.substr(i, 2)];
     size_t nRareChars = 0;
     for (const JiebaEntry& e : vecEntries) {
