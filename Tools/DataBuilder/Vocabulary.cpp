@@ -152,6 +152,32 @@ std::map<std::string, std::string> CommonWords(const Json::Value& list)
 
 bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
 
+// Words every entry of which names a person (马克思, 林肯).
+std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::string, std::string>& mapCommon)
+{
+    std::set<std::string> setPerson, setOther;
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
+        if (WordChars(sGbk) < 2 || mapCommon.count(sGbk)) continue;
+        (IsPersonEntry(item[2].asString(), Senses(item[3])) ? setPerson : setOther).insert(sGbk);
+    }
+    for (const std::string& s : setOther) setPerson.erase(s);
+    return setPerson;
+}
+
+// The words jieba's dict.txt itself tags as names (GBK), before the mends.
+bool JiebaNames(const DataSources& sources, std::set<std::string>& setNames)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sources.sJiebaDir + "/dict.txt", vecLines)) return false;
+    for (const std::string& sLine : vecLines) {
+        const std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() > 2 && IsNameTag(f[2])) setNames.insert(Utf8ToGbk(f[0]));
+    }
+    return true;
+}
+
 }  // namespace
 
 CSurnameTitles::CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
@@ -221,6 +247,20 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         e.sTag = c->second;
         ++counts.nNamesDemoted;
     }
+    // Names that do not look Chinese lose jieba's tag in the mends (马克思/n);
+    // they are names again where CC-CEDICT knows them as persons only.
+    std::set<std::string> setJiebaNames;
+    if (!JiebaNames(sources, setJiebaNames)) {
+        fprintf(stderr, "cannot read %s/dict.txt\n", sources.sJiebaDir.c_str());
+        return false;
+    }
+    const std::set<std::string> setPerson = PersonWords(list, mapCommon);
+    long long nNamesRestored = 0;
+    for (JiebaEntry& e : vecEntries)
+        if (e.sTag == "n" && setJiebaNames.count(e.sWord) && setPerson.count(e.sWord)) {
+            e.sTag = "nr";
+            ++nNamesRestored;
+        }
 
     std::unordered_map<std::string, size_t> mapJieba;  // GBK word -> index
     for (size_t i = 0; i < vecEntries.size(); ++i) mapJieba.emplace(vecEntries[i].sWord, i);
@@ -295,8 +335,8 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         counts.vecWords.push_back(c.sGbk);
     }
     NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised, %lld names made other words, %lld "
-               "surname + title names removed",
-               dScale, counts.nAdded, counts.nRaised, counts.nNamesDemoted, counts.nTitleNames);
+               "names again, %lld surname + title names removed",
+               dScale, counts.nAdded, counts.nRaised, counts.nNamesDemoted, nNamesRestored, counts.nTitleNames);
     return true;
 }
 
