@@ -187,10 +187,10 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     }
 }
 
-TEST_F(Granularity, RareGivenNameCharactersJoinBrandsAreNoNames)
+TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
 {
     // Characters that form no word but names (翀, 喆, 昶, 赟) follow a surname
-    // as its given name.
+    // as its given name; names in the dictionary keep their tag.
     const struct {
         const char* sText;
         const char* sName;
@@ -199,6 +199,9 @@ TEST_F(Granularity, RareGivenNameCharactersJoinBrandsAreNoNames)
         {u8"教授李喆指出了问题。", u8"李喆/nr"},
         {u8"王昶和同事们一起出发。", u8"王昶/nr"},
         {u8"选手周赟获得第一名。", u8"周赟/nr"},
+        // jieba's foreign names that CC-CEDICT knows as persons only.
+        {u8"他研究马克思的经济学说。", u8"马克思/nr"},
+        {u8"黑格尔的哲学影响深远。", u8"黑格尔/nr"},
     };
     for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
     // CC-CEDICT glosses a brand and a district by their reading, like a
