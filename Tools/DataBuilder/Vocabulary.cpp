@@ -152,17 +152,37 @@ std::map<std::string, std::string> CommonWords(const Json::Value& list)
 
 bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
 
-// Words every entry of which names a person (马克思, 林肯).
-std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::string, std::string>& mapCommon)
+// A life span right after the name the sense begins with: "Alan Turing
+// (1912-1954)", "(1949-)", "(340-278 BC)"; a single year (a work of 1084)
+// or a span further on (a work's author) is none.
+bool HasLifeSpan(const std::string& sSense)
+{
+    const size_t i = sSense.find('(');
+    if (i == std::string::npos) return false;
+    size_t j = i + 1;
+    while (j < sSense.size() && std::isdigit(static_cast<unsigned char>(sSense[j]))) ++j;
+    return j - i - 1 >= 3 && j < sSense.size() && (sSense[j] == '-' || sSense.compare(j, 3, "\xE2\x80\x93") == 0);
+}
+
+// Words every entry of which names a person (马克思, 林肯); setSpan gets
+// those whose first sense also gives a life span (图灵, 佩洛西).
+std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::string, std::string>& mapCommon,
+                                  std::set<std::string>& setSpan)
 {
     std::set<std::string> setPerson, setOther;
     for (const Json::Value& item : list) {
         if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
         const std::string sGbk = Utf8ToGbk(item[1].asString());
         if (WordChars(sGbk) < 2 || mapCommon.count(sGbk)) continue;
-        (IsPersonEntry(item[2].asString(), Senses(item[3])) ? setPerson : setOther).insert(sGbk);
+        const std::string sSenses = Senses(item[3]);
+        const bool bPerson = IsPersonEntry(item[2].asString(), sSenses);
+        (bPerson ? setPerson : setOther).insert(sGbk);
+        if (bPerson && HasLifeSpan(sSenses.substr(0, sSenses.find(';')))) setSpan.insert(sGbk);
     }
-    for (const std::string& s : setOther) setPerson.erase(s);
+    for (const std::string& s : setOther) {
+        setPerson.erase(s);
+        setSpan.erase(s);
+    }
     return setPerson;
 }
 
@@ -254,10 +274,11 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         fprintf(stderr, "cannot read %s/dict.txt\n", sources.sJiebaDir.c_str());
         return false;
     }
-    const std::set<std::string> setPerson = PersonWords(list, mapCommon);
+    std::set<std::string> setSpan;
+    const std::set<std::string> setPerson = PersonWords(list, mapCommon, setSpan);
     long long nNamesRestored = 0;
     for (JiebaEntry& e : vecEntries)
-        if (e.sTag == "n" && setJiebaNames.count(e.sWord) && setPerson.count(e.sWord)) {
+        if (e.sTag == "n" && ((setJiebaNames.count(e.sWord) && setPerson.count(e.sWord)) || setSpan.count(e.sWord))) {
             e.sTag = "nr";
             ++nNamesRestored;
         }
@@ -297,7 +318,8 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         bool bLeftOut = false;
         for (const char* s : kLeftOutSenses) bLeftOut = bLeftOut || sSenses.find(s) != std::string::npos;
         if (bLeftOut) continue;
-        vecCandidates.push_back({sGbk, TagOf(item[2].isString() ? item[2].asString() : "", sSenses), nEssay});
+        vecCandidates.push_back(
+            {sGbk, setSpan.count(sGbk) ? "nr" : TagOf(item[2].isString() ? item[2].asString() : "", sSenses), nEssay});
     }
     double dScale = 0;
     if (!vecRatio.empty()) {
