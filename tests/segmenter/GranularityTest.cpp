@@ -199,14 +199,20 @@ TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
         {u8"教授李喆指出了问题。", u8"李喆/nr"},
         {u8"王昶和同事们一起出发。", u8"王昶/nr"},
         {u8"选手周赟获得第一名。", u8"周赟/nr"},
-        // jieba's foreign names that CC-CEDICT knows as persons only.
+        // jieba's foreign names that CC-CEDICT knows as persons only, or
+        // as persons with a life span.
         {u8"他研究马克思的经济学说。", u8"马克思/nr"},
         {u8"黑格尔的哲学影响深远。", u8"黑格尔/nr"},
+        {u8"图灵提出了一种计算模型。", u8"图灵/nr"},
+        {u8"记者采访了佩洛西。", u8"佩洛西/nr"},
     };
     for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
     // CC-CEDICT glosses a brand and a district by their reading, like a
-    // person (Huawei (brand)): no name.
-    for (const char* s : {u8"华为和小米都发布了新手机。", u8"王府井的商场很热闹。"}) {
+    // person (Huawei (brand)): no name. A surname and a given name that make
+    // a dictionary word of no name (休庭, 长文) are that word.
+    EXPECT_EQ(Words(u8"法官宣布休庭后离开。"), u8"法官|宣布|休庭|后|离开|。");
+    for (const char* s : {u8"华为和小米都发布了新手机。", u8"王府井的商场很热闹。", u8"法官宣布休庭后离开。",
+                          u8"他写了一篇长文。"}) {
         const std::string sTagged = Tagged(s);
         EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
     }
