@@ -178,10 +178,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         nNameTotal += e.nFreq;
         counts.AddRun(vecRun, e.nFreq);
     }
-    // A character that stands in almost no longer dictionary word but
-    // names forms few words of its own and is no free word after a surname:
-    // it is a given-name character (翀, 玥, 赟, 昶), which jieba's names seldom
-    // hold.
+    // A character that stands in almost no longer dictionary word other
+    // than names is, after a surname, a given-name character (翀, 玥, 赟, 昶)
+    // rather than a word of its own; jieba's names seldom hold them.
     std::map<std::string, int> mapCharWords;
     for (const JiebaEntry& e : vecEntries)
         if (e.sWord.size() > 2 && e.sTag.compare(0, 2, "nr") != 0)
@@ -353,7 +352,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         }
     NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, "
                "%zu names in text, %zu name words as pieces, %zu rare given-name characters",
-               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nTextNames, nForeignWords, nRareChars);
+               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nTextNames, nForeignWords,
+               nRareChars);
 
     // A conjunction or preposition (和, 与, 在) is no given-name character:
     // "王芳和李娜" is two names. (The transitions keep the few runs.)
