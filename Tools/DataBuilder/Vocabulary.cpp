@@ -119,6 +119,10 @@ bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
     for (const char* s : {"(name)", "name)", " (1", " (2", " (c.", "surname", "given name", "courtesy name",
                           "personal name", "pen name", "nickname", "emperor", "Emperor", "king", "King"})
         if (sFirst.find(s) != std::string::npos) return true;
+    // The reading itself also glosses brands, firms and districts (Huawei
+    // (brand), Wangfujing, a shopping district).
+    for (const char* s : {"brand", "company", "Company", "Corporation", "district"})
+        if (sFirst.find(s) != std::string::npos) return false;
     return Letters(sFirst.substr(0, sFirst.find_first_of(",(:"))) == Letters(sPinyin);
 }
 
@@ -147,6 +151,52 @@ std::map<std::string, std::string> CommonWords(const Json::Value& list)
 }
 
 bool IsNameTag(const std::string& sTag) { return sTag.compare(0, 2, "nr") == 0; }
+
+// A life span right after the name the sense begins with: "Alan Turing
+// (1912-1954)", "(1949-)", "(340-278 BC)"; a single year (a work of 1084)
+// or a span further on (a work's author) is none.
+bool HasLifeSpan(const std::string& sSense)
+{
+    const size_t i = sSense.find('(');
+    if (i == std::string::npos) return false;
+    size_t j = i + 1;
+    while (j < sSense.size() && std::isdigit(static_cast<unsigned char>(sSense[j]))) ++j;
+    return j - i - 1 >= 3 && j < sSense.size() && (sSense[j] == '-' || sSense.compare(j, 3, "\xE2\x80\x93") == 0);
+}
+
+// Words every entry of which names a person (马克思, 林肯); setSpan gets
+// those whose first sense also gives a life span (图灵, 佩洛西).
+std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::string, std::string>& mapCommon,
+                                  std::set<std::string>& setSpan)
+{
+    std::set<std::string> setPerson, setOther;
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
+        if (WordChars(sGbk) < 2 || mapCommon.count(sGbk)) continue;
+        const std::string sSenses = Senses(item[3]);
+        const bool bPerson = IsPersonEntry(item[2].asString(), sSenses);
+        (bPerson ? setPerson : setOther).insert(sGbk);
+        if (bPerson && HasLifeSpan(sSenses.substr(0, sSenses.find(';')))) setSpan.insert(sGbk);
+    }
+    for (const std::string& s : setOther) {
+        setPerson.erase(s);
+        setSpan.erase(s);
+    }
+    return setPerson;
+}
+
+// The words jieba's dict.txt itself tags as names (GBK), before the mends.
+bool JiebaNames(const DataSources& sources, std::set<std::string>& setNames)
+{
+    std::vector<std::string> vecLines;
+    if (!ReadListFile(sources.sJiebaDir + "/dict.txt", vecLines)) return false;
+    for (const std::string& sLine : vecLines) {
+        const std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() > 2 && IsNameTag(f[2])) setNames.insert(Utf8ToGbk(f[0]));
+    }
+    return true;
+}
 
 }  // namespace
 
@@ -217,6 +267,21 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         e.sTag = c->second;
         ++counts.nNamesDemoted;
     }
+    // Names that do not look Chinese lose jieba's tag in the mends (马克思/n);
+    // they are names again where CC-CEDICT knows them as persons only.
+    std::set<std::string> setJiebaNames;
+    if (!JiebaNames(sources, setJiebaNames)) {
+        fprintf(stderr, "cannot read %s/dict.txt\n", sources.sJiebaDir.c_str());
+        return false;
+    }
+    std::set<std::string> setSpan;
+    const std::set<std::string> setPerson = PersonWords(list, mapCommon, setSpan);
+    long long nNamesRestored = 0;
+    for (JiebaEntry& e : vecEntries)
+        if (e.sTag == "n" && ((setJiebaNames.count(e.sWord) && setPerson.count(e.sWord)) || setSpan.count(e.sWord))) {
+            e.sTag = "nr";
+            ++nNamesRestored;
+        }
 
     std::unordered_map<std::string, size_t> mapJieba;  // GBK word -> index
     for (size_t i = 0; i < vecEntries.size(); ++i) mapJieba.emplace(vecEntries[i].sWord, i);
@@ -253,7 +318,8 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         bool bLeftOut = false;
         for (const char* s : kLeftOutSenses) bLeftOut = bLeftOut || sSenses.find(s) != std::string::npos;
         if (bLeftOut) continue;
-        vecCandidates.push_back({sGbk, TagOf(item[2].isString() ? item[2].asString() : "", sSenses), nEssay});
+        vecCandidates.push_back(
+            {sGbk, setSpan.count(sGbk) ? "nr" : TagOf(item[2].isString() ? item[2].asString() : "", sSenses), nEssay});
     }
     double dScale = 0;
     if (!vecRatio.empty()) {
@@ -291,8 +357,8 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         counts.vecWords.push_back(c.sGbk);
     }
     NoteDetail("vocabulary: essay scale %.4f, %lld words added, %lld raised, %lld names made other words, %lld "
-               "surname + title names removed",
-               dScale, counts.nAdded, counts.nRaised, counts.nNamesDemoted, counts.nTitleNames);
+               "names again, %lld surname + title names removed",
+               dScale, counts.nAdded, counts.nRaised, counts.nNamesDemoted, nNamesRestored, counts.nTitleNames);
     return true;
 }
 

@@ -49,7 +49,9 @@ private:
 
 // Adds to vecEntries (jieba's words, GBK); jieba's names made of a surname
 // and a title (王老师) go, and those CC-CEDICT shows to be no person names
-// (顾客, 谢谢; 莫斯科) take its tag, nz for proper nouns. Without the CC-CEDICT file
+// (顾客, 谢谢; 莫斯科) take its tag, nz for proper nouns; nouns that CC-CEDICT
+// knows as persons only (jieba's names the mends made nouns: 马克思) or as
+// persons with a life span (图灵) are names. Without the CC-CEDICT file
 // only the titles change (noted in the log); false only when a file given cannot
 // be read.
 bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntries, VocabularyCounts& counts);

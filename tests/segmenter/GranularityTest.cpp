@@ -3,7 +3,8 @@
 // cover the builder's rules (numeral or demonstrative + measure split,
 // compounds of two words split, idioms and office names whole, 副 titles,
 // today's vocabulary, transliterated names (the chart's syllables; no name
-// over a conjunction), names against titles,
+// over a conjunction, rare given-name characters, brands), names against
+// titles,
 // measures and common words) and the atoms (a year, a month,
 // a day or a clock time is a time word tagged t, a fraction one number;
 // letters joined to Chinese).
@@ -181,6 +182,37 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     EXPECT_EQ(Words(u8"王芳和李娜是同学。"), u8"王芳|和|李娜|是|同学|。");
     // Ordinary words of transliteration characters give no name.
     for (const char* s : {u8"他偶尔克服困难，特别是维护安全。", u8"斯里兰卡和马尔代夫都是岛国。"}) {
+        const std::string sTagged = Tagged(s);
+        EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
+    }
+}
+
+TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
+{
+    // Characters that form no word but names (翀, 喆, 昶, 赟) follow a surname
+    // as its given name; names in the dictionary keep their tag.
+    const struct {
+        const char* sText;
+        const char* sName;
+    } cases[] = {
+        {u8"主持人张翀介绍了嘉宾。", u8"张翀/nr"},
+        {u8"教授李喆指出了问题。", u8"李喆/nr"},
+        {u8"王昶和同事们一起出发。", u8"王昶/nr"},
+        {u8"选手周赟获得第一名。", u8"周赟/nr"},
+        // jieba's foreign names that CC-CEDICT knows as persons only, or
+        // as persons with a life span.
+        {u8"他研究马克思的经济学说。", u8"马克思/nr"},
+        {u8"黑格尔的哲学影响深远。", u8"黑格尔/nr"},
+        {u8"图灵提出了一种计算模型。", u8"图灵/nr"},
+        {u8"记者采访了佩洛西。", u8"佩洛西/nr"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sName)) << Tagged(c.sText);
+    // CC-CEDICT glosses a brand and a district by their reading, like a
+    // person (Huawei (brand)): no name. A surname and a given name that make
+    // a dictionary word of no name (休庭, 长文) are that word.
+    EXPECT_EQ(Words(u8"法官宣布休庭后离开。"), u8"法官|宣布|休庭|后|离开|。");
+    for (const char* s : {u8"华为和小米都发布了新手机。", u8"王府井的商场很热闹。", u8"法官宣布休庭后离开。",
+                          u8"他写了一篇长文。"}) {
         const std::string sTagged = Tagged(s);
         EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
     }

@@ -5,8 +5,11 @@
 
 #include "MORVALE/System/SegGlobal.h"
 #include "MORVALE/Tagger/TagRules.h"
+#include "Utility/Charset.h"
 #include "Utility/ContextStat.h"
 #include "Utility/FSA.h"
+#include "Utility/PDAT.h"
+#include "Utility/POS.h"
 
 CHMMTagger::CHMMTagger(CPOS* pPOSData, CContextStat* pContextData, double dTotalItemCount, int nDefaultPOS)
     : m_pPOSData(pPOSData), m_pContextData(pContextData), m_dTotalItemCount(dTotalItemCount),
@@ -196,6 +199,25 @@ void MarkDottedNames(const CHMMTagger& roleTagger, const char* sText, word_t* pW
     }
 }
 
+// A name joined from the pieces of one dictionary word that is no name
+// (休 庭, 长 文): the path had split a known word, which stays that word.
+void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& vecMerged)
+{
+    if (!g_pCoreDict || !g_pCorePOS) return;
+    for (int p : vecMerged) {
+        word_t& w = pWords[p];
+        const int id = g_pCoreDict->Find(sText + w.start, static_cast<unsigned int>(w.end - w.start));
+        if (id < 0) continue;
+        int n = 0;
+        const POS_info* pList = g_pCorePOS->GetPOS(id, &n);
+        bool bName = false;
+        for (int i = 0; i < n && !bName; ++i) bName = pList[i].POS_id == w.type;  // the name's tag
+        if (bName) continue;
+        w.handle = id;
+        w.type = static_cast<unsigned char>(g_pCharset ? std::max(0, g_pCharset->GetType(sText + w.start)) : 0);
+    }
+}
+
 }  // namespace
 
 void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
@@ -210,6 +232,7 @@ void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t*
     }
     roleTagger.Tagging(pWords, nCount);
     if (sText) MarkDottedNames(roleTagger, sText, pWords, nCount);
-    std::vector<int> vecMerged;   // positions of the merged names; unused
+    std::vector<int> vecMerged;   // positions of the merged names
     personFSA.MaxPR(pWords, nCount, gUnknown_nr_ID, vecMerged);
+    if (sText && !vecMerged.empty()) KeepSplitWords(sText, pWords, vecMerged);
 }
