@@ -218,6 +218,22 @@ TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
     }
 }
 
+TEST_F(Granularity, SurnameAloneIsANameOnlyBesideAnAddress)
+{
+    const struct {
+        const char* sText;
+        const char* sItem;
+    } cases[] = {
+        {u8"王师傅修好了水管。", u8"王/nr"},
+        {u8"主持人杨女士介绍了活动内容。", u8"杨/nr"},
+        {u8"邻居胡师傅帮我修好了水管。", u8"胡/nr"},
+        {u8"他姓秦，是一名教师。", u8"秦/nr"},
+        {u8"屈原投江自尽。", u8"江/n"},
+        {u8"歌手秦怡然将举办演唱会。", u8"秦/n"},
+    };
+    for (const auto& c : cases) EXPECT_TRUE(HasItem(TaggedItems(Tagged(c.sText)), c.sItem)) << Tagged(c.sText);
+}
+
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
 {
     EXPECT_EQ(Words(u8"网红在直播间带货。"), u8"网红|在|直播间|带货|。");
