@@ -117,8 +117,22 @@ bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
     if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) return false;
     const std::string sFirst = sSenses.substr(0, sSenses.find(';'));
     for (const char* s : {"(name)", "name)", " (1", " (2", " (c.", "surname", "given name", "courtesy name",
-                          "personal name", "pen name", "nickname", "emperor", "Emperor", "king", "King"})
+                          "personal name", "pen name", "nickname"})
         if (sFirst.find(s) != std::string::npos) return true;
+    // Titles as words of their own: "overlooking" and "Peking" name no king.
+    const auto hasWord = [&sFirst](const std::string& w) {
+        const auto letter = [&sFirst](size_t k) {
+            return k < sFirst.size() && std::isalpha(static_cast<unsigned char>(sFirst[k]));
+        };
+        for (size_t i = sFirst.find(w); i != std::string::npos; i = sFirst.find(w, i + 1)) {
+            size_t j = i + w.size();
+            if (j < sFirst.size() && sFirst[j] == 's') ++j;  // plural
+            if ((i == 0 || !letter(i - 1)) && !letter(j)) return true;
+        }
+        return false;
+    };
+    for (const char* s : {"emperor", "Emperor", "king", "King"})
+        if (hasWord(s)) return true;
     // The reading itself also glosses brands, firms and districts (Huawei
     // (brand), Wangfujing, a shopping district).
     for (const char* s : {"brand", "company", "Company", "Corporation", "district"})

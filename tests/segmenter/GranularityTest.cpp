@@ -211,8 +211,9 @@ TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
     // person (Huawei (brand)): no name. A surname and a given name that make
     // a dictionary word of no name (休庭, 长文) are that word.
     EXPECT_EQ(Words(u8"法官宣布休庭后离开。"), u8"法官|宣布|休庭|后|离开|。");
+    // A title in a gloss counts as a word: "overlooking" names no king.
     for (const char* s : {u8"华为和小米都发布了新手机。", u8"王府井的商场很热闹。", u8"法官宣布休庭后离开。",
-                          u8"他写了一篇长文。"}) {
+                          u8"他写了一篇长文。", u8"游客登上岳阳楼远眺洞庭湖。"}) {
         const std::string sTagged = Tagged(s);
         EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
     }
