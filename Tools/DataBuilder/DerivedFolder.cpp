@@ -17,7 +17,8 @@ bool OwnOrTransient(const std::string& sName)
     for (const char* sPrefix : {"Configure.xml", "FieldDict.", "UserDict."})
         if (sName.compare(0, strlen(sPrefix), sPrefix) == 0) return true;
     return sName == "docx" || sName == "extract" || sName == "LayerSort" ||
-           sName.find(".import") != std::string::npos || sName.find(".tmp") != std::string::npos;
+           sName.find(".import") != std::string::npos || sName.find(".tmp") != std::string::npos ||
+           sName.find(".saving") != std::string::npos;  // a rule set's file being written
 }
 
 }  // namespace
