@@ -135,8 +135,9 @@ TEST_F(Granularity, SurnameBeforeTitleOrMeasureWordAloneIsNoName)
 TEST_F(Granularity, NumeralAndMeasureAreNoForeignName)
 {
     // Dated events of CC-CEDICT (一战, 三国) are no foreign names: a numeral
-    // does not begin a transliterated name.
-    for (const char* s : {u8"去年一栋大楼拔地而起。", u8"他连续加了三天班。"}) {
+    // does not begin a transliterated name. Nor does a numeral surname
+    // before a numeral unit begin a name (五 is a surname).
+    for (const char* s : {u8"去年一栋大楼拔地而起。", u8"他连续加了三天班。", u8"她夺得女子五千米冠军。"}) {
         const std::string sTagged = Tagged(s);
         EXPECT_EQ(sTagged.find("/nr"), std::string::npos) << sTagged;
     }

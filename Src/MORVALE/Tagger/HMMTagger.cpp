@@ -199,6 +199,21 @@ void MarkDottedNames(const CHMMTagger& roleTagger, const char* sText, word_t* pW
     }
 }
 
+// A numeral before a numeral unit begins a quantity (五 千米, 伍 万), not a
+// name: it takes no role. Character types of charset.txt: 9 numerals, 10
+// and 11 the units 十, 百, 千, 万, 亿.
+void KeepQuantities(const char* sText, word_t* pWords, int nCount)
+{
+    if (!g_pCharset) return;
+    for (int i = 0; i + 1 < nCount; ++i) {
+        const word_t& w = pWords[i];
+        const word_t& next = pWords[i + 1];
+        if (w.end - w.start != 2 || next.end - next.start < 2) continue;
+        const int nNext = g_pCharset->GetType(sText + next.start);
+        if (g_pCharset->GetType(sText + w.start) == 9 && (nNext == 10 || nNext == 11)) pWords[i].POS_id = kNoRole;
+    }
+}
+
 // A name joined from the pieces of one dictionary word that is no name
 // (休 庭, 长 文): the path had split a known word, which stays that word.
 void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& vecMerged)
@@ -231,7 +246,10 @@ void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t*
         if (g_pCorePOS) g_pCorePOS->Prefetch(pWords[i].handle);
     }
     roleTagger.Tagging(pWords, nCount);
-    if (sText) MarkDottedNames(roleTagger, sText, pWords, nCount);
+    if (sText) {
+        KeepQuantities(sText, pWords, nCount);
+        MarkDottedNames(roleTagger, sText, pWords, nCount);
+    }
     std::vector<int> vecMerged;   // positions of the merged names
     personFSA.MaxPR(pWords, nCount, gUnknown_nr_ID, vecMerged);
     if (sText && !vecMerged.empty()) KeepSplitWords(sText, pWords, vecMerged);
