@@ -662,15 +662,11 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         for (int k = 0; k < nTries; ++k) {
             const int j = bNarrowed ? pNarrow[k] : k;
             if (j >= nPostings) break;  // positions ascend
+            const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
+            // A posting sure to fail its first block is left out too.
+            if (bNarrowed && OutOfReach(*pProposals, posting.knowledge_index, i)) continue;
             if (bNarrowed) leftOut(j);
             nPrev = j;
-            const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
-            // A posting sure to fail its first block fails untried.
-            if (bNarrowed && posting.knowledge_index >= 0 &&
-                OutOfReach(*pProposals, posting.knowledge_index, i)) {
-                if (r != -1 && proposed(posting)) r = -1;
-                continue;
-            }
             const RuleBrief* pBrief = proposed(posting);
             if (!pBrief) continue;
             const int R = posting.knowledge_index;

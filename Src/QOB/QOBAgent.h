@@ -409,8 +409,8 @@ private:
     void AddTrace(Json::Value& trace, const std::string& sText);
     // The same for a literal: nothing is built unless debugging.
     void AddTrace(Json::Value& trace, const char* sText);
-    // Tokens a match of rule R can span at most (the backward search for its
-    // first block stops there).
+    // Rule R's record (RuleBrief), built for the set's current build on
+    // first use; null for an index outside the compiled rules.
     const RuleBrief* Brief(int R);
     void BuildRuleBriefs();
     // A rule word that is a tag ("/n").

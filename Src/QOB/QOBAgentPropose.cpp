@@ -75,6 +75,7 @@ const CQOBAgent::ProposalPlan& CQOBAgent::Plan()
         }
         plan.vecOpenStart.push_back(static_cast<int>(plan.vecOpen.size()));
     }
+    // Brief() stays inline in the scan's file; the records are read here.
     if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleBrief.size() < nRules) BuildRuleBriefs();
     plan.vecGatedSpan.assign(nRules, -1);
     for (unsigned int r = 0; r < nRules; ++r)
@@ -163,6 +164,7 @@ bool CQOBAgent::Proposals(ProposalState& st, size_t nSlot, const int*& pBegin, c
 bool CQOBAgent::OutOfReach(ProposalState& st, int R, int i)
 {
     const ProposalPlan& plan = *m_pProposalPlan;
+    if (R < 0 || static_cast<size_t>(R) >= plan.vecGatedSpan.size()) return false;
     const int nSpan = plan.vecGatedSpan[static_cast<size_t>(R)];
     if (nSpan < 0) return false;
     // Every token counts, inline tags too, as in the backward search.
