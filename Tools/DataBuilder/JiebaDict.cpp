@@ -169,6 +169,7 @@ bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& ve
         e.nFreq = atoll(f[1].c_str());
         if (e.sWord.empty() || e.nFreq <= 0) continue;
         if (f.size() > 2) e.sTag = f[2];
+        e.bJiebaName = e.sTag.compare(0, 2, "nr") == 0;
         vecEntries.push_back(e);
     }
     MendSingleCharacters(vecEntries, emission);

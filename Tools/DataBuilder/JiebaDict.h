@@ -25,6 +25,7 @@ struct JiebaEntry {
     std::string sWord;  // GBK
     long long nFreq = 0;
     std::string sTag;   // jieba's tag name, mended; empty when the line has none
+    bool bJiebaName = false;  // jieba's own tag, before the mends, is a name tag
 };
 
 // dict.txt of sources.sJiebaDir in file order, without lines whose word has

@@ -6,7 +6,8 @@
 // Surname and given-name counts come from the Chinese names of jieba's
 // dictionary (a surname of friso's list, then one or two given-name
 // characters), with friso's surname, given-name and prefix lists and the
-// characters that form almost no word but names added at a small weight. Every core word is also "other" with its unigram frequency.
+// characters that form almost no word but names added at a small weight.
+// Every core word is also "other" with its unigram frequency.
 // Transitions follow from the same names: other -> surname -> given name(s)
 // -> other, so each role's row total equals its count in the role table.
 // Transliterated names come from CC-CEDICT, and jieba's names written in

@@ -200,18 +200,6 @@ std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::s
     return setPerson;
 }
 
-// The words jieba's dict.txt itself tags as names (GBK), before the mends.
-bool JiebaNames(const DataSources& sources, std::set<std::string>& setNames)
-{
-    std::vector<std::string> vecLines;
-    if (!ReadListFile(sources.sJiebaDir + "/dict.txt", vecLines)) return false;
-    for (const std::string& sLine : vecLines) {
-        const std::vector<std::string> f = SplitFields(sLine);
-        if (f.size() > 2 && IsNameTag(f[2])) setNames.insert(Utf8ToGbk(f[0]));
-    }
-    return true;
-}
-
 }  // namespace
 
 CSurnameTitles::CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
@@ -283,16 +271,11 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
     }
     // Names that do not look Chinese lose jieba's tag in the mends (马克思/n);
     // they are names again where CC-CEDICT knows them as persons only.
-    std::set<std::string> setJiebaNames;
-    if (!JiebaNames(sources, setJiebaNames)) {
-        fprintf(stderr, "cannot read %s/dict.txt\n", sources.sJiebaDir.c_str());
-        return false;
-    }
     std::set<std::string> setSpan;
     const std::set<std::string> setPerson = PersonWords(list, mapCommon, setSpan);
     long long nNamesRestored = 0;
     for (JiebaEntry& e : vecEntries)
-        if (e.sTag == "n" && ((setJiebaNames.count(e.sWord) && setPerson.count(e.sWord)) || setSpan.count(e.sWord))) {
+        if (e.sTag == "n" && ((e.bJiebaName && setPerson.count(e.sWord)) || setSpan.count(e.sWord))) {
             e.sTag = "nr";
             ++nNamesRestored;
         }
