@@ -3,12 +3,12 @@
 #include <algorithm>
 #include <fstream>
 
+#include "Utility/StrUtility.h"
+
 namespace {
 
 const char kPersonMark[] = "/nr";
 const size_t kPersonMarkLen = sizeof(kPersonMark) - 1;
-
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 
 double Share(size_t nPart, size_t nWhole) { return nWhole == 0 ? 0.0 : static_cast<double>(nPart) / nWhole; }
 
@@ -22,22 +22,18 @@ bool SpanLess(const SegSpan& a, const SegSpan& b)
 bool ParseGoldLine(const std::string& sLine, std::vector<GoldWord>& vecWords)
 {
     vecWords.clear();
-    size_t i = 0;
-    while (i < sLine.size()) {
-        while (i < sLine.size() && IsBlank(sLine[i])) ++i;
-        size_t j = i;
-        while (j < sLine.size() && !IsBlank(sLine[j])) ++j;
-        if (j == i) break;
+    std::vector<std::string> vecItems;
+    GetStrVector(sLine.c_str(), kBlanks, vecItems);
+    for (std::string& sItem : vecItems) {
         GoldWord word;
-        word.sText = sLine.substr(i, j - i);
+        word.sText = std::move(sItem);
         // "/nr" alone is the text of a word, not a mark.
         if (word.sText.size() > kPersonMarkLen &&
             word.sText.compare(word.sText.size() - kPersonMarkLen, kPersonMarkLen, kPersonMark) == 0) {
             word.sText.resize(word.sText.size() - kPersonMarkLen);
             word.bPerson = true;
         }
-        vecWords.push_back(word);
-        i = j;
+        vecWords.push_back(std::move(word));
     }
     return !vecWords.empty();
 }
@@ -66,13 +62,9 @@ std::unordered_set<std::string> ReadWordSet(const std::string& sPath)
     std::unordered_set<std::string> setWords;
     std::ifstream in(sPath);
     std::string sLine;
-    while (std::getline(in, sLine)) {
-        size_t i = 0;
-        while (i < sLine.size() && IsBlank(sLine[i])) ++i;
-        size_t j = i;
-        while (j < sLine.size() && !IsBlank(sLine[j])) ++j;
-        if (j > i) setWords.insert(sLine.substr(i, j - i));
-    }
+    std::vector<std::string> vecItems;
+    while (std::getline(in, sLine))
+        if (GetStrVector(sLine.c_str(), kBlanks, vecItems) > 0) setWords.insert(std::move(vecItems[0]));
     return setWords;
 }
 

@@ -24,6 +24,9 @@ struct SegSpan {
     bool operator==(const SegSpan& o) const { return nStart == o.nStart && nLength == o.nLength; }
 };
 
+// What separates the words of a gold or tagged line.
+constexpr char kBlanks[] = " \t\r\n";
+
 // One gold line: words separated by blanks, a person name ends in "/nr".
 // A trailing CR is ignored. False for a line without words.
 bool ParseGoldLine(const std::string& sLine, std::vector<GoldWord>& vecWords);

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
-namespace {
+#include "Utility/StrUtility.h"
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+namespace {
 
 double Share(size_t nPart, size_t nWhole) { return nWhole == 0 ? 0.0 : static_cast<double>(nPart) / nWhole; }
 
@@ -13,17 +13,12 @@ double Share(size_t nPart, size_t nWhole) { return nWhole == 0 ? 0.0 : static_ca
 bool ParseTaggedLine(const std::string& sLine, std::vector<TaggedWord>& vecWords)
 {
     vecWords.clear();
-    size_t i = 0;
-    while (i < sLine.size()) {
-        while (i < sLine.size() && IsBlank(sLine[i])) ++i;
-        size_t j = i;
-        while (j < sLine.size() && !IsBlank(sLine[j])) ++j;
-        if (j == i) break;
-        const std::string sItem = sLine.substr(i, j - i);
+    std::vector<std::string> vecItems;
+    GetStrVector(sLine.c_str(), kBlanks, vecItems);
+    for (const std::string& sItem : vecItems) {
         const size_t nSlash = sItem.rfind('/');
         if (nSlash == std::string::npos || nSlash == 0 || nSlash + 1 == sItem.size()) return false;
         vecWords.push_back({sItem.substr(0, nSlash), sItem.substr(nSlash + 1)});
-        i = j;
     }
     return !vecWords.empty();
 }
