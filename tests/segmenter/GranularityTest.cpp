@@ -229,6 +229,21 @@ TEST_F(Granularity, SurnameAloneIsANameOnlyBesideAnAddress)
     });
 }
 
+TEST_F(Granularity, FirmsBeforeTheirOfficesAndLoneGivenNamePiecesAreNoNames)
+{
+    // A name before an organisation's head or office is the firm; a
+    // surname before 董事长 is still the address, and a person may own a
+    // firm (巴菲特 旗下). A name CC-CEDICT glosses as a "(company name)" is
+    // none either; a character of a name not found is no name alone.
+    ExpectItems({
+        {u8"王董事长出席了会议。", u8"王/nr"},
+        {u8"巴菲特旗下的公司增持了股票。", u8"巴菲特/nrf"},
+        {u8"作家迟子建和苏童的作品。", u8"童/n"},
+    });
+    ExpectNoNames({u8"西门子公司发布了财报。", u8"特斯拉首席执行官宣布了计划。", u8"李宁集团推出了新鞋。",
+                   u8"比亚迪的销量增长了。", u8"会长李在镕出席了仪式。"});
+}
+
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
 {
     EXPECT_EQ(Words(u8"网红在直播间带货。"), u8"网红|在|直播间|带货|。");
