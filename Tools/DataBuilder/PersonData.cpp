@@ -207,14 +207,15 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // given-name pieces (松本 清 张).
     for (const std::string& sSurname : vecJapanese)
         counts.AddWord(dict.Find(sSurname.c_str()), kSurname, kJapaneseSurnameWeight);
-    // Prefixed surnames (老王) and the suffix 某 (王某).
+    // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
+    // text's parties).
     // 老王 and 小李 are common in text but no dictionary entries: a fixed
     // share of the names.
     const long long nPrefixed = std::max<long long>(kListWeight, nNameTotal * kPrefixedPerMille / 1000);
     for (const std::string& s : vecPrefix)
         counts.AddWord(dict.Find(s.c_str()), kPrefix, nPrefixed / static_cast<long long>(vecPrefix.size()));
     counts.AddRun({kPrefix, kSurname}, nPrefixed);
-    for (const char* s : {"某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
+    for (const char* s : {"某", "某某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
     counts.AddRun({kSurname, kSuffix}, kListWeight * 20);
     // Transliterated names: the pieces the core dictionary cuts them into
     // (longest word first, and longest word last where that cuts otherwise:

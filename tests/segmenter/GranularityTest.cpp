@@ -5,7 +5,8 @@
 // today's vocabulary, transliterated names (the chart's syllables; no name
 // over a conjunction, rare given-name characters, brands), names against
 // titles,
-// measures and common words) and the atoms (a year, a month,
+// measures and common words; firms before their offices, lone name pieces,
+// court parties as 李某某) and the atoms (a year, a month,
 // a day or a clock time is a time word tagged t, a fraction one number;
 // letters joined to Chinese).
 
@@ -242,6 +243,17 @@ TEST_F(Granularity, FirmsBeforeTheirOfficesAndLoneGivenNamePiecesAreNoNames)
     });
     ExpectNoNames({u8"西门子公司发布了财报。", u8"特斯拉首席执行官宣布了计划。", u8"李宁集团推出了新鞋。",
                    u8"比亚迪的销量增长了。", u8"会长李在镕出席了仪式。"});
+}
+
+TEST_F(Granularity, CourtTextsPartiesAreOneNameWord)
+{
+    // A surname with 某 or 某某 stands for a party's full name.
+    ExpectItems({
+        {u8"原告李某某诉称，被告拖欠货款。", u8"李某某/nr"},
+        {u8"被告人王某某对指控没有异议。", u8"王某某/nr"},
+        {u8"被告人张某当庭认罪。", u8"张某/nr"},
+    });
+    ExpectNoNames({u8"某某公司的员工提出了申请。", u8"他在某小区内停车。"});
 }
 
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
