@@ -291,16 +291,16 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             if (sWord.compare(i, 2, "·") != 0 && !setChart.count(sWord.substr(i, 2))) return false;
         return true;
     };
-    // Dictionary words written in chart characters only (玛尼 of 拉赫玛尼诺夫)
-    // may stand inside a name; names and words CC-CEDICT shows to be no
-    // person's are left out.
+    // Dictionary words written in chart characters only (玛尼 of 拉赫玛尼诺夫,
+    // 拉马 of 拉马福萨, 迪奥拉 of 瓜迪奥拉) may begin, continue or end a name;
+    // names and words CC-CEDICT shows to be no person's are left out.
     size_t nChartWords = 0;
     for (const JiebaEntry& e : vecEntries) {
         if (e.sWord.size() < 4 || e.sWord.size() > 6 || setCommon.count(e.sWord) || e.sTag.compare(0, 2, "nr") == 0)
             continue;
         const int id = inChart(e.sWord) ? dict.Find(e.sWord.c_str()) : -1;
         if (id < 0) continue;
-        counts.AddWord(id, kForeignMiddle, kListWeight);
+        for (int r : {kForeignFirst, kForeignMiddle, kForeignLast}) counts.AddWord(id, r, kListWeight);
         ++nChartWords;
     }
     // jieba's names written in transliteration characters (each character
