@@ -207,14 +207,15 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // given-name pieces (松本 清 张).
     for (const std::string& sSurname : vecJapanese)
         counts.AddWord(dict.Find(sSurname.c_str()), kSurname, kJapaneseSurnameWeight);
-    // Prefixed surnames (老王) and the suffix 某 (王某).
+    // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
+    // text's parties).
     // 老王 and 小李 are common in text but no dictionary entries: a fixed
     // share of the names.
     const long long nPrefixed = std::max<long long>(kListWeight, nNameTotal * kPrefixedPerMille / 1000);
     for (const std::string& s : vecPrefix)
         counts.AddWord(dict.Find(s.c_str()), kPrefix, nPrefixed / static_cast<long long>(vecPrefix.size()));
     counts.AddRun({kPrefix, kSurname}, nPrefixed);
-    for (const char* s : {"某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
+    for (const char* s : {"某", "某某", "氏"}) counts.AddWord(dict.Find(s), kSuffix, kListWeight * 10);
     counts.AddRun({kSurname, kSuffix}, kListWeight * 20);
     // Transliterated names: the pieces the core dictionary cuts them into
     // (longest word first, and longest word last where that cuts otherwise:
@@ -290,16 +291,16 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             if (sWord.compare(i, 2, "·") != 0 && !setChart.count(sWord.substr(i, 2))) return false;
         return true;
     };
-    // Dictionary words written in chart characters only (玛尼 of 拉赫玛尼诺夫)
-    // may stand inside a name; names and words CC-CEDICT shows to be no
-    // person's are left out.
+    // Dictionary words written in chart characters only (玛尼 of 拉赫玛尼诺夫,
+    // 拉马 of 拉马福萨, 迪奥拉 of 瓜迪奥拉) may begin, continue or end a name;
+    // names and words CC-CEDICT shows to be no person's are left out.
     size_t nChartWords = 0;
     for (const JiebaEntry& e : vecEntries) {
         if (e.sWord.size() < 4 || e.sWord.size() > 6 || setCommon.count(e.sWord) || e.sTag.compare(0, 2, "nr") == 0)
             continue;
         const int id = inChart(e.sWord) ? dict.Find(e.sWord.c_str()) : -1;
         if (id < 0) continue;
-        counts.AddWord(id, kForeignMiddle, kListWeight);
+        for (int r : {kForeignFirst, kForeignMiddle, kForeignLast}) counts.AddWord(id, r, kListWeight);
         ++nChartWords;
     }
     // jieba's names written in transliteration characters (each character

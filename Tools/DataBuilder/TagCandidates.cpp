@@ -492,13 +492,17 @@ bool WriteTagRules(const std::string& sDataDir, const DataSources& sources, cons
             const size_t nEq = f[k].find('=');
             const std::string sKey = f[k].substr(0, nEq);
             const bool bTags = sKey == "tag" || sKey == "prevtag" || sKey == "nexttag";
+            const bool bChars = sKey == "chars";
             bGood = nEq != std::string::npos && nEq + 1 < f[k].size() &&
-                    (bTags || sKey == "word" || sKey == "prev" || sKey == "next");
+                    (bTags || bChars || sKey == "word" || sKey == "prev" || sKey == "next");
             for (size_t a = nEq + 1; bGood && a < f[k].size();) {
                 size_t b = f[k].find(',', a);
                 if (b == std::string::npos) b = f[k].size();
                 const std::string sValue = f[k].substr(a, b - a);
-                bGood = !sValue.empty() && (bTags ? tags.Id(sValue) >= 0 : !Utf8ToGbk(sValue).empty());
+                const int nChars = bChars ? std::atoi(sValue.c_str()) : 0;
+                bGood = !sValue.empty() && (bTags    ? tags.Id(sValue) >= 0
+                                            : bChars ? nChars > 0 && nChars < 16
+                                                     : !Utf8ToGbk(sValue).empty());
                 a = b + 1;
             }
         }

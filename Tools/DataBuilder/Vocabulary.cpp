@@ -116,6 +116,10 @@ bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
 {
     if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) return false;
     const std::string sFirst = sSenses.substr(0, sSenses.find(';'));
+    // A firm's, brand's or place's name is no person's: "Siemens (company
+    // name)", "(brand name)", "(place name)".
+    for (const char* s : {"(company name)", "(brand name)", "(trade name)", "(place name)"})
+        if (sFirst.find(s) != std::string::npos) return false;
     for (const char* s : {"(name)", "name)", " (1", " (2", " (c.", "surname", "given name", "courtesy name",
                           "personal name", "pen name", "nickname"})
         if (sFirst.find(s) != std::string::npos) return true;

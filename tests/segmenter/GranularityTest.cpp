@@ -5,7 +5,8 @@
 // today's vocabulary, transliterated names (the chart's syllables; no name
 // over a conjunction, rare given-name characters, brands), names against
 // titles,
-// measures and common words) and the atoms (a year, a month,
+// measures and common words; firms before their offices, lone name pieces,
+// court parties as 李某某) and the atoms (a year, a month,
 // a day or a clock time is a time word tagged t, a fraction one number;
 // letters joined to Chinese).
 
@@ -224,9 +225,34 @@ TEST_F(Granularity, SurnameAloneIsANameOnlyBesideAnAddress)
         {u8"主持人杨女士介绍了活动内容。", u8"杨/nr"},
         {u8"邻居胡师傅帮我修好了水管。", u8"胡/nr"},
         {u8"他姓秦，是一名教师。", u8"秦/nr"},
+        {u8"王董事长出席了会议。", u8"王/nr"},
+        // Any other character tagged a name alone is a noun.
         {u8"屈原投江自尽。", u8"江/n"},
         {u8"歌手秦怡然将举办演唱会。", u8"秦/n"},
+        {u8"作家迟子建和苏童的作品。", u8"童/n"},
     });
+    ExpectNoNames({u8"会长李在镕出席了仪式。"});
+}
+
+TEST_F(Granularity, FirmsBeforeTheirOfficesAreNoNames)
+{
+    // A name before an organisation's head or office is the firm, a name
+    // CC-CEDICT glosses as a "(company name)" none either; a person may own
+    // a firm (巴菲特 旗下).
+    ExpectItems({{u8"巴菲特旗下的公司增持了股票。", u8"巴菲特/nrf"}});
+    ExpectNoNames({u8"西门子公司发布了财报。", u8"特斯拉首席执行官宣布了计划。", u8"李宁集团推出了新鞋。",
+                   u8"比亚迪的销量增长了。"});
+}
+
+TEST_F(Granularity, CourtTextsPartiesAreOneNameWord)
+{
+    // A surname with 某 or 某某 stands for a party's full name.
+    ExpectItems({
+        {u8"原告李某某诉称，被告拖欠货款。", u8"李某某/nr"},
+        {u8"被告人王某某对指控没有异议。", u8"王某某/nr"},
+        {u8"被告人张某当庭认罪。", u8"张某/nr"},
+    });
+    ExpectNoNames({u8"某某公司的员工提出了申请。", u8"他在某小区内停车。"});
 }
 
 TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)

@@ -61,9 +61,19 @@ TEST_F(TagRulesTest, ARuleNeedsItsWordItsContextAndItsCandidate)
               (std::vector<std::string>{"中国/ns", "人民/n", "很/d", "好/a"}));
 }
 
+TEST_F(TagRulesTest, ARuleMayAskForTheWordsLength)
+{
+    DataFolder data;
+    qvtest::WriteAll(data.Data("TagRules.txt"), "a tag=n chars=1,3\na tag=ns chars=2\n");
+    ASSERT_EQ(KALPE_Init(data.Root().c_str(), 0), 1) << g_sLastErrorMessage;
+    EXPECT_EQ(Items(KALPE_ParagraphProcess("我们爱中国", 1)),
+              (std::vector<std::string>{"我们/n", "爱/d", "中国/a"}));
+}
+
 TEST_F(TagRulesTest, ADamagedRulesFileStopsStartUp)
 {
-    for (const char* sRules : {"zz word=中国\n", "n color=中国\n", "n word=\n", "n tag=zz\n", "n prev\n"}) {
+    for (const char* sRules : {"zz word=中国\n", "n color=中国\n", "n word=\n", "n tag=zz\n", "n prev\n",
+                               "n chars=0\n", "n chars=x\n", "n chars=16\n"}) {
         DataFolder data;
         qvtest::WriteAll(data.Data("TagRules.txt"), sRules);
         EXPECT_EQ(KALPE_Init(data.Root().c_str(), 0), 0) << sRules;

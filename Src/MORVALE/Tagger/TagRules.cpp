@@ -1,6 +1,7 @@
 #include "MORVALE/Tagger/TagRules.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -61,6 +62,14 @@ bool CTagRules::Load(const char* sPath)
             const std::string sKey = sField.substr(0, nEq);
             const std::vector<std::string> vecValues = SplitList(sField.substr(nEq + 1));
             if (vecValues.empty()) return damaged();
+            if (sKey == "chars") {
+                for (const std::string& sValue : vecValues) {
+                    const int n = std::atoi(sValue.c_str());
+                    if (n <= 0 || n >= 16) return damaged();
+                    r.chars.set(static_cast<size_t>(n));
+                }
+                continue;
+            }
             std::vector<int>* pWords = sKey == "word" ? &r.vecWord : sKey == "prev" ? &r.vecPrev
                                                                   : sKey == "next" ? &r.vecNext : nullptr;
             std::bitset<256>* pTags = sKey == "tag" ? &r.tags : sKey == "prevtag" ? &r.prevTags
@@ -108,6 +117,10 @@ bool CTagRules::Matches(const Rule& r, const word_t* pWords, int nCount, int i, 
     const word_t& w = pWords[i];
     if (r.tags.any() && !r.tags.test(pTags[i])) return false;
     if (!r.vecWord.empty() && !Contains(r.vecWord, w.handle)) return false;
+    if (r.chars.any()) {
+        const int nChars = (w.end - w.start) / 2;
+        if (nChars <= 0 || nChars >= 16 || !r.chars.test(static_cast<size_t>(nChars))) return false;
+    }
     if (!r.vecPrev.empty() && (i == 0 || !Contains(r.vecPrev, pWords[i - 1].handle))) return false;
     if (r.prevTags.any() && (i == 0 || !r.prevTags.test(pTags[i - 1]))) return false;
     if (!r.vecNext.empty() && (i + 1 >= nCount || !Contains(r.vecNext, pWords[i + 1].handle))) return false;

@@ -6,9 +6,10 @@
 // numeral q, 地 after an adverb ude2). The data folder's "TagRules.txt"
 // (GBK) holds one rule a line:
 //
-//   TAG [word=W,..] [tag=T,..] [prev=W,..] [prevtag=T,..] [next=W,..] [nexttag=T,..] [cand]
+//   TAG [word=W,..] [tag=T,..] [chars=N,..] [prev=W,..] [prevtag=T,..] [next=W,..] [nexttag=T,..] [cand]
 //
-// A word whose text, tag and neighbours meet every condition given takes
+// A word whose text, tag, length in characters (GBK, two bytes each) and
+// neighbours meet every condition given takes
 // TAG; "cand" asks that TAG be one of the word's entries in the tag table.
 // Tags are names of the core tag set, words core-dictionary words; "#"
 // starts a comment line. The first rule that matches a word decides; rules
@@ -41,6 +42,7 @@ private:
         unsigned char nTag = 255;
         std::vector<int> vecWord, vecPrev, vecNext;  // sorted ids; empty: any
         std::bitset<256> tags, prevTags, nextTags;   // none set: any
+        std::bitset<16> chars;                       // none set: any
         bool bCandidate = false;
     };
     bool Matches(const Rule& r, const word_t* pWords, int nCount, int i, const unsigned char* pTags,
