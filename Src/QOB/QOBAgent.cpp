@@ -289,6 +289,24 @@ int CQOBAgent::TagId(const char* s, size_t n)
 
 // ---- scans ----
 
+namespace {
+
+// s = the n bytes at p (never inside s); a token's strings are written over
+// the last paragraph's, and most often the new text is no longer than the
+// old, which needs no call into the string's code.
+inline void PutBytes(std::string& s, const char* p, size_t n)
+{
+    if (n > s.size()) {
+        s.assign(p, n);
+        return;
+    }
+    char* d = &s[0];
+    for (size_t k = 0; k < n; ++k) d[k] = p[k];
+    s.resize(n);
+}
+
+}  // namespace
+
 int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 {
     ClearScanState();
@@ -568,10 +586,8 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        tok.word.clear();
-        tok.word.append(w, nw);
-        tok.pos.clear();
-        tok.pos.append(t, nt);
+        PutBytes(tok.word, w, nw);
+        PutBytes(tok.pos, t, nt);
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
