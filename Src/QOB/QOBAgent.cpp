@@ -1133,7 +1133,7 @@ size_t CQOBAgent::HitIndex::Find(uint64_t nKey) const
     return 0;
 }
 
-bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
+bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey)
 {
     if (m_nIndexedHits > m_vecQOBResult.size()) {
         m_hitIndex.clear();
@@ -1146,7 +1146,7 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
         nLatest = m_nIndexedHits + 1;
     }
     if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
-    const size_t nLatest = m_hitIndex.Find(HitKey(h));
+    const size_t nLatest = m_hitIndex.Find(nKey);
     // Newest first: the answer is the same in any order.
     for (size_t n = nLatest ? nLatest - 1 : SIZE_MAX; n != SIZE_MAX; n = m_vecHitNext[n]) {
         const _tQOB_Result& old = m_vecQOBResult[n];
@@ -1179,9 +1179,16 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
     hIn.org_para_text = ParaText();
-    if (IsRepeatedHit(hIn)) return -3;
+    const uint64_t nKey = HitKey(hIn);
+    if (IsRepeatedHit(hIn, nKey)) return -3;
     if (bMove) m_vecQOBResult.push_back(std::move(hIn));
     else m_vecQOBResult.push_back(hIn);
+    // Indexed now, with the key already at hand.
+    if (m_nIndexedHits + 1 == m_vecQOBResult.size()) {
+        size_t& nLatest = m_hitIndex.Latest(nKey);
+        m_vecHitNext.push_back(nLatest ? nLatest - 1 : SIZE_MAX);
+        nLatest = ++m_nIndexedHits;
+    }
     const _tQOB_Result& h = m_vecQOBResult.back();
     // Built-in findings carry no rule: they stay in the hit list only.
     if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)
