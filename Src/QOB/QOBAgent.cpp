@@ -289,6 +289,24 @@ int CQOBAgent::TagId(const char* s, size_t n)
 
 // ---- scans ----
 
+namespace {
+
+// s = the n bytes at p (never inside s); a token's strings are written over
+// the last paragraph's, and most often the new text is no longer than the
+// old, which needs no call into the string's code.
+inline void PutBytes(std::string& s, const char* p, size_t n)
+{
+    if (n > s.size()) {
+        s.assign(p, n);
+        return;
+    }
+    char* d = &s[0];
+    for (size_t k = 0; k < n; ++k) d[k] = p[k];
+    s.resize(n);
+}
+
+}  // namespace
+
 int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 {
     ClearScanState();
@@ -568,10 +586,8 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        tok.word.clear();
-        tok.word.append(w, nw);
-        tok.pos.clear();
-        tok.pos.append(t, nt);
+        PutBytes(tok.word, w, nw);
+        PutBytes(tok.pos, t, nt);
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
@@ -1117,7 +1133,7 @@ size_t CQOBAgent::HitIndex::Find(uint64_t nKey) const
     return 0;
 }
 
-bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
+bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey)
 {
     if (m_nIndexedHits > m_vecQOBResult.size()) {
         m_hitIndex.clear();
@@ -1130,7 +1146,7 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h)
         nLatest = m_nIndexedHits + 1;
     }
     if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
-    const size_t nLatest = m_hitIndex.Find(HitKey(h));
+    const size_t nLatest = m_hitIndex.Find(nKey);
     // Newest first: the answer is the same in any order.
     for (size_t n = nLatest ? nLatest - 1 : SIZE_MAX; n != SIZE_MAX; n = m_vecHitNext[n]) {
         const _tQOB_Result& old = m_vecQOBResult[n];
@@ -1163,9 +1179,16 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
     hIn.org_para_text = ParaText();
-    if (IsRepeatedHit(hIn)) return -3;
+    const uint64_t nKey = HitKey(hIn);
+    if (IsRepeatedHit(hIn, nKey)) return -3;
     if (bMove) m_vecQOBResult.push_back(std::move(hIn));
     else m_vecQOBResult.push_back(hIn);
+    // Indexed now, with the key already at hand.
+    if (m_nIndexedHits + 1 == m_vecQOBResult.size()) {
+        size_t& nLatest = m_hitIndex.Latest(nKey);
+        m_vecHitNext.push_back(nLatest ? nLatest - 1 : SIZE_MAX);
+        nLatest = ++m_nIndexedHits;
+    }
     const _tQOB_Result& h = m_vecQOBResult.back();
     // Built-in findings carry no rule: they stay in the hit list only.
     if (h.rule_index < 0 || static_cast<unsigned int>(h.rule_index) >= m_pQOB->m_nRuleCount)

@@ -316,7 +316,8 @@ private:
     HitIndex m_hitIndex;
     std::vector<size_t> m_vecHitNext;
     size_t m_nIndexedHits = 0;
-    bool IsRepeatedHit(const _tQOB_Result& h);
+    // nKey: HitKey(h).
+    bool IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey);
     // AddResult; bMove: the record is moved into the list.
     int FileResult(_tQOB_Result& h, bool bMove);
     // What a hit reads from its rule, per rule of the set's current build.

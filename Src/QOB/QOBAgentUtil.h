@@ -32,8 +32,17 @@ void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToke
         if (p >= pEnd) return false;
         pPiece = p;
         pSlash = nullptr;
-        for (; p < pEnd && !IsTagBlank(*p); ++p)
+        while (p < pEnd) {
+            // Bytes of a multi-byte character are never a blank or "/":
+            // three of them (a CJK character) are passed at once.
+            if (static_cast<signed char>(*p) < 0) {
+                p += pEnd - p >= 3 && static_cast<signed char>(p[1]) < 0 && static_cast<signed char>(p[2]) < 0 ? 3 : 1;
+                continue;
+            }
+            if (IsTagBlank(*p)) break;
             if (*p == '/') pSlash = p;
+            ++p;
+        }
         nPiece = static_cast<size_t>(p - pPiece);
         return true;
     };
