@@ -65,6 +65,9 @@ void MendSingleCharacters(std::vector<JiebaEntry>& vecEntries, const SingleEmiss
     }
 }
 
+// A word at least this frequent after a surname of one name only is no given name.
+const long long kGivenWordFreq = 100;
+
 // Longer "nr" entries that do not look like names.
 void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
 {
@@ -95,6 +98,20 @@ void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std:
         const JiebaEntry& head = vecEntries[it->second];
         return !IsNameTag(head.sTag) && head.nFreq >= e.nFreq;
     };
+    // A real two-character given name follows many surnames among the
+    // names (建国, 海燕); a frequent word of another class after a surname
+    // that begins no other name (元 字符, 成 正比, 于 微软) is that word.
+    std::unordered_map<std::string, int> mapSurnamesBefore;  // two characters -> names they end
+    for (const JiebaEntry& e : vecEntries)
+        if (e.sTag == "nr" && e.sWord.size() == 6 && AllDoubleByte(e.sWord) && setSurnames.count(e.sWord.substr(0, 2)))
+            ++mapSurnamesBefore[e.sWord.substr(2)];
+    auto endsWithWord = [&](const JiebaEntry& e) {
+        auto it = mapIndex.find(e.sWord.substr(2));
+        if (it == mapIndex.end()) return false;
+        const JiebaEntry& tail = vecEntries[it->second];
+        return !tail.sTag.empty() && !IsNameTag(tail.sTag) && tail.nFreq >= kGivenWordFreq &&
+               mapSurnamesBefore[e.sWord.substr(2)] <= 1;
+    };
     auto nameLike = [&](const JiebaEntry& e, bool bInside) {
         const std::string& w = e.sWord;
         const size_t n = w.size() / 2;
@@ -102,7 +119,7 @@ void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std:
         for (size_t k : {2u, 1u}) {
             const size_t nGiven = n - k;
             if (nGiven < 1 || nGiven > 2 || (n == 4 && k == 1) || !setSurnames.count(w.substr(0, 2 * k))) continue;
-            return k == 2 || n != 3 || !startsWithWord(e);
+            return k == 2 || n != 3 || (!startsWithWord(e) && !endsWithWord(e));
         }
         return false;
     };

@@ -147,6 +147,18 @@ TEST_F(Granularity, SurnameBeforeTitleOrMeasureWordAloneIsNoName)
     EXPECT_FALSE(HasItem(TaggedItems(Tagged(u8"他每周去两次。")), u8"周/nr"));
 }
 
+TEST_F(Granularity, JiebaNamesOfASurnameAndAFrequentWordAreThatWord)
+{
+    // jieba holds 元字符 and 成正比 as names: a surname before a frequent
+    // word that follows no other surname among the names. A given name that
+    // is a word but follows many surnames (建国, 海燕) stays.
+    ExpectNoNames({u8"正则表达式中的元字符需要转义。", u8"压强与深度成正比。"});
+    ExpectItems({
+        {u8"村长王建国主持了会议。", u8"王建国/nr"},
+        {u8"老师张海燕获得了表彰。", u8"张海燕/nr"},
+    });
+}
+
 #ifdef QV_HAVE_CEDICT
 TEST_F(Granularity, NumeralAndMeasureAreNoForeignName)
 {
