@@ -57,6 +57,8 @@ enum Role {
 const int kListWeight = 20;
 // Weight of a Japanese surname of CC-CEDICT (1,000 to 100,000 gave the same).
 const long long kJapaneseSurnameWeight = 1000;
+// Weight of a Japanese person of CC-CEDICT's given name, in name occurrences.
+const long long kJapaneseNameWeight = 100;
 // Names with a prefix (老王), per thousand names.
 const long long kPrefixedPerMille = 30;
 // Weight of one foreign name of CC-CEDICT.
@@ -136,7 +138,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     std::vector<std::string> vecForeign;
     std::set<std::string> setCommon;
     std::vector<std::string> vecJapanese;
-    if (!ReadForeignNames(sources, vecForeign, setCommon, vecJapanese)) return false;
+    std::vector<JapaneseName> vecJapaneseNames;
+    if (!ReadForeignNames(sources, vecForeign, setCommon, vecJapanese, vecJapaneseNames)) return false;
 
     RoleCounts counts;
     long long nNameTotal = 0;
@@ -207,6 +210,29 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // given-name pieces (松本 清 张).
     for (const std::string& sSurname : vecJapanese)
         counts.AddWord(dict.Find(sSurname.c_str()), kSurname, kJapaneseSurnameWeight);
+    // Japanese people of CC-CEDICT: their surnames as those above (三岛 of
+    // 三岛由纪夫), their given names as Chinese ones (由纪夫 a given name
+    // that is a word).
+    size_t nJapaneseNames = 0;
+    for (const JapaneseName& j : vecJapaneseNames) {
+        const int idSurname = dict.Find(j.sSurname.c_str()), idGiven = dict.Find(j.sGiven.c_str());
+        if (idSurname < 0) continue;
+        std::vector<int> vecRoles;
+        if (j.sGiven.size() == 2) {
+            counts.AddWord(idGiven, kGivenSingle, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenSingle};
+        } else if (idGiven >= 0) {
+            counts.AddWord(idGiven, kGivenWord, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenWord};
+        } else if (j.sGiven.size() == 4) {
+            counts.AddWord(dict.Find(j.sGiven.substr(0, 2).c_str()), kGivenFirst, kJapaneseNameWeight);
+            counts.AddWord(dict.Find(j.sGiven.substr(2).c_str()), kGivenSecond, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenFirst, kGivenSecond};
+        }
+        counts.AddWord(idSurname, kSurname, kJapaneseSurnameWeight);
+        if (!vecRoles.empty()) counts.AddRun(vecRoles, kJapaneseNameWeight);
+        ++nJapaneseNames;
+    }
     // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
     // text's parties).
     // 老王 and 小李 are common in text but no dictionary entries: a fixed
@@ -352,9 +378,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             if (addForeign(sName, kForeignPiece, kTextWeight, vecRun, true))
                 counts.AddRun(vecRun, kTextWeight);
         }
-    NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, "
+    NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, %zu Japanese people, "
                "%zu names in text, %zu name words as pieces, %zu rare given-name characters",
-               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nTextNames, nForeignWords,
+               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nJapaneseNames, nTextNames, nForeignWords,
                nRareChars);
 
     // A conjunction or preposition (和, 与, 在) is no given-name character:
