@@ -94,6 +94,7 @@ int main(int argc, char** argv)
         {"wordnet", &DataSources::sWordNetDir},     {"corpus", &DataSources::sCorpus},
         {"opencc", &DataSources::sOpenccDir},       {"variants", &DataSources::sUnihanVariants},
         {"emotion", &DataSources::sEmotionDir},     {"polarity", &DataSources::sPolarityList},
+        {"ipadic", &DataSources::sIpadicNames},
     };
     std::vector<std::string> vecWanted;
     std::string sLog;

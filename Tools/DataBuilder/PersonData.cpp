@@ -19,11 +19,14 @@
 #include <cstdio>
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <sstream>
 #include <map>
 #include <set>
 #include <string>
 #include <vector>
 
+#include "CodeTrans/Iconv.h"
 #include "DataSets.h"
 #include "JiebaDict.h"
 #include "Vocabulary.h"
@@ -57,6 +60,13 @@ enum Role {
 const int kListWeight = 20;
 // Weight of a Japanese surname of CC-CEDICT (1,000 to 100,000 gave the same).
 const long long kJapaneseSurnameWeight = 1000;
+// Weight of a Japanese person of CC-CEDICT's given name, in name occurrences.
+const long long kJapaneseNameWeight = 100;
+// Weight of one Japanese surname or given name of IPAdic.
+const long long kIpadicWeight = kListWeight;
+// A given name of IPAdic that is a word of another kind this often in jieba
+// is no given name.
+const long long kIpadicCommonWord = 100;
 // Names with a prefix (老王), per thousand names.
 const long long kPrefixedPerMille = 30;
 // Weight of one foreign name of CC-CEDICT.
@@ -91,6 +101,68 @@ bool ReadTransliterationChart(const std::string& sPath, std::set<std::string>& s
         }
     }
     return !setChars.empty();
+}
+
+// IPAdic's Japanese surnames and given names (Noun.name.csv: "form,ids,
+// cost,名詞,固有名詞,人名,姓|名,..." in EUC-JP) in simplified GBK: each
+// character through OpenCC's Japanese-to-traditional and traditional-to-
+// simplified lists; a name with a character GBK lacks is left out. False
+// when a file given cannot be read; empty lists without the file.
+bool ReadJapaneseNames(const DataSources& sources, std::vector<std::string>& vecSurnames,
+                       std::vector<std::string>& vecGiven)
+{
+    vecSurnames.clear();
+    vecGiven.clear();
+
+    if (sources.sIpadicNames.empty() || !std::filesystem::is_regular_file(sources.sIpadicNames)) return true;
+    std::string sEuc, sText;
+    if (!ReadPlainFile(sources.sIpadicNames, sEuc) ||
+        IconvConvert("UTF-8", "EUC-JP", sEuc.data(), sEuc.size(), sText) != 0) {
+        fprintf(stderr, "cannot read IPAdic's names %s\n", sources.sIpadicNames.c_str());
+        return false;
+    }
+    std::map<std::string, std::string> mapToTraditional, mapToSimplified;
+    std::vector<std::pair<std::string, std::string>> vecPairs;
+    for (const char* sName : {"JPVariantsRev", "JPShinjitaiCharacters"}) {
+        vecPairs.clear();
+        if (!ReadOpenccDictionary(sources.sOpenccDir + "/" + sName + ".ocd2", sources.sWorkDir + "/" + sName + ".txt",
+                                  vecPairs))
+            return false;
+        for (const auto& p : vecPairs) mapToTraditional[p.first] = p.second;
+    }
+    vecPairs.clear();
+    if (!ReadOpenccDictionary(sources.sOpenccDir + "/TSCharacters.ocd2", sources.sWorkDir + "/TSCharacters.txt",
+                              vecPairs))
+        return false;
+    for (const auto& p : vecPairs) mapToSimplified.emplace(p.first, p.second);
+    std::set<std::string> setSurnames, setGiven;
+    std::istringstream in(sText);
+    for (std::string sLine; std::getline(in, sLine);) {
+        std::vector<std::string> vecFields;
+        for (size_t i = 0; i <= sLine.size();) {
+            const size_t j = std::min(sLine.find(',', i), sLine.size());
+            vecFields.push_back(sLine.substr(i, j - i));
+            i = j + 1;
+        }
+        if (vecFields.size() < 8 || vecFields[6] != u8"人名" || (vecFields[7] != u8"姓" && vecFields[7] != u8"名")) continue;
+        std::string sSimplified;
+        for (size_t i = 0; i < vecFields[0].size();) {
+            size_t n = 1;
+            while (i + n < vecFields[0].size() && (static_cast<unsigned char>(vecFields[0][i + n]) & 0xC0) == 0x80) ++n;
+            std::string c = vecFields[0].substr(i, n);
+            auto t = mapToTraditional.find(c);
+            if (t != mapToTraditional.end()) c = t->second;
+            auto s = mapToSimplified.find(c);
+            sSimplified += s != mapToSimplified.end() ? s->second : c;
+            i += n;
+        }
+        const std::string sGbk = Utf8ToGbk(sSimplified);
+        if (sGbk.size() < 2 || sGbk.size() > 6 || static_cast<unsigned char>(sGbk[0]) < 0x81) continue;
+        (vecFields[7] == u8"姓" ? setSurnames : setGiven).insert(sGbk);
+    }
+    vecSurnames.assign(setSurnames.begin(), setSurnames.end());
+    vecGiven.assign(setGiven.begin(), setGiven.end());
+    return true;
 }
 
 struct RoleCounts {
@@ -136,7 +208,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     std::vector<std::string> vecForeign;
     std::set<std::string> setCommon;
     std::vector<std::string> vecJapanese;
-    if (!ReadForeignNames(sources, vecForeign, setCommon, vecJapanese)) return false;
+    std::vector<JapaneseName> vecJapaneseNames;
+    if (!ReadForeignNames(sources, vecForeign, setCommon, vecJapanese, vecJapaneseNames)) return false;
 
     RoleCounts counts;
     long long nNameTotal = 0;
@@ -207,6 +280,54 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // given-name pieces (松本 清 张).
     for (const std::string& sSurname : vecJapanese)
         counts.AddWord(dict.Find(sSurname.c_str()), kSurname, kJapaneseSurnameWeight);
+    // Japanese people of CC-CEDICT: their surnames as those above (三岛 of
+    // 三岛由纪夫), their given names as Chinese ones (由纪夫 a given name
+    // that is a word).
+    size_t nJapaneseNames = 0;
+    for (const JapaneseName& j : vecJapaneseNames) {
+        const int idSurname = dict.Find(j.sSurname.c_str()), idGiven = dict.Find(j.sGiven.c_str());
+        if (idSurname < 0) continue;
+        std::vector<int> vecRoles;
+        if (j.sGiven.size() == 2) {
+            counts.AddWord(idGiven, kGivenSingle, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenSingle};
+        } else if (idGiven >= 0) {
+            counts.AddWord(idGiven, kGivenWord, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenWord};
+        } else if (j.sGiven.size() == 4) {
+            counts.AddWord(dict.Find(j.sGiven.substr(0, 2).c_str()), kGivenFirst, kJapaneseNameWeight);
+            counts.AddWord(dict.Find(j.sGiven.substr(2).c_str()), kGivenSecond, kJapaneseNameWeight);
+            vecRoles = {kSurname, kGivenFirst, kGivenSecond};
+        }
+        counts.AddWord(idSurname, kSurname, kJapaneseSurnameWeight);
+        if (!vecRoles.empty()) counts.AddRun(vecRoles, kJapaneseNameWeight);
+        ++nJapaneseNames;
+    }
+    // IPAdic's Japanese names: surnames of two or three characters (芥川,
+    // 新海), given names as the Chinese ones (诚, 龙之介 a word).
+    std::vector<std::string> vecIpaSurnames, vecIpaGiven;
+    if (!ReadJapaneseNames(sources, vecIpaSurnames, vecIpaGiven)) return false;
+    // Given names that are frequent words of another kind (定义, 美德) are
+    // taken as those words.
+    std::map<std::string, long long> mapCommonWords;
+    for (const JiebaEntry& e : vecEntries)
+        if (e.sTag.compare(0, 2, "nr") != 0) mapCommonWords[e.sWord] = std::max(mapCommonWords[e.sWord], e.nFreq);
+    size_t nIpaSurnames = 0, nIpaGiven = 0;
+    for (const std::string& sName : vecIpaSurnames) {
+        const int id = sName.size() >= 4 ? dict.Find(sName.c_str()) : -1;
+        if (id < 0) continue;
+        counts.AddWord(id, kSurname, kIpadicWeight);
+        ++nIpaSurnames;
+    }
+    for (const std::string& sName : vecIpaGiven) {
+        const int id = dict.Find(sName.c_str());
+        if (sName.size() < 4 || id < 0) continue;
+        auto it = mapCommonWords.find(sName);
+        if (it != mapCommonWords.end() && it->second >= kIpadicCommonWord) continue;
+        counts.AddWord(id, kGivenWord, kIpadicWeight);
+        ++nIpaGiven;
+    }
+    NoteDetail("person roles: %zu IPAdic surnames, %zu IPAdic given names", nIpaSurnames, nIpaGiven);
     // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
     // text's parties).
     // 老王 and 小李 are common in text but no dictionary entries: a fixed
@@ -352,9 +473,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             if (addForeign(sName, kForeignPiece, kTextWeight, vecRun, true))
                 counts.AddRun(vecRun, kTextWeight);
         }
-    NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, "
+    NoteDetail("person roles: %zu foreign names, %zu chart characters, %zu chart words, %zu Japanese surnames, %zu Japanese people, "
                "%zu names in text, %zu name words as pieces, %zu rare given-name characters",
-               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nTextNames, nForeignWords,
+               vecForeign.size(), setChart.size(), nChartWords, vecJapanese.size(), nJapaneseNames, nTextNames, nForeignWords,
                nRareChars);
 
     // A conjunction or preposition (和, 与, 在) is no given-name character:

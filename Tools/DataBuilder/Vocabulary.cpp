@@ -110,6 +110,40 @@ std::string Letters(const std::string& s)
     return t;
 }
 
+// A Japanese person's entry: "Mishima Yukio (1925-1970), Japanese author"
+// (the nationality right after the span, not "assassin of Japanese ...").
+// The reading's capitals cut surname and given name: a surname of two or
+// three characters (森 of 森喜朗 is a common word), a given name of one to
+// three, and the gloss not the reading (Zhou Zuoren is Chinese).
+bool JapanesePerson(const std::string& sGbk, const std::string& sPinyin, const std::string& sSense,
+                    JapaneseName& name)
+{
+    const size_t nSpan = sSense.find(" (");
+    const size_t nClose = sSense.find(')', nSpan);
+    if (nSpan == std::string::npos || nClose == std::string::npos) return false;
+    const size_t nNation = sSense.find("Japanese", nClose);
+    if (nNation == std::string::npos || nNation > nClose + 24) return false;
+    if (Letters(sSense.substr(0, nSpan)) == Letters(sPinyin)) return false;
+    std::vector<std::string> vecSyllables;
+    for (size_t i = 0; i < sPinyin.size();) {
+        const size_t j = std::min(sPinyin.find(' ', i), sPinyin.size());
+        if (j > i) vecSyllables.push_back(sPinyin.substr(i, j - i));
+        i = j + 1;
+    }
+    const int nChars = WordChars(sGbk);
+    if (nChars != static_cast<int>(vecSyllables.size()) || nChars * 2 != static_cast<int>(sGbk.size())) return false;
+    size_t nCut = 0;
+    for (size_t k = 1; k < vecSyllables.size(); ++k)
+        if (std::isupper(static_cast<unsigned char>(vecSyllables[k][0]))) {
+            if (nCut) return false;
+            nCut = k;
+        }
+    if (nCut < 2 || nCut > 3 || vecSyllables.size() - nCut > 3) return false;
+    name.sSurname = sGbk.substr(0, 2 * nCut);
+    name.sGiven = sGbk.substr(2 * nCut);
+    return true;
+}
+
 // An entry that names a person: a capitalised reading, and a first sense
 // that says so or is the reading itself (Song Jiang for 宋江).
 bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
@@ -364,11 +398,12 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 }
 
 bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecNames, std::set<std::string>& setCommon,
-                      std::vector<std::string>& vecJapaneseSurnames)
+                      std::vector<std::string>& vecJapaneseSurnames, std::vector<JapaneseName>& vecJapaneseNames)
 {
     vecNames.clear();
     setCommon.clear();
     vecJapaneseSurnames.clear();
+    vecJapaneseNames.clear();
     Json::Value list;
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
     if (!ReadCedict(sources.sCedict, list)) {
@@ -389,6 +424,10 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
                 vecJapaneseSurnames.push_back(sGbk);
         }
         const bool bSpan = sSense.find(" (1") != std::string::npos || sSense.find(" (2") != std::string::npos;
+        if (bSpan) {
+            JapaneseName name;
+            if (JapanesePerson(Utf8ToGbk(item[1].asString()), sPinyin, sSense, name)) vecJapaneseNames.push_back(name);
+        }
         if (sSense.find("(name)") == std::string::npos && !bSpan) continue;
         // The name as the sense writes it: its words before the first "(".
         const std::string sGloss = Letters(sSense.substr(0, sSense.find('(')));

@@ -276,3 +276,19 @@ TEST_F(Granularity, TodaysVocabularyAndTransliteratedNames)
 #endif
 
 }  // namespace
+
+#ifdef QV_HAVE_CEDICT
+TEST_F(Granularity, JapaneseNamesJoinFirmsAndPlacesOfTheirSurnamesDoNot)
+{
+    // A Japanese surname (CC-CEDICT's people, IPAdic's surnames) before a
+    // given name that is a word (由纪夫, 龙之介) or a given-name character.
+    // Firms and places of the same characters stay what they are.
+    ExpectItems({
+        {u8"三岛由纪夫写过许多小说。", u8"三岛由纪夫/nr"},
+        {u8"我读过芥川龙之介的小说。", u8"芥川龙之介/nr"},
+        {u8"这部动画由新海诚执导。", u8"新海诚/nr"},
+    });
+    ExpectNoNames({u8"丰田汽车公布了销量。", u8"中山大学的学生参加了比赛。", u8"松下电器发布了新品。",
+                   u8"这段定义很清楚。"});
+}
+#endif
