@@ -479,9 +479,16 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
                nRareChars);
 
     // A conjunction or preposition (和, 与, 在) is no given-name character:
-    // "王芳和李娜" is two names. (The transitions keep the few runs.)
+    // "王芳和李娜" is two names. Nor is a structural or aspect particle, a
+    // modal particle (的, 了, 着, 吗): "山口的风" is no name; interjections
+    // stay (屠呦呦). (The transitions keep the few runs.)
+    const auto isNoGivenName = [](const std::string& sTag) {
+        for (const char* s : {"c", "p", "uj", "ul", "uz", "ug", "ud", "uv", "y"})
+            if (sTag == s) return true;
+        return false;
+    };
     for (const JiebaEntry& e : vecEntries) {
-        if (e.sWord.size() != 2 || (e.sTag != "c" && e.sTag != "p")) continue;
+        if (e.sWord.size() != 2 || !isNoGivenName(e.sTag)) continue;
         auto it = counts.mapWordRoles.find(dict.Find(e.sWord.c_str()));
         if (it == counts.mapWordRoles.end()) continue;
         for (int r : {kGivenFirst, kGivenSecond, kGivenSingle}) it->second.erase(r);

@@ -201,6 +201,8 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     // 和 is no middle piece and no given-name character: two names stay two.
     EXPECT_EQ(Words(u8"音乐会上演奏了门德尔松和舒伯特的作品。"), u8"音乐会|上|演奏|了|门德尔松|和|舒伯特|的|作品|。");
     EXPECT_EQ(Words(u8"王芳和李娜是同学。"), u8"王芳|和|李娜|是|同学|。");
+    // Nor is a particle (的 after the Japanese surname 山口).
+    ExpectNoNames({u8"山口的风很大，车辆要慢行。"});
     // Ordinary words of transliteration characters give no name.
     ExpectNoNames({u8"他偶尔克服困难，特别是维护安全。", u8"斯里兰卡和马尔代夫都是岛国。"});
 }
