@@ -109,8 +109,9 @@ void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std:
         auto it = mapIndex.find(e.sWord.substr(2));
         if (it == mapIndex.end()) return false;
         const JiebaEntry& tail = vecEntries[it->second];
-        return !tail.sTag.empty() && !IsNameTag(tail.sTag) && tail.nFreq >= kGivenWordFreq &&
-               mapSurnamesBefore[e.sWord.substr(2)] <= 1;
+        if (tail.sTag.empty() || IsNameTag(tail.sTag) || tail.nFreq < kGivenWordFreq) return false;
+        auto before = mapSurnamesBefore.find(e.sWord.substr(2));
+        return before == mapSurnamesBefore.end() || before->second <= 1;
     };
     auto nameLike = [&](const JiebaEntry& e, bool bInside) {
         const std::string& w = e.sWord;

@@ -124,12 +124,7 @@ bool JapanesePerson(const std::string& sGbk, const std::string& sPinyin, const s
     const size_t nNation = sSense.find("Japanese", nClose);
     if (nNation == std::string::npos || nNation > nClose + 24) return false;
     if (Letters(sSense.substr(0, nSpan)) == Letters(sPinyin)) return false;
-    std::vector<std::string> vecSyllables;
-    for (size_t i = 0; i < sPinyin.size();) {
-        const size_t j = std::min(sPinyin.find(' ', i), sPinyin.size());
-        if (j > i) vecSyllables.push_back(sPinyin.substr(i, j - i));
-        i = j + 1;
-    }
+    const std::vector<std::string> vecSyllables = SplitFields(sPinyin);
     const int nChars = WordChars(sGbk);
     if (nChars != static_cast<int>(vecSyllables.size()) || nChars * 2 != static_cast<int>(sGbk.size())) return false;
     size_t nCut = 0;
@@ -418,21 +413,20 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
         if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) continue;
         std::string sSense = Senses(item[3]);
         sSense = sSense.substr(0, sSense.find(';'));
+        const std::string sGbk = Utf8ToGbk(item[1].asString());
         if (sSense.find("Japanese surname") != std::string::npos) {
-            const std::string sGbk = Utf8ToGbk(item[1].asString());
             if (WordChars(sGbk) >= 2 && (vecJapaneseSurnames.empty() || vecJapaneseSurnames.back() != sGbk))
                 vecJapaneseSurnames.push_back(sGbk);
         }
         const bool bSpan = sSense.find(" (1") != std::string::npos || sSense.find(" (2") != std::string::npos;
         if (bSpan) {
             JapaneseName name;
-            if (JapanesePerson(Utf8ToGbk(item[1].asString()), sPinyin, sSense, name)) vecJapaneseNames.push_back(name);
+            if (JapanesePerson(sGbk, sPinyin, sSense, name)) vecJapaneseNames.push_back(name);
         }
         if (sSense.find("(name)") == std::string::npos && !bSpan) continue;
         // The name as the sense writes it: its words before the first "(".
         const std::string sGloss = Letters(sSense.substr(0, sSense.find('(')));
         if (sGloss.empty() || sGloss == Letters(sPinyin)) continue;
-        const std::string sGbk = Utf8ToGbk(item[1].asString());
         size_t nStart = 0, nParts = 0;
         bool bWhole = true;
         while (nStart < sGbk.size()) {
