@@ -21,6 +21,9 @@
 
 #include "DataSets.h"
 
+// jieba's lowest count: entries at it were added without a count of their own.
+const long long kJiebaFloor = 3;
+
 struct JiebaEntry {
     std::string sWord;  // GBK
     long long nFreq = 0;

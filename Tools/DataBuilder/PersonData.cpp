@@ -81,6 +81,9 @@ const long long kNameWordWeight = 20;
 const int kRareCharWords = 2;
 // Longest dictionary piece taken from a foreign name, in characters.
 const size_t kForeignPiece = 4;
+// A character of given names: its given-name counts are at least this share
+// of its count as a word.
+const double kGivenCharShare = 0.03;
 
 // The characters of the transliteration chart (segment/transliteration.txt:
 // a language, a consonant, then cells of one or two characters, "." empty),
@@ -493,6 +496,38 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         if (it == counts.mapWordRoles.end()) continue;
         for (int r : {kGivenFirst, kGivenSecond, kGivenSingle}) it->second.erase(r);
     }
+
+    // Given names are also made of ordinary words (晨曦, 繁星): a noun or
+    // adjective of two given-name characters may be one, at a count of one
+    // name. Its weight as a given name then falls with its frequency as a
+    // word, so only a strong surname before a rare enough word makes a name
+    // (廖 晨曦, not 从 本机). Titles (王 老师) and words at jieba's floor, whose
+    // frequency nobody counted, are left out.
+    auto isGivenChar = [&](const std::string& sChar) {
+        const int id = dict.Find(sChar.c_str());
+        auto it = counts.mapWordRoles.find(id);
+        if (id < 0 || it == counts.mapWordRoles.end()) return false;
+        long long nGiven = 0;
+        for (int r : {kGivenFirst, kGivenSecond, kGivenSingle}) {
+            auto g = it->second.find(r);
+            if (g != it->second.end()) nGiven += g->second;
+        }
+        return nGiven > 0 && nGiven >= kGivenCharShare * static_cast<double>(unigram.GetFreq(id));
+    };
+    size_t nWordNames = 0;
+    for (const JiebaEntry& e : vecEntries) {
+        if (e.sWord.size() != 4 || e.nFreq <= kJiebaFloor || titles.IsTitle(e.sWord) ||
+            !(e.sTag == "n" || e.sTag == "a" || e.sTag == "nz" || e.sTag == "an"))
+            continue;
+        const int id = dict.Find(e.sWord.c_str());
+        auto it = counts.mapWordRoles.find(id);
+        if (id < 0 || (it != counts.mapWordRoles.end() && it->second.count(kGivenWord)) ||
+            !isGivenChar(e.sWord.substr(0, 2)) || !isGivenChar(e.sWord.substr(2)))
+            continue;
+        counts.AddWord(id, kGivenWord, 1);
+        ++nWordNames;
+    }
+    NoteDetail("person roles: %zu words as given names", nWordNames);
 
     // Every word, also those above, is most often no part of a name.
     for (int id = 0; id < unigram.GetBound(); ++id) counts.AddWord(id, kOther, unigram.GetFreq(id));

@@ -18,8 +18,6 @@
 
 namespace {
 
-// jieba's lowest count: entries at it were added without a count of their own.
-const long long kJiebaFloor = 3;
 // A title after surnames: a noun of at least this count that follows at
 // least this many surnames in jieba's names.
 const long long kTitleFreq = 200;

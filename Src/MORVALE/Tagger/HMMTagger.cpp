@@ -10,6 +10,7 @@
 #include "Utility/FSA.h"
 #include "Utility/PDAT.h"
 #include "Utility/POS.h"
+#include "Utility/POSmap.h"
 
 CHMMTagger::CHMMTagger(CPOS* pPOSData, CContextStat* pContextData, double dTotalItemCount, int nDefaultPOS)
     : m_pPOSData(pPOSData), m_pContextData(pContextData), m_dTotalItemCount(dTotalItemCount),
@@ -214,6 +215,46 @@ void KeepQuantities(const char* sText, word_t* pWords, int nCount)
     }
 }
 
+// A measure word after a numeral or a demonstrative (一 张, 这 项, 三 位)
+// counts things; it is no surname and takes no role.
+bool IsMeasure(const word_t& w, unsigned char nMeasure)
+{
+    int n = 0;
+    const POS_info* pList = g_pCorePOS->GetPOS(w.handle, &n);
+    for (int k = 0; k < n; ++k)
+        if (pList[k].POS_id == nMeasure) return true;
+    return false;
+}
+
+bool CountsThings(const char* sText, const word_t& w)
+{
+    const int nLen = w.end - w.start;
+    if (nLen <= 0) return false;
+    const char cLast = sText[w.end - 1];
+    if (cLast >= '0' && cLast <= '9') return true;
+    if (nLen < 2) return false;
+    // Character types of charset.txt: 9 numerals, 10 and 11 the units; a
+    // unit alone may be a name's character (萧 百 龄).
+    const int nType = g_pCharset->GetType(sText + w.end - 2);
+    if (nType == 9 || ((nType == 10 || nType == 11) && nLen > 2)) return true;
+    static const char kDemonstratives[] = "\xd5\xe2\xc4\xc7\xc4\xc4\xc3\xbf\xb8\xf7\xb8\xc3\xc4\xb3\xb4\xcb";  // 这那哪每各该某此
+    if (nLen != 2) return false;
+    for (size_t k = 0; k + 1 < sizeof kDemonstratives; k += 2)
+        if (sText[w.start] == kDemonstratives[k] && sText[w.start + 1] == kDemonstratives[k + 1]) return true;
+    return false;
+}
+
+void KeepMeasures(const char* sText, word_t* pWords, int nCount)
+{
+    if (!g_pCharset || !g_pCorePOS || !g_ppPOSmap[0]) return;
+    const unsigned char nMeasure = g_ppPOSmap[0]->GetID("q");
+    for (int i = 1; i < nCount; ++i) {
+        word_t& w = pWords[i];
+        if (w.end - w.start == 2 && w.POS_id != kNoRole && IsMeasure(w, nMeasure) && CountsThings(sText, pWords[i - 1]))
+            w.POS_id = kNoRole;
+    }
+}
+
 // A name joined from the pieces of one dictionary word that is no name
 // (休 庭, 长 文): the path had split a known word, which stays that word.
 void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& vecMerged)
@@ -248,6 +289,7 @@ void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t*
     roleTagger.Tagging(pWords, nCount);
     if (sText) {
         KeepQuantities(sText, pWords, nCount);
+        KeepMeasures(sText, pWords, nCount);
         MarkDottedNames(roleTagger, sText, pWords, nCount);
     }
     std::vector<int> vecMerged;   // positions of the merged names
