@@ -159,6 +159,19 @@ TEST_F(Granularity, JiebaNamesOfASurnameAndAFrequentWordAreThatWord)
     });
 }
 
+TEST_F(Granularity, WordsOfGivenNameCharactersAfterASurnameAreNames)
+{
+    // A rare noun of given-name characters after a surname is a given name;
+    // alone it stays the word.
+    ExpectItems({
+        {u8"记者邱晨曦发回报道。", u8"邱晨曦/nr"},
+        {u8"导演蒋繁星凭借新片获奖。", u8"蒋繁星/nr"},
+        {u8"清晨的晨曦照进窗户。", u8"晨曦/n"},
+    });
+    // A measure word after a numeral or a demonstrative is no surname.
+    ExpectNoNames({u8"请输入密码以解锁这张卡。", u8"系统会自动清理一张表。", u8"那一天我们相遇了。"});
+}
+
 #ifdef QV_HAVE_CEDICT
 TEST_F(Granularity, NumeralAndMeasureAreNoForeignName)
 {
