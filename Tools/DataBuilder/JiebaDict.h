@@ -36,8 +36,12 @@ struct JiebaEntry {
 // source cannot be read.
 bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& vecEntries);
 
-// The surnames of friso's list (GBK).
-bool ReadFrisoSurnames(const std::string& sFrisoDir, std::vector<std::string>& vecSurnames);
+// The surnames (GBK): friso's list, and the characters CC-CEDICT calls a
+// surname that jieba tags as a name alone and that begin at least 20 of
+// jieba's three-character names (金, 肖, 阎: friso's list lacks them). False
+// (with a message) when a source cannot be read; without CC-CEDICT friso's
+// list alone.
+bool ReadSurnames(const DataSources& sources, std::vector<std::string>& vecSurnames);
 
 // Reads the words of one of friso's lists (first field of each line, GBK).
 bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk);

@@ -199,7 +199,7 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     }
     std::vector<std::string> vecSurnames, vecSingle, vecFirst, vecSecond, vecPrefix;
     const std::string& f = sources.sFrisoDir;
-    if (!ReadFrisoSurnames(f, vecSurnames) || !ReadFrisoList(f + "/lex-sname.lex", vecSingle) ||
+    if (!ReadSurnames(sources, vecSurnames) || !ReadFrisoList(f + "/lex-sname.lex", vecSingle) ||
         !ReadFrisoList(f + "/lex-dname-1.lex", vecFirst) || !ReadFrisoList(f + "/lex-dname-2.lex", vecSecond) ||
         !ReadFrisoList(f + "/lex-ln-adorn.lex", vecPrefix))
         return false;

@@ -257,7 +257,7 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 {
     // A surname and a title are two words.
     std::vector<std::string> vecSurnames;
-    if (!ReadFrisoSurnames(sources.sFrisoDir, vecSurnames)) return false;
+    if (!ReadSurnames(sources, vecSurnames)) return false;
     const CSurnameTitles titles(vecEntries, vecSurnames);
     const size_t nBefore = vecEntries.size();
     vecEntries.erase(std::remove_if(vecEntries.begin(), vecEntries.end(),

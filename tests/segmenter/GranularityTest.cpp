@@ -173,6 +173,13 @@ TEST_F(Granularity, WordsOfGivenNameCharactersAfterASurnameAreNames)
 }
 
 #ifdef QV_HAVE_CEDICT
+TEST_F(Granularity, SurnamesFrisoListLacksBeginNames)
+{
+    // 金 and 阎 are surnames of CC-CEDICT that begin many of jieba's names.
+    ExpectItems({{u8"韩国选手金宇航夺得冠军。", u8"金宇航/nr"}, {u8"处长阎立新出席会议。", u8"阎立新/nr"}});
+    ExpectNoNames({u8"金价今天上涨。"});
+}
+
 TEST_F(Granularity, NumeralAndMeasureAreNoForeignName)
 {
     // Dated events of CC-CEDICT (一战, 三国) are no foreign names: a numeral
