@@ -84,6 +84,9 @@ const size_t kForeignPiece = 4;
 // A character of given names: its given-name counts are at least this share
 // of its count as a word.
 const double kGivenCharShare = 0.03;
+// Such a character's noun or adjective is a given name once in this many
+// uses as a word, at least once (3 times as often made 包 索引 a name).
+const long long kUsesPerGivenName = 1000;
 
 // The characters of the transliteration chart (segment/transliteration.txt:
 // a language, a consonant, then cells of one or two characters, "." empty),
@@ -497,12 +500,11 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         for (int r : {kGivenFirst, kGivenSecond, kGivenSingle}) it->second.erase(r);
     }
 
-    // Given names are also made of ordinary words (晨曦, 繁星): a noun or
-    // adjective of two given-name characters may be one, at a count of one
-    // name. Its weight as a given name then falls with its frequency as a
-    // word, so only a strong surname before a rare enough word makes a name
-    // (廖 晨曦, not 从 本机). Titles (王 老师) and words at jieba's floor, whose
-    // frequency nobody counted, are left out.
+    // Given names are also made of ordinary words (晨曦, 繁星, 思维): a noun
+    // or adjective of two given-name characters may be one, rarely. Only a
+    // strong surname before it then makes a name (廖 晨曦, 郑 思维, not 从 本机).
+    // Titles (王 老师) and words at jieba's floor, whose frequency nobody
+    // counted, are left out.
     auto isGivenChar = [&](const std::string& sChar) {
         const int id = dict.Find(sChar.c_str());
         auto it = counts.mapWordRoles.find(id);
@@ -524,7 +526,7 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         if (id < 0 || (it != counts.mapWordRoles.end() && it->second.count(kGivenWord)) ||
             !isGivenChar(e.sWord.substr(0, 2)) || !isGivenChar(e.sWord.substr(2)))
             continue;
-        counts.AddWord(id, kGivenWord, 1);
+        counts.AddWord(id, kGivenWord, std::max<long long>(1, unigram.GetFreq(id) / kUsesPerGivenName));
         ++nWordNames;
     }
     NoteDetail("person roles: %zu words as given names", nWordNames);
