@@ -109,68 +109,6 @@ bool ReadTransliterationChart(const std::string& sPath, std::set<std::string>& s
     return !setChars.empty();
 }
 
-// IPAdic's Japanese surnames and given names (Noun.name.csv: "form,ids,
-// cost,名詞,固有名詞,人名,姓|名,..." in EUC-JP) in simplified GBK: each
-// character through OpenCC's Japanese-to-traditional and traditional-to-
-// simplified lists; a name with a character GBK lacks is left out. False
-// when a file given cannot be read; empty lists without the file.
-bool ReadJapaneseNames(const DataSources& sources, std::vector<std::string>& vecSurnames,
-                       std::vector<std::string>& vecGiven)
-{
-    vecSurnames.clear();
-    vecGiven.clear();
-
-    if (sources.sIpadicNames.empty() || !std::filesystem::is_regular_file(sources.sIpadicNames)) return true;
-    std::string sEuc, sText;
-    if (!ReadPlainFile(sources.sIpadicNames, sEuc) ||
-        IconvConvert("UTF-8", "EUC-JP", sEuc.data(), sEuc.size(), sText) != 0) {
-        fprintf(stderr, "cannot read IPAdic's names %s\n", sources.sIpadicNames.c_str());
-        return false;
-    }
-    std::map<std::string, std::string> mapToTraditional, mapToSimplified;
-    std::vector<std::pair<std::string, std::string>> vecPairs;
-    for (const char* sName : {"JPVariantsRev", "JPShinjitaiCharacters"}) {
-        vecPairs.clear();
-        if (!ReadOpenccDictionary(sources.sOpenccDir + "/" + sName + ".ocd2", sources.sWorkDir + "/" + sName + ".txt",
-                                  vecPairs))
-            return false;
-        for (const auto& p : vecPairs) mapToTraditional[p.first] = p.second;
-    }
-    vecPairs.clear();
-    if (!ReadOpenccDictionary(sources.sOpenccDir + "/TSCharacters.ocd2", sources.sWorkDir + "/TSCharacters.txt",
-                              vecPairs))
-        return false;
-    for (const auto& p : vecPairs) mapToSimplified.emplace(p.first, p.second);
-    std::set<std::string> setSurnames, setGiven;
-    std::istringstream in(sText);
-    for (std::string sLine; std::getline(in, sLine);) {
-        std::vector<std::string> vecFields;
-        for (size_t i = 0; i <= sLine.size();) {
-            const size_t j = std::min(sLine.find(',', i), sLine.size());
-            vecFields.push_back(sLine.substr(i, j - i));
-            i = j + 1;
-        }
-        if (vecFields.size() < 8 || vecFields[6] != u8"人名" || (vecFields[7] != u8"姓" && vecFields[7] != u8"名")) continue;
-        std::string sSimplified;
-        for (size_t i = 0; i < vecFields[0].size();) {
-            size_t n = 1;
-            while (i + n < vecFields[0].size() && (static_cast<unsigned char>(vecFields[0][i + n]) & 0xC0) == 0x80) ++n;
-            std::string c = vecFields[0].substr(i, n);
-            auto t = mapToTraditional.find(c);
-            if (t != mapToTraditional.end()) c = t->second;
-            auto s = mapToSimplified.find(c);
-            sSimplified += s != mapToSimplified.end() ? s->second : c;
-            i += n;
-        }
-        const std::string sGbk = Utf8ToGbk(sSimplified);
-        if (sGbk.size() < 2 || sGbk.size() > 6 || static_cast<unsigned char>(sGbk[0]) < 0x81) continue;
-        (vecFields[7] == u8"姓" ? setSurnames : setGiven).insert(sGbk);
-    }
-    vecSurnames.assign(setSurnames.begin(), setSurnames.end());
-    vecGiven.assign(setGiven.begin(), setGiven.end());
-    return true;
-}
-
 struct RoleCounts {
     std::map<int, std::map<int, long long>> mapWordRoles;  // word id -> role -> count
     std::map<std::pair<int, int>, long long> mapPairs;     // (role, role) -> count

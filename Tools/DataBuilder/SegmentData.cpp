@@ -314,7 +314,9 @@ bool ReadJiebaDict(const DataSources& sources, SegmentSources& src, CoreWords& w
 {
     std::vector<JiebaEntry> vecEntries;
     VocabularyCounts v;
-    if (!ReadMendedJiebaDict(sources, vecEntries) || !AddVocabulary(sources, vecEntries, v)) return false;
+    if (!ReadMendedJiebaDict(sources, vecEntries) || !AddVocabulary(sources, vecEntries, v) ||
+        !AddJapaneseSurnames(sources, vecEntries))
+        return false;
     src.setBuilderWords.insert(v.vecWords.begin(), v.vecWords.end());
     const GranularityCounts g = ApplyGranularity(vecEntries);
     NoteDetail("granularity: %lld measure compounds and %lld compounds removed, %lld titles raised", g.nMeasure,

@@ -11,8 +11,10 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <unordered_map>
 
+#include "CodeTrans/Iconv.h"
 #include "Granularity.h"
 #include "SourceReaders.h"
 
@@ -54,6 +56,63 @@ std::string Senses(const Json::Value& v)
         for (const Json::Value& x : v)
             if (x.isString()) s += (s.empty() ? "" : "; ") + x.asString();
     return s;
+}
+
+bool ReadJapaneseNames(const DataSources& sources, std::vector<std::string>& vecSurnames,
+                       std::vector<std::string>& vecGiven)
+{
+    vecSurnames.clear();
+    vecGiven.clear();
+
+    if (sources.sIpadicNames.empty() || !std::filesystem::is_regular_file(sources.sIpadicNames)) return true;
+    std::string sEuc, sText;
+    if (!ReadPlainFile(sources.sIpadicNames, sEuc) ||
+        IconvConvert("UTF-8", "EUC-JP", sEuc.data(), sEuc.size(), sText) != 0) {
+        fprintf(stderr, "cannot read IPAdic's names %s\n", sources.sIpadicNames.c_str());
+        return false;
+    }
+    std::map<std::string, std::string> mapToTraditional, mapToSimplified;
+    std::vector<std::pair<std::string, std::string>> vecPairs;
+    for (const char* sName : {"JPVariantsRev", "JPShinjitaiCharacters"}) {
+        vecPairs.clear();
+        if (!ReadOpenccDictionary(sources.sOpenccDir + "/" + sName + ".ocd2", sources.sWorkDir + "/" + sName + ".txt",
+                                  vecPairs))
+            return false;
+        for (const auto& p : vecPairs) mapToTraditional[p.first] = p.second;
+    }
+    vecPairs.clear();
+    if (!ReadOpenccDictionary(sources.sOpenccDir + "/TSCharacters.ocd2", sources.sWorkDir + "/TSCharacters.txt",
+                              vecPairs))
+        return false;
+    for (const auto& p : vecPairs) mapToSimplified.emplace(p.first, p.second);
+    std::set<std::string> setSurnames, setGiven;
+    std::istringstream in(sText);
+    for (std::string sLine; std::getline(in, sLine);) {
+        std::vector<std::string> vecFields;
+        for (size_t i = 0; i <= sLine.size();) {
+            const size_t j = std::min(sLine.find(',', i), sLine.size());
+            vecFields.push_back(sLine.substr(i, j - i));
+            i = j + 1;
+        }
+        if (vecFields.size() < 8 || vecFields[6] != u8"人名" || (vecFields[7] != u8"姓" && vecFields[7] != u8"名")) continue;
+        std::string sSimplified;
+        for (size_t i = 0; i < vecFields[0].size();) {
+            size_t n = 1;
+            while (i + n < vecFields[0].size() && (static_cast<unsigned char>(vecFields[0][i + n]) & 0xC0) == 0x80) ++n;
+            std::string c = vecFields[0].substr(i, n);
+            auto t = mapToTraditional.find(c);
+            if (t != mapToTraditional.end()) c = t->second;
+            auto s = mapToSimplified.find(c);
+            sSimplified += s != mapToSimplified.end() ? s->second : c;
+            i += n;
+        }
+        const std::string sGbk = Utf8ToGbk(sSimplified);
+        if (sGbk.size() < 2 || sGbk.size() > 6 || static_cast<unsigned char>(sGbk[0]) < 0x81) continue;
+        (vecFields[7] == u8"姓" ? setSurnames : setGiven).insert(sGbk);
+    }
+    vecSurnames.assign(setSurnames.begin(), setSurnames.end());
+    vecGiven.assign(setGiven.begin(), setGiven.end());
+    return true;
 }
 
 namespace {
@@ -443,5 +502,33 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
         }
         if (bWhole && nParts > 1 && setSeen.insert(sGbk).second) vecNames.push_back(sGbk);
     }
+    return true;
+}
+
+bool AddJapaneseSurnames(const DataSources& sources, std::vector<JiebaEntry>& vecEntries)
+{
+    std::vector<std::string> vecSurnames, vecGiven;
+    if (!ReadJapaneseNames(sources, vecSurnames, vecGiven)) return false;
+    // A character that is a function word (与, 本, 上, 和) makes pairs that
+    // Chinese text holds as two words (与 本地, 名 和): such surnames stay out.
+    std::set<std::string> setWords, setFunction;
+    for (const JiebaEntry& e : vecEntries) {
+        setWords.insert(e.sWord);
+        if (e.sWord.size() == 2 && !e.sTag.empty() && std::string("cpuyefr").find(e.sTag[0]) != std::string::npos)
+            setFunction.insert(e.sWord);
+    }
+    size_t nAdded = 0;
+    for (const std::string& s : vecSurnames) {
+        bool bFunction = false;
+        for (size_t i = 0; i + 1 < s.size(); i += 2) bFunction = bFunction || setFunction.count(s.substr(i, 2));
+        if (s.size() < 4 || bFunction || !setWords.insert(s).second) continue;
+        JiebaEntry e;
+        e.sWord = s;
+        e.sTag = "nr";
+        e.nFreq = kJiebaFloor;
+        vecEntries.push_back(e);
+        ++nAdded;
+    }
+    NoteDetail("vocabulary: %zu Japanese surnames of IPAdic added", nAdded);
     return true;
 }

@@ -24,6 +24,20 @@ bool ReadCedict(const std::string& sPath, Json::Value& list);
 // The senses of an entry joined by "; ".
 std::string Senses(const Json::Value& v);
 
+// IPAdic's Japanese surnames and given names (Noun.name.csv: "form,ids,
+// cost,名詞,固有名詞,人名,姓|名,..." in EUC-JP) in simplified GBK: each
+// character through OpenCC's Japanese-to-traditional and traditional-to-
+// simplified lists; a name with a character GBK lacks is left out. False
+// when a file given cannot be read; empty lists without the file.
+bool ReadJapaneseNames(const DataSources& sources, std::vector<std::string>& vecSurnames,
+                       std::vector<std::string>& vecGiven);
+
+// IPAdic's surnames of two or three characters that no entry holds (高市,
+// 细田), added as name words at jieba's floor count: the person roles work
+// over dictionary words, so a surname must be one to begin a name. False
+// when a file given cannot be read.
+bool AddJapaneseSurnames(const DataSources& sources, std::vector<JiebaEntry>& vecEntries);
+
 struct VocabularyCounts {
     long long nAdded = 0;   // new entries
     long long nRaised = 0;  // jieba entries given a higher frequency
