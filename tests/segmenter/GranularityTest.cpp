@@ -309,8 +309,12 @@ TEST_F(Granularity, JapaneseNamesJoinFirmsAndPlacesOfTheirSurnamesDoNot)
         {u8"三岛由纪夫写过许多小说。", u8"三岛由纪夫/nr"},
         {u8"我读过芥川龙之介的小说。", u8"芥川龙之介/nr"},
         {u8"这部动画由新海诚执导。", u8"新海诚/nr"},
+        // IPAdic's surnames that are no Chinese word enter the dictionary.
+        {u8"演员长泽雅美出演了这部电影。", u8"长泽雅美/nr"},
+        {u8"花样滑冰选手浅田真央宣布退役。", u8"浅田真央/nr"},
     });
+    // Not those with a function character (与本, 远地).
     ExpectNoNames({u8"丰田汽车公布了销量。", u8"中山大学的学生参加了比赛。", u8"松下电器发布了新品。",
-                   u8"这段定义很清楚。"});
+                   u8"这段定义很清楚。", u8"可以用来查看远地机器上的用户信息。", u8"整个衍生作品须以与本许可相同的条款发布。"});
 }
 #endif
