@@ -6,9 +6,11 @@
 
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <set>
 #include <sstream>
 
+#include "Docx/DocxParser.h"
 #include "QOB/QOB.h"
 #include "QOB/QOBAgent.h"
 #include "QOB/QOB_API.h"
@@ -176,6 +178,42 @@ protected:
         return s;
     }
 
+    // Everything one document scan leaves: the texts the agent gives and
+    // the result files beside the document, by file name.
+    struct ScanOutput {
+        std::string sHits, sKeyVal, sEntity, sTuple, sKG;
+        std::map<std::string, std::string> files;
+    };
+    // Scans a copy of sDoc as QOB_ScanDoc does, with the given agent; the
+    // copy's result files of an earlier scan are removed first.
+    static ScanOutput ScanWith(CQOBAgent& agent, const std::string& sDoc)
+    {
+        ScanOutput out;
+        const std::string sName = fs::path(sDoc).stem().string();
+        const std::string sCopy = root->Path() + "/" + sName + ".docx";
+        const auto isResult = [&](const fs::path& p) { return p.filename().string().rfind(sName + "_", 0) == 0; };
+        for (const fs::directory_entry& e : fs::directory_iterator(root->Path()))
+            if (e.is_regular_file() && isResult(e.path())) fs::remove(e.path());
+        fs::copy_file(sDoc, sCopy, fs::copy_options::overwrite_existing);
+        CDocxParser doc;
+        if (doc.ReadDocx(sCopy.c_str()) < 0) {
+            ADD_FAILURE() << "cannot read " << sDoc;
+            return out;
+        }
+        doc.ParseStruct(0, nullptr, true);
+        doc.GetXMLFile(0);
+        agent.ScanDoc(&doc, 0, false);
+        out.sHits = agent.GetResult(sCopy.c_str());
+        out.sKeyVal = agent.GetSingleKeyResult();
+        out.sEntity = agent.GetEntityResult();
+        out.sTuple = agent.GetTupleResult();
+        out.sKG = agent.GetKGResult();
+        for (const fs::directory_entry& e : fs::directory_iterator(root->Path()))
+            if (e.is_regular_file() && isResult(e.path()))
+                out.files[e.path().filename().string()] = qvtest::ReadAll(e.path().string());
+        return out;
+    }
+
     static std::string SampleDoc(const std::string& sName)
     {
         return qvtest::BinaryDir() + "/examples/report/" + sName + ".docx";
@@ -220,6 +258,40 @@ TEST_F(ReportScan, FixtureContractGivesHeaderFooterAndCellValues)
     EXPECT_TRUE(s.wrong.empty()) << s.Report();
     EXPECT_TRUE(s.missingRows.empty()) << s.Report();
     EXPECT_TRUE(s.wrongRows.empty()) << s.Report();
+}
+
+// An agent that scanned one document gives for the next one, byte for
+// byte, what a fresh agent gives: no hit, value, tuple, table, graph entry
+// or cursor of the first scan carries over.
+TEST_F(ReportScan, ReusedAgentScansAsAFreshOne)
+{
+    const std::string sContract = qvtest::BinaryDir() + "/tests/qob/fixtures/contract.docx";
+    const std::pair<std::string, std::string> pairs[] = {{SampleDoc("report"), SampleDoc("report2")},
+                                                         {SampleDoc("report2"), SampleDoc("report")},
+                                                         {SampleDoc("report"), sContract},
+                                                         {sContract, SampleDoc("report")}};
+    const std::shared_ptr<CQOB> pSet = GetQOBWorker(0);
+    ASSERT_TRUE(pSet);
+    for (const auto& [sFirst, sSecond] : pairs) {
+        SCOPED_TRACE(fs::path(sFirst).stem().string() + " then " + fs::path(sSecond).stem().string());
+        if (!fs::exists(sFirst) || !fs::exists(sSecond)) {
+            ADD_FAILURE() << "missing " << sFirst << " or " << sSecond;
+            continue;
+        }
+        CQOBAgent reused(pSet.get());
+        ScanWith(reused, sFirst);
+        const ScanOutput again = ScanWith(reused, sSecond);
+        CQOBAgent fresh(pSet.get());
+        const ScanOutput first = ScanWith(fresh, sSecond);
+        EXPECT_NE(std::string::npos, first.sHits.find("<QOB_Result>"));
+        EXPECT_FALSE(first.files.empty());
+        EXPECT_EQ(first.sHits, again.sHits);
+        EXPECT_EQ(first.sKeyVal, again.sKeyVal);
+        EXPECT_EQ(first.sEntity, again.sEntity);
+        EXPECT_EQ(first.sTuple, again.sTuple);
+        EXPECT_EQ(first.sKG, again.sKG);
+        EXPECT_EQ(first.files, again.files);
+    }
 }
 
 }  // namespace
