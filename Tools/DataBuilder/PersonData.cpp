@@ -32,6 +32,7 @@
 #include "Vocabulary.h"
 #include "SegmentTables.h"
 #include "SourceReaders.h"
+#include "TagCandidatesGloss.h"
 #include "Utility/ContextStat.h"
 #include "Utility/FSA.h"
 #include "Utility/PDAT.h"
@@ -158,8 +159,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     RoleCounts counts;
     long long nNameTotal = 0;
     std::vector<JiebaEntry> vecEntries;
-    if (!ReadMendedJiebaDict(sources, vecEntries)) return false;
-    const CSurnameTitles titles(vecEntries, vecSurnames);
+    std::set<std::string> setPersonNouns;
+    if (!ReadMendedJiebaDict(sources, vecEntries) || !ReadPersonNouns(sources, setPersonNouns)) return false;
+    const CSurnameTitles titles(vecEntries, vecSurnames, setPersonNouns);
     // A Chinese name (a surname of the list, one or two given-name
     // characters) counts as surname and given name; vecRoles gets its run.
     auto addChinese = [&](const std::string& sName, long long n, std::vector<int>& vecRoles) {

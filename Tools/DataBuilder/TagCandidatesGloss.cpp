@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <map>
+#include <unordered_set>
 #include <vector>
 
 #include "SourceReaders.h"
@@ -107,7 +109,93 @@ char GlossClass(const std::string& sGloss, const EnglishParts& english)
     return NounOrAdjective(english, vecWords.back());
 }
 
+// The lemmas whose first noun sense (index.noun lists the most frequent
+// first) lies in WordNet's lexicographer file of persons.
+const int kPersonLexFile = 18;  // noun.person
+
+bool ReadPersonLemmas(const std::string& sDir, std::unordered_set<std::string>& setLemmas)
+{
+    std::vector<std::string> vecData, vecIndex;
+    if (!ReadListFile(sDir + "/data.noun", vecData) || !ReadListFile(sDir + "/index.noun", vecIndex)) {
+        fprintf(stderr, "cannot read %s/data.noun or index.noun\n", sDir.c_str());
+        return false;
+    }
+    std::unordered_set<std::string> setPersonSynsets;
+    for (const std::string& sLine : vecData) {
+        if (sLine.empty() || sLine[0] == ' ') continue;  // licence lines
+        const size_t n = sLine.find(' ');
+        if (n != std::string::npos && atoi(sLine.c_str() + n + 1) == kPersonLexFile)
+            setPersonSynsets.insert(sLine.substr(0, n));
+    }
+    // lemma pos synset_cnt p_cnt [ptr_symbol...] sense_cnt tagsense_cnt synset_offset...
+    for (const std::string& sLine : vecIndex) {
+        if (sLine.empty() || sLine[0] == ' ') continue;
+        const std::vector<std::string> f = SplitFields(sLine);
+        if (f.size() < 4) continue;
+        const size_t nFirst = 4 + static_cast<size_t>(std::max(0, atoi(f[3].c_str()))) + 2;
+        if (nFirst < f.size() && setPersonSynsets.count(f[nFirst])) setLemmas.insert(f[0]);
+    }
+    return true;
+}
+
+// The head word of a sense: "son of an official" -> son, "old man" -> man;
+// empty for a sense of more than three words or none.
+std::string SenseHead(const std::string& sGloss)
+{
+    std::string s = Plain(sGloss);
+    for (const char* sArticle : {"a ", "an ", "the "})
+        if (StartsWith(s, sArticle)) s.erase(0, strlen(sArticle));
+    for (const char* sCut : {",", " of ", " who ", " for ", " in ", " to "}) {
+        const size_t n = s.find(sCut);
+        if (n != std::string::npos) s.erase(n);
+    }
+    const std::vector<std::string> vecWords = EnglishWords(s);
+    return vecWords.empty() || vecWords.size() > 3 ? std::string() : vecWords.back();
+}
+
 }  // namespace
+
+bool ReadPersonNouns(const DataSources& sources, std::set<std::string>& setWords)
+{
+    // The vocabulary and person steps both ask.
+    static std::map<std::string, std::set<std::string>> s_cache;
+    const std::string sKey = sources.sCedict + '\n' + sources.sWordNetDir;
+    auto cached = s_cache.find(sKey);
+    if (cached != s_cache.end()) {
+        setWords = cached->second;
+        return true;
+    }
+    setWords.clear();
+    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict) ||
+        sources.sWordNetDir.empty())
+        return true;
+    std::unordered_set<std::string> setLemmas;
+    Json::Value list;
+    if (!ReadPersonLemmas(sources.sWordNetDir, setLemmas)) return false;
+    if (!ReadCedict(sources.sCedict, list)) {
+        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
+        return false;
+    }
+    const auto isPerson = [&](const std::string& sHead) {
+        return setLemmas.count(sHead) ||
+               (sHead.size() > 3 && sHead.back() == 's' && setLemmas.count(sHead.substr(0, sHead.size() - 1)));
+    };
+    for (const Json::Value& item : list) {
+        if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
+        const std::string sPinyin = item[2].asString();
+        if (sPinyin.empty() || std::isupper(static_cast<unsigned char>(sPinyin[0]))) continue;
+        const std::string sSenses = Senses(item[3]) + ";";
+        for (size_t a = 0, b; (b = sSenses.find(';', a)) != std::string::npos; a = b + 1)
+            if (isPerson(SenseHead(sSenses.substr(a, b - a)))) {
+                const std::string sGbk = Utf8ToGbk(item[1].asString());
+                if (!sGbk.empty()) setWords.insert(sGbk);
+                break;
+            }
+    }
+    NoteDetail("person nouns: %zu words whose glosses name a person", setWords.size());
+    s_cache[sKey] = setWords;
+    return true;
+}
 
 bool ReadGlossSenses(const DataSources& sources, std::unordered_map<std::string, GlossSenses>& mapWords)
 {

@@ -16,6 +16,7 @@
 
 #include "CodeTrans/Iconv.h"
 #include "Granularity.h"
+#include "TagCandidatesGloss.h"
 #include "SourceReaders.h"
 
 namespace {
@@ -24,6 +25,9 @@ namespace {
 // least this many surnames in jieba's names.
 const long long kTitleFreq = 200;
 const size_t kTitleSurnames = 3;
+// A character common at a place of given names: it stands there in at
+// least this many of jieba's three-character names.
+const long long kGivenPlaceNames = 60;
 
 // Senses that are no word of today's written mainland Chinese.
 const char* const kLeftOutSenses[] = {"variant of", "(archaic)", "(old)", "(Tw)", "Taiwan pr.", "(Cantonese)",
@@ -292,18 +296,31 @@ std::set<std::string> PersonWords(const Json::Value& list, const std::map<std::s
 
 }  // namespace
 
-CSurnameTitles::CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames)
+CSurnameTitles::CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames,
+                               const std::set<std::string>& setPersonNouns)
     : m_setSurnames(vecSurnames.begin(), vecSurnames.end())
 {
     std::map<std::string, std::set<std::string>> mapAfterSurname;
+    std::map<std::string, long long> mapFirst, mapSecond;  // given-name character -> names with it there
     for (const JiebaEntry& e : vecEntries)
-        if (e.sTag == "nr" && e.sWord.size() == 6 && m_setSurnames.count(e.sWord.substr(0, 2)))
+        if (e.sTag == "nr" && e.sWord.size() == 6 && m_setSurnames.count(e.sWord.substr(0, 2))) {
             mapAfterSurname[e.sWord.substr(2)].insert(e.sWord.substr(0, 2));
+            ++mapFirst[e.sWord.substr(2, 2)];
+            ++mapSecond[e.sWord.substr(4, 2)];
+        }
+    const auto countOf = [](const std::map<std::string, long long>& m, const std::string& c) {
+        auto it = m.find(c);
+        return it == m.end() ? 0 : it->second;
+    };
     for (const JiebaEntry& e : vecEntries) {
         auto a = mapAfterSurname.find(e.sWord);
-        if (a != mapAfterSurname.end() && (e.sTag == "n" || e.sTag == "nr") && e.nFreq >= kTitleFreq &&
-            a->second.size() >= kTitleSurnames)
-            m_setTitles.insert(e.sWord);
+        if (a == mapAfterSurname.end() || (e.sTag != "n" && e.sTag != "nr") || e.nFreq < kTitleFreq ||
+            a->second.size() < kTitleSurnames)
+            continue;
+        const bool bGivenName = !setPersonNouns.count(e.sWord) &&
+                                countOf(mapFirst, e.sWord.substr(0, 2)) >= kGivenPlaceNames &&
+                                countOf(mapSecond, e.sWord.substr(2, 2)) >= kGivenPlaceNames;
+        if (!bGivenName) m_setTitles.insert(e.sWord);
     }
 }
 
@@ -316,8 +333,9 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 {
     // A surname and a title are two words.
     std::vector<std::string> vecSurnames;
-    if (!ReadSurnames(sources, vecSurnames)) return false;
-    const CSurnameTitles titles(vecEntries, vecSurnames);
+    std::set<std::string> setPersonNouns;
+    if (!ReadSurnames(sources, vecSurnames) || !ReadPersonNouns(sources, setPersonNouns)) return false;
+    const CSurnameTitles titles(vecEntries, vecSurnames, setPersonNouns);
     const size_t nBefore = vecEntries.size();
     vecEntries.erase(std::remove_if(vecEntries.begin(), vecEntries.end(),
                                     [&](const JiebaEntry& e) {

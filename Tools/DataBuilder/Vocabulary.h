@@ -49,10 +49,14 @@ struct VocabularyCounts {
 // Titles and kin words after a surname (老师 of 王老师, 大爷, 阿姨): jieba
 // lists such pairs as names, but the surname is the name and the title a
 // word of its own. A title is a noun (jieba also tags 阿姨 nr) of some
-// frequency that follows several surnames in jieba's names.
+// frequency that follows several surnames in jieba's names, unless it looks
+// like a given name: no gloss of it names a person (setPersonNouns, from
+// ReadPersonNouns) and both its characters are common at their places in
+// jieba's names (建平, 小龙, 志军; not 老师, 公子).
 class CSurnameTitles {
 public:
-    CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames);
+    CSurnameTitles(const std::vector<JiebaEntry>& vecEntries, const std::vector<std::string>& vecSurnames,
+                   const std::set<std::string>& setPersonNouns);
     bool IsTitle(const std::string& sWord) const { return m_setTitles.count(sWord) > 0; }
     // A surname of the list followed by a title (王老师).
     bool IsSurnameAndTitle(const std::string& sWord) const;

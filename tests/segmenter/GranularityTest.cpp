@@ -147,6 +147,16 @@ TEST_F(Granularity, SurnameBeforeTitleOrMeasureWordAloneIsNoName)
     EXPECT_FALSE(HasItem(TaggedItems(Tagged(u8"他每周去两次。")), u8"周/nr"));
 }
 
+// A given name that follows many surnames in jieba's names is no title
+// unless a gloss of it names a person.
+TEST_F(Granularity, GivenNamesThatFollowManySurnamesAreNoTitles)
+{
+    ExpectItems({{u8"市委书记郭建平主持会议。", u8"郭建平/nr"},
+                 {u8"副市长谭小龙通报了情况。", u8"谭小龙/nr"},
+                 {u8"厂长刘志军在会上发言。", u8"刘志军/nr"}});
+    EXPECT_EQ(Words(u8"赵公子和钱大夫来了。"), u8"赵|公子|和|钱|大夫|来|了|。");
+}
+
 TEST_F(Granularity, JiebaNamesOfASurnameAndAFrequentWordAreThatWord)
 {
     // jieba holds 元字符 and 成正比 as names: a surname before a frequent
