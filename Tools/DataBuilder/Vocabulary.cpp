@@ -200,12 +200,38 @@ bool JapanesePerson(const std::string& sGbk, const std::string& sPinyin, const s
     return true;
 }
 
+// A sense that names a company or brand and no person with a life span:
+// "Tesla, an American electric vehicle and clean energy company", "Cadbury
+// (brand)"; not "..., founder of Microsoft Corporation (1955-)".
+bool NamesAFirm(const std::string& sSense)
+{
+    for (const char* s : {" (1", " (2", " (c."})
+        if (sSense.find(s) != std::string::npos) return false;
+    std::string sLower;
+    for (char c : sSense) sLower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (const std::string w : {"company", "corporation", "brand"})
+        for (size_t i = sLower.find(w); i != std::string::npos; i = sLower.find(w, i + 1)) {
+            const size_t j = i + w.size();
+            if ((i == 0 || !std::isalpha(static_cast<unsigned char>(sLower[i - 1]))) &&
+                (j == sLower.size() || !std::isalpha(static_cast<unsigned char>(sLower[j]))))
+                return true;
+        }
+    return false;
+}
+
 // An entry that names a person: a capitalised reading, and a first sense
 // that says so or is the reading itself (Song Jiang for 宋江).
 bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
 {
     if (sPinyin.empty() || !std::isupper(static_cast<unsigned char>(sPinyin[0]))) return false;
     const std::string sFirst = sSenses.substr(0, sSenses.find(';'));
+    // A firm named in a later sense is what today's text means (特斯拉,
+    // 博世, 雷诺), whatever namesake the first sense gives.
+    for (size_t a = sFirst.size(); a < sSenses.size();) {
+        const size_t b = std::min(sSenses.find(';', a + 1), sSenses.size());
+        if (NamesAFirm(sSenses.substr(a, b - a))) return false;
+        a = b;
+    }
     // A firm's, brand's or place's name is no person's: "Siemens (company
     // name)", "(brand name)", "(place name)".
     for (const char* s : {"(company name)", "(brand name)", "(trade name)", "(place name)"})
