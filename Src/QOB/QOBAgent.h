@@ -45,7 +45,7 @@ struct _tQOB_Result {
     int rule_index = -1;
     std::string rule_no;
     std::string action;
-    std::vector<std::string> arguments;
+    CSharedTexts arguments;  // shared with the rule's other hits
     int credit = 0;
     int frequency = 0;
     std::vector<unsigned int> vecSelectedParaId;
@@ -330,7 +330,7 @@ private:
     struct RuleHead {
         bool ready = false;
         std::string no, action;
-        std::vector<std::string> arguments;
+        CSharedTexts arguments;
         int credit = 0, frequency = 0;
         int actionId = -2;        // -2: not looked up yet
         std::vector<int> keyIds;  // per argument
