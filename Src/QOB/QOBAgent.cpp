@@ -1020,9 +1020,8 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
             bMatched = true;
         } else if (v >= 0 && !token.pos.empty() && IsTagElement(v)) {
             const char* sElem = m_pQOB->m_pWordList->GetWord(v);
-            // As strncmp of the tag (no NUL inside a tag's bytes stops it early).
-            const size_t nElem = std::strlen(sElem);
-            bMatched = StrnEqual(token.pos, sElem, nElem);
+            // The tag starts with the element, as strncmp tested it.
+            bMatched = StrnEqual(token.pos, sElem, std::strlen(sElem));
         }
     }
     if (bMatched) AddTrace(trace, "Matched!");
