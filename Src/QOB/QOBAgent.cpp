@@ -101,6 +101,13 @@ void Progress(size_t n, size_t nTotal)
     std::fwrite(p, 1, static_cast<size_t>(s + sizeof(s) - p), stdout);
 }
 
+// strncmp(s, sPrefix, n) == 0 for a text s and a prefix with no NUL in its
+// first n bytes.
+bool StrnEqual(std::string_view s, const char* sPrefix, size_t n)
+{
+    return s.size() >= n && std::memcmp(s.data(), sPrefix, n) == 0;
+}
+
 int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
 {
     if (n < 0 || list.start + n >= list.end) return nDefault;
@@ -288,24 +295,6 @@ int CQOBAgent::TagId(const char* s, size_t n)
 }
 
 // ---- scans ----
-
-namespace {
-
-// s = the n bytes at p (never inside s); a token's strings are written over
-// the last paragraph's, and most often the new text is no longer than the
-// old, which needs no call into the string's code.
-inline void PutBytes(std::string& s, const char* p, size_t n)
-{
-    if (n > s.size()) {
-        s.assign(p, n);
-        return;
-    }
-    char* d = &s[0];
-    for (size_t k = 0; k < n; ++k) d[k] = p[k];
-    s.resize(n);
-}
-
-}  // namespace
 
 int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
 {
@@ -552,6 +541,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     // paragraph's tokens and text as they were.
     struct Saved {
         std::vector<_tQOBScanResult> tokens;
+        std::vector<char> bytes;  // moved: the tokens point into it
         std::vector<unsigned int> starts;
         std::string text;
         CSharedText shared;
@@ -560,8 +550,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     };
     std::unique_ptr<Saved> pSaved;
     if (m_nScanDepth > 0) {
-        pSaved.reset(new Saved{m_vecScanResult, m_vecTokenStart, m_sTextStand, m_paraText, m_nScanLevel,
-                                m_vecTokenIds});
+        pSaved.reset(new Saved{m_vecScanResult, std::move(m_vecTokenBytes), m_vecTokenStart, m_sTextStand, m_paraText,
+                                m_nScanLevel, m_vecTokenIds});
+        m_vecTokenBytes.clear();
     }
     struct Depth {
         int& n;
@@ -580,14 +571,37 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     m_nScanLevel = nLevel;
 
     if (m_pQOB) SyncCaches();
-    size_t nToken = 0;
-    // Tokens are written over the last paragraph's, so their strings keep
-    // their room.
+    size_t nToken = 0, nBytes = 0;
+    // A token's word and tag go end to end into the token bytes, which keep
+    // their room from paragraph to paragraph; when they grow, the tokens so
+    // far are pointed at the new bytes.
+    const auto room = [&](size_t n) {
+        if (nBytes + n <= m_vecTokenBytes.size()) return;
+        std::vector<char> vecMore(std::max({m_vecTokenBytes.size() * 2, nBytes + n, size_t(4096)}));
+        const char* pOld = m_vecTokenBytes.data();
+        if (nBytes) std::memcpy(vecMore.data(), pOld, nBytes);
+        const auto move = [&](std::string_view& v) {
+            if (!v.empty()) v = std::string_view(vecMore.data() + (v.data() - pOld), v.size());
+        };
+        for (size_t k = 0; k < nToken; ++k) {
+            move(m_vecScanResult[k].word);
+            move(m_vecScanResult[k].pos);
+        }
+        m_vecTokenBytes.swap(vecMore);
+    };
+    const auto put = [&](const char* p, size_t n) {
+        if (n == 0) return std::string_view();
+        char* d = m_vecTokenBytes.data() + nBytes;
+        std::memcpy(d, p, n);
+        nBytes += n;
+        return std::string_view(d, n);
+    };
     const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
+        room(nw + nt);
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        PutBytes(tok.word, w, nw);
-        PutBytes(tok.pos, t, nt);
+        tok.word = put(w, nw);
+        tok.pos = put(t, nt);
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
@@ -605,9 +619,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     if (m_bDebug) {
         for (size_t i = 0; i < m_vecScanResult.size(); ++i) {
             std::string sAnsi;
-            UTF8ToANSI(m_vecScanResult[i].word.c_str(), sAnsi);
-            std::printf("No:%zd\tId=%d\tWord=%s(Ansi=%s)\tpos=%s\n", i + 1, m_vecScanResult[i].word_id,
-                        m_vecScanResult[i].word.c_str(), sAnsi.c_str(), m_vecScanResult[i].pos.c_str());
+            const std::string sWord(m_vecScanResult[i].word), sPos(m_vecScanResult[i].pos);
+            UTF8ToANSI(sWord.c_str(), sAnsi);
+            std::printf("No:%zd\tId=%d\tWord=%s(Ansi=%s)\tpos=%s\n", i + 1, m_vecScanResult[i].word_id, sWord.c_str(),
+                        sAnsi.c_str(), sPos.c_str());
         }
     }
 
@@ -731,7 +746,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 m_dataToBeMatched = posting;
                 // A table routine's cell scans may have replaced the token list.
                 if (m_bDebug)
-                    AddTrace(trace, "Match from word " + m_vecScanResult[static_cast<size_t>(i)].word +
+                    AddTrace(trace, "Match from word " + std::string(m_vecScanResult[static_cast<size_t>(i)].word) +
                                         " offset=" + std::to_string(O) + " ");
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
@@ -751,6 +766,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     }
     if (pSaved) {
         m_vecScanResult = std::move(pSaved->tokens);
+        m_vecTokenBytes = std::move(pSaved->bytes);
         m_vecTokenStart = std::move(pSaved->starts);
         m_sTextStand = std::move(pSaved->text);
         m_paraText = std::move(pSaved->shared);
@@ -973,7 +989,7 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
     if (G.is_selected) {
         std::string sValue;
         for (int i = gs < 0 ? ge : gs; i < ge; ++i) {
-            const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+            const std::string_view w = m_vecScanResult[static_cast<size_t>(i)].word;
             if (!w.empty() && !sValue.empty()) {
                 const unsigned char last = static_cast<unsigned char>(sValue.back());
                 const unsigned char first = static_cast<unsigned char>(w[0]);
@@ -995,7 +1011,8 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     if (nTokenIndex < 0 || nTokenIndex >= static_cast<int>(m_vecScanResult.size())) return false;
     const _tQOBScanResult& token = m_vecScanResult[static_cast<size_t>(nTokenIndex)];
     if (m_bDebug)
-        AddTrace(trace, std::string("In Block ") + m_pQOB->GetBlockStr(block) + " try to match " + token.word + token.pos);
+        AddTrace(trace, std::string("In Block ") + m_pQOB->GetBlockStr(block) + " try to match " + std::string(token.word) +
+                            std::string(token.pos));
     bool bMatched = false;
     for (int e = block.elems.start; e < block.elems.end && !bMatched; ++e) {
         const int v = m_pQOB->m_pIntArray->GetValue(e);
@@ -1003,7 +1020,8 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
             bMatched = true;
         } else if (v >= 0 && !token.pos.empty() && IsTagElement(v)) {
             const char* sElem = m_pQOB->m_pWordList->GetWord(v);
-            bMatched = std::strncmp(token.pos.c_str(), sElem, std::strlen(sElem)) == 0;
+            // The tag starts with the element, as strncmp tested it.
+            bMatched = StrnEqual(token.pos, sElem, std::strlen(sElem));
         }
     }
     if (bMatched) AddTrace(trace, "Matched!");

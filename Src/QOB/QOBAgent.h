@@ -19,6 +19,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -30,11 +31,12 @@ class CPDAT;
 class CDocxParser;
 class CBufferManager;
 
-// One token of the paragraph being scanned.
+// One token of the paragraph being scanned. The texts lie in the agent's
+// token bytes of that paragraph (valid until its next paragraph scan).
 struct _tQOBScanResult {
-    int word_id = -1;   // rule word id, else the id of its tag, else -1
-    std::string word;
-    std::string pos;    // with its leading "/"; empty when none
+    int word_id = -1;        // rule word id, else the id of its tag, else -1
+    std::string_view word;
+    std::string_view pos;    // with its leading "/"; empty when none
     int offset = 0;
 };
 
@@ -43,7 +45,7 @@ struct _tQOB_Result {
     int rule_index = -1;
     std::string rule_no;
     std::string action;
-    std::vector<std::string> arguments;
+    CSharedTexts arguments;  // shared with the rule's other hits
     int credit = 0;
     int frequency = 0;
     std::vector<unsigned int> vecSelectedParaId;
@@ -262,6 +264,10 @@ private:
     bool m_bOverwrite = false;
     std::string m_sResult;
     std::vector<_tQOBScanResult> m_vecScanResult;
+    // The words and tags of m_vecScanResult, copied end to end: one copy a
+    // token instead of two strings' own (a vector, so a move keeps the bytes
+    // where the tokens point).
+    std::vector<char> m_vecTokenBytes;
     size_t m_nTableIndex = 0, m_nRowIndex = 0, m_nColIndex = 0, m_nRowColParaIndex = 0, m_nParaIndex = 0;
     _tQOBIndexData m_dataToBeMatched;
     bool m_bDebug = false;
@@ -324,7 +330,7 @@ private:
     struct RuleHead {
         bool ready = false;
         std::string no, action;
-        std::vector<std::string> arguments;
+        CSharedTexts arguments;
         int credit = 0, frequency = 0;
         int actionId = -2;        // -2: not looked up yet
         std::vector<int> keyIds;  // per argument
@@ -403,7 +409,7 @@ private:
     int InlineTagLength(int i) const
     {
         if (i < 0 || static_cast<size_t>(i) >= m_vecScanResult.size()) return 0;
-        const std::string& w = m_vecScanResult[static_cast<size_t>(i)].word;
+        const std::string_view w = m_vecScanResult[static_cast<size_t>(i)].word;
         return w.size() == 1 && w[0] == '<' ? InlineTagTail(i) : 0;
     }
     int InlineTagTail(int i) const;

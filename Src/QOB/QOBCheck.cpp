@@ -4,6 +4,7 @@
 // and runs of single characters sent to the spelling service.
 
 #include <cstring>
+#include <string_view>
 
 #include "CodeTrans/CodeTrans.h"
 #include "EnglishParser/English.h"
@@ -22,7 +23,7 @@ namespace {
 // The longest old or new text a service correction may have.
 constexpr size_t kMaxCorrection = 256;
 
-unsigned char First(const std::string& s) { return s.empty() ? 0 : static_cast<unsigned char>(s[0]); }
+unsigned char First(std::string_view s) { return s.empty() ? 0 : static_cast<unsigned char>(s[0]); }
 bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
 // The tag's character at n (0 when it is shorter).
@@ -34,7 +35,7 @@ bool TagIn(const _tQOBScanResult& t, std::initializer_list<const char*> tags)
         if (t.pos == s) return true;
     return false;
 }
-bool WordIn(const std::string& w, std::initializer_list<const char*> words)
+bool WordIn(std::string_view w, std::initializer_list<const char*> words)
 {
     for (const char* s : words)
         if (w == s) return true;
@@ -42,7 +43,7 @@ bool WordIn(const std::string& w, std::initializer_list<const char*> words)
 }
 
 // The closing mark an opening quote or bracket needs; null for another word.
-const char* Partner(const std::string& sOpen)
+const char* Partner(std::string_view sOpen)
 {
     static const char* const pairs[][2] = {
         {u8"“", u8"”"}, {u8"‘", u8"’"}, {"(", ")"}, {u8"（", u8"）"}, {u8"《", u8"》"}};
@@ -61,10 +62,10 @@ bool IsSafeCorrection(const _spell_check_result& r)
     return true;
 }
 
-std::string Gbk(const std::string& sUtf8)
+std::string Gbk(std::string_view sUtf8)
 {
     std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
+    UTF8ToANSI(std::string(sUtf8).c_str(), s);
     return s;
 }
 
@@ -102,7 +103,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
         const _tQOBScanResult& t = T[static_cast<size_t>(i)];
         const _tQOBScanResult& prev = T[static_cast<size_t>(i - 1)];
         const _tQOBScanResult* next = i + 1 < N ? &T[static_cast<size_t>(i + 1)] : nullptr;
-        const std::string& w = t.word;
+        const std::string w(t.word);
 
         if (bSpelling && t.pos == "/srclist") {
             std::vector<std::string> vecCorrect;
@@ -151,7 +152,8 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
                         const char* sPartner = Partner(open.word);
                         const bool bWrong = open.pos.size() >= 3 && open.pos.back() == 'z' && open.pos[1] == t.pos[1] &&
                                             open.pos[2] == t.pos[2] && sPartner && w != sPartner;
-                        if (bWrong) report("punctuation rule 99.5", "update", open.word, {"??", "99.5"}, vecOpen.back().offset);
+                        if (bWrong) report("punctuation rule 99.5", "update", std::string(open.word), {"??", "99.5"},
+                                   vecOpen.back().offset);
                         vecOpen.pop_back();
                         if (!bWrong) break;
                     }
@@ -173,7 +175,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
             case 'w':
                 // Two question marks with no other mark between them.
                 if (last.delimiter_id >= 0 && T[static_cast<size_t>(last.delimiter_id)].pos == "/ww")
-                    report("punctuation rule 99.3", "update", T[static_cast<size_t>(last.delimiter_id)].word,
+                    report("punctuation rule 99.3", "update", std::string(T[static_cast<size_t>(last.delimiter_id)].word),
                            {u8"，", "99.3"}, last.offset);
                 break;
             default:
@@ -212,7 +214,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
 
     // Quotes and brackets never closed (only the punctuation check opens them).
     for (const delimiter_pos& open : vecOpen)
-            report("punctuation rule 99.5", "update", T[static_cast<size_t>(open.delimiter_id)].word, {"??", "99.5"},
+            report("punctuation rule 99.5", "update", std::string(T[static_cast<size_t>(open.delimiter_id)].word), {"??", "99.5"},
                    open.offset);
     return -1;
 }
@@ -231,7 +233,7 @@ int CQOBAgent::SpellingCheck(const std::string& sRun, int nFirst, int nEnd, int 
     std::string sText = sRun;
     size_t nContext = 0;
     if (nFirst >= 2) {
-        const std::string& sPrev = T[static_cast<size_t>(nFirst - 1)].word;
+        const std::string sPrev(T[static_cast<size_t>(nFirst - 1)].word);
         sText = sPrev + sRun;
         nContext = sPrev.size();
         nOffset -= static_cast<int>(nContext);

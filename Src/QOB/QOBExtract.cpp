@@ -145,7 +145,7 @@ int CQOBAgent::ExtractBetweenData(const char* sText, _tQOB_Result& h, int nToken
     ReadResultFromRule(rule, h);
     size_t nIndex = 0;
     const std::vector<_tParagraph>* pList = ScanList(nIndex);
-    const std::string& sWord = m_vecScanResult[static_cast<size_t>(nTokenIndex)].word;
+    const std::string sWord(m_vecScanResult[static_cast<size_t>(nTokenIndex)].word);
     const _tGrid& g0 = rule.knowledge.grids[0];
     const _tGrid& g2 = rule.knowledge.grids[2];
     if (g0.blocks.size() == 1 && g0.is_selected)
@@ -210,7 +210,7 @@ int CQOBAgent::ExtractUnitData(const char* sText, _tQOB_Result& h, int nTokenInd
     if (h.rule_index < 0) return -1;
     const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
     ReadResultFromRule(rule, h);
-    const std::string& sWord = m_vecScanResult[static_cast<size_t>(nTokenIndex)].word;
+    const std::string sWord(m_vecScanResult[static_cast<size_t>(nTokenIndex)].word);
     if (!rule.knowledge.grids.empty() && rule.knowledge.grids[0].blocks.size() == 1 && rule.knowledge.grids[0].is_selected)
         Push(h, sWord, h.para_id, h.offset + static_cast<unsigned int>(nTokenOffset));
     const size_t nLen = std::strlen(sText);
