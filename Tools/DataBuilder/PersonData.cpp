@@ -53,6 +53,11 @@ enum Role {
     kForeignFirst = 8,   // pieces of a transliterated name as the dictionary cuts it
     kForeignMiddle = 9,
     kForeignLast = 10,
+    kJapaneseSurname = 11,  // a Japanese given name follows
+    kJapaneseFirst = 12,    // first and second character of a Japanese given name
+    kJapaneseSecond = 13,
+    kJapaneseSingle = 14,   // a one-character Japanese given name
+    kJapaneseCut = 15,      // a Japanese surname and the first character of its given name
     kOther = 22,  // the role tagger's default
     kRoleCount = 23
 };
@@ -65,6 +70,9 @@ const long long kJapaneseSurnameWeight = 1000;
 const long long kJapaneseNameWeight = 100;
 // Weight of one Japanese surname or given name of IPAdic.
 const long long kIpadicWeight = kListWeight;
+// A jieba name of a Japanese surname and one character is a name cut short
+// when it has at most this many uses (渡边淳 2, 坂本龙 4; 北野武 7 is whole).
+const long long kCutNameUses = 2 * kJiebaFloor;
 // A given name of IPAdic that is a word of another kind this often in jieba
 // is no given name.
 const long long kIpadicCommonWord = 100;
@@ -250,7 +258,10 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         ++nJapaneseNames;
     }
     // IPAdic's Japanese names: surnames of two or three characters (芥川,
-    // 新海), given names as the Chinese ones (诚, 龙之介 a word).
+    // 新海) begin a Japanese given name, whose characters have roles of their
+    // own (淳 一 of 渡边淳一, 洋 次 of 山田洋次): as Chinese given-name
+    // characters they made names of ordinary text (那一行). A given name that
+    // is a word (龙之介) takes the word role.
     std::vector<std::string> vecIpaSurnames, vecIpaGiven;
     if (!ReadJapaneseNames(sources, vecIpaSurnames, vecIpaGiven)) return false;
     // Given names that are frequent words of another kind (定义, 美德) are
@@ -258,22 +269,79 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     std::map<std::string, long long> mapCommonWords;
     for (const JiebaEntry& e : vecEntries)
         if (e.sTag.compare(0, 2, "nr") != 0) mapCommonWords[e.sWord] = std::max(mapCommonWords[e.sWord], e.nFreq);
-    size_t nIpaSurnames = 0, nIpaGiven = 0;
-    for (const std::string& sName : vecIpaSurnames) {
-        const int id = sName.size() >= 4 ? dict.Find(sName.c_str()) : -1;
-        if (id < 0) continue;
-        counts.AddWord(id, kSurname, kIpadicWeight);
-        ++nIpaSurnames;
-    }
+    auto isHanzi = [](const std::string& sWord) {
+        for (size_t i = 0; i < sWord.size(); i += 2) {
+            const unsigned char c = static_cast<unsigned char>(sWord[i]);
+            if (c < 0x81 || (c >= 0xA1 && c <= 0xA9)) return false;
+        }
+        return true;
+    };
+    long long nJapaneseRuns = 0;
+    size_t nIpaGiven = 0;
+    std::set<std::string> setFirstChars;  // characters that begin a given name of two or three
     for (const std::string& sName : vecIpaGiven) {
+        if (!isHanzi(sName)) continue;
         const int id = dict.Find(sName.c_str());
-        if (sName.size() < 4 || id < 0) continue;
-        auto it = mapCommonWords.find(sName);
-        if (it != mapCommonWords.end() && it->second >= kIpadicCommonWord) continue;
-        counts.AddWord(id, kGivenWord, kIpadicWeight);
+        std::vector<int> vecRoles;
+        if (id >= 0 && sName.size() >= 4) {
+            auto it = mapCommonWords.find(sName);
+            if (it != mapCommonWords.end() && it->second >= kIpadicCommonWord) continue;
+            counts.AddWord(id, kGivenWord, kIpadicWeight);
+            vecRoles = {kJapaneseSurname, kGivenWord};
+        } else if (sName.size() == 2) {
+            counts.AddWord(id, kJapaneseSingle, kIpadicWeight);
+            vecRoles = {kJapaneseSurname, kJapaneseSingle};
+        } else if (sName.size() == 4) {
+            counts.AddWord(dict.Find(sName.substr(0, 2).c_str()), kJapaneseFirst, kIpadicWeight);
+            counts.AddWord(dict.Find(sName.substr(2).c_str()), kJapaneseSecond, kIpadicWeight);
+            vecRoles = {kJapaneseSurname, kJapaneseFirst, kJapaneseSecond};
+        } else if (dict.Find(sName.substr(2).c_str()) >= 0 || dict.Find(sName.substr(0, 4).c_str()) >= 0) {
+            // Three characters as the path cuts them: 俊 太郎, 由纪 夫.
+            const size_t nCut = dict.Find(sName.substr(2).c_str()) >= 0 ? 2 : 4;
+            counts.AddWord(dict.Find(sName.substr(0, nCut).c_str()), kJapaneseFirst, kIpadicWeight);
+            counts.AddWord(dict.Find(sName.substr(nCut).c_str()), kJapaneseSecond, kIpadicWeight);
+            vecRoles = {kJapaneseSurname, kJapaneseFirst, kJapaneseSecond};
+        } else {
+            continue;
+        }
+        if (vecRoles.size() == 3 && dict.Find(sName.substr(0, 4).c_str()) < 0) setFirstChars.insert(sName.substr(0, 2));
+        counts.AddRun(vecRoles, kIpadicWeight);
+        nJapaneseRuns += kIpadicWeight;
         ++nIpaGiven;
     }
-    NoteDetail("person roles: %zu IPAdic surnames, %zu IPAdic given names", nIpaSurnames, nIpaGiven);
+    // The surnames share the runs' total, so that the role's row total is
+    // its count. Those that jieba takes for place words (山上, 山下: on, below
+    // the hill) begin no Japanese given name: "山上有七只猴子".
+    std::set<std::string> setPlaceWords;
+    for (const JiebaEntry& e : vecEntries)
+        if (e.sTag == "s" || e.sTag == "f") setPlaceWords.insert(e.sWord);
+    std::set<int> setIpaIds;
+    for (const std::vector<std::string>* pList : {&vecIpaSurnames, &vecJapanese})
+        for (const std::string& sName : *pList) {
+            const int id = sName.size() >= 4 ? dict.Find(sName.c_str()) : -1;
+            if (id >= 0 && !setPlaceWords.count(sName)) setIpaIds.insert(id);
+        }
+    const std::vector<int> vecIpaIds(setIpaIds.begin(), setIpaIds.end());
+    const size_t nIpaSurnames = vecIpaIds.size();
+    for (size_t k = 0; k < nIpaSurnames; ++k) {
+        const long long nShare = nJapaneseRuns / static_cast<long long>(nIpaSurnames) +
+                                 (static_cast<long long>(k) < nJapaneseRuns % static_cast<long long>(nIpaSurnames) ? 1 : 0);
+        counts.AddWord(vecIpaIds[k], kJapaneseSurname, nShare);
+    }
+    // jieba holds Japanese names cut after the given name's first character
+    // (渡边淳 of 渡边淳一, 坂本龙 of 坂本龙一): such a word may begin a name
+    // that the given name's second character ends.
+    size_t nCutNames = 0;
+    for (const JiebaEntry& e : vecEntries) {
+        if (!e.bJiebaName || e.sWord.size() != 6 || e.nFreq > kCutNameUses || setCommon.count(e.sWord) ||
+            !setIpaIds.count(dict.Find(e.sWord.substr(0, 4).c_str())) || !setFirstChars.count(e.sWord.substr(4)))
+            continue;
+        counts.AddWord(dict.Find(e.sWord.c_str()), kJapaneseCut, kIpadicWeight);
+        counts.AddRun({kJapaneseCut, kJapaneseSecond}, kIpadicWeight);
+        ++nCutNames;
+    }
+    NoteDetail("person roles: %zu IPAdic surnames, %zu IPAdic given names, %zu Japanese names cut short", nIpaSurnames,
+               nIpaGiven, nCutNames);
     // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
     // text's parties).
     // 老王 and 小李 are common in text but no dictionary entries: a fixed
@@ -427,7 +495,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     // A conjunction or preposition (和, 与, 在) is no given-name character:
     // "王芳和李娜" is two names. Nor is a structural or aspect particle, a
     // modal particle (的, 了, 着, 吗): "山口的风" is no name; interjections
-    // stay (屠呦呦). (The transitions keep the few runs.)
+    // stay (屠呦呦). Japanese given names keep them (是枝裕和, 由美). (The
+    // transitions keep the few runs.)
     const auto isNoGivenName = [](const std::string& sTag) {
         for (const char* s : {"c", "p", "uj", "ul", "uz", "ug", "ud", "uv", "y"})
             if (sTag == s) return true;

@@ -323,7 +323,16 @@ TEST_F(Granularity, JapaneseNamesJoinFirmsAndPlacesOfTheirSurnamesDoNot)
         // IPAdic's surnames that are no Chinese word enter the dictionary.
         {u8"演员长泽雅美出演了这部电影。", u8"长泽雅美/nr"},
         {u8"花样滑冰选手浅田真央宣布退役。", u8"浅田真央/nr"},
+        // Given names that are no word, of IPAdic's given-name characters.
+        {u8"导演山田洋次的新片上映了。", u8"山田洋次/nr"},
+        {u8"首相高市早苗发表了讲话。", u8"高市早苗/nr"},
+        // jieba's name cut after the given name's first character (渡边淳).
+        {u8"作家渡边淳一的小说很受欢迎。", u8"渡边淳一/nr"},
     });
+    // A whole name of jieba stays whole before an adverb; a place word that
+    // is a Japanese surname (山上) begins no name.
+    EXPECT_EQ(Words(u8"导演北野武也是一位演员。"), u8"导演|北野武|也|是|一|位|演员|。");
+    EXPECT_EQ(Words(u8"那座山上有七只猴子。"), u8"那|座|山上|有|七|只|猴子|。");
     // Not those with a function character (与本, 远地).
     ExpectNoNames({u8"丰田汽车公布了销量。", u8"中山大学的学生参加了比赛。", u8"松下电器发布了新品。",
                    u8"这段定义很清楚。", u8"可以用来查看远地机器上的用户信息。", u8"整个衍生作品须以与本许可相同的条款发布。"});
