@@ -181,13 +181,14 @@ bool ReadSurnames(const DataSources& sources, std::vector<std::string>& vecSurna
     const size_t nFriso = vecSurnames.size();
     std::set<std::string> setSurnames(vecSurnames.begin(), vecSurnames.end());
     if (!sources.sCedict.empty() && std::filesystem::is_regular_file(sources.sCedict)) {
-        Json::Value list;
         std::vector<std::string> vecLines;
         const std::string sDict = sources.sJiebaDir + "/dict.txt";
-        if (!ReadCedict(sources.sCedict, list) || !ReadListFile(sDict, vecLines)) {
+        const Json::Value* pList = ReadCedict(sources.sCedict);
+        if (!pList || !ReadListFile(sDict, vecLines)) {
             fprintf(stderr, "cannot read CC-CEDICT %s or %s\n", sources.sCedict.c_str(), sDict.c_str());
             return false;
         }
+        const Json::Value& list = *pList;
         std::map<std::string, size_t> mapNames;  // first character -> jieba's three-character names
         std::set<std::string> setNameChars;      // characters jieba tags as a name alone
         for (const std::string& sLine : vecLines) {

@@ -170,12 +170,13 @@ bool ReadPersonNouns(const DataSources& sources, std::set<std::string>& setWords
         sources.sWordNetDir.empty())
         return true;
     std::unordered_set<std::string> setLemmas;
-    Json::Value list;
     if (!ReadPersonLemmas(sources.sWordNetDir, setLemmas)) return false;
-    if (!ReadCedict(sources.sCedict, list)) {
+    const Json::Value* pList = ReadCedict(sources.sCedict);
+    if (!pList) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
+    const Json::Value& list = *pList;
     const auto isPerson = [&](const std::string& sHead) {
         return setLemmas.count(sHead) ||
                (sHead.size() > 3 && sHead.back() == 's' && setLemmas.count(sHead.substr(0, sHead.size() - 1)));
@@ -204,12 +205,13 @@ bool ReadGlossSenses(const DataSources& sources, std::unordered_map<std::string,
         sources.sWordNetDir.empty())
         return true;
     EnglishParts english;
-    Json::Value list;
     if (!ReadEnglishParts(sources.sWordNetDir, english)) return false;
-    if (!ReadCedict(sources.sCedict, list)) {
+    const Json::Value* pList = ReadCedict(sources.sCedict);
+    if (!pList) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
+    const Json::Value& list = *pList;
     for (const Json::Value& item : list) {
         if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;
         const std::string sPinyin = item[2].asString();

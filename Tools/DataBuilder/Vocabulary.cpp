@@ -35,21 +35,26 @@ const char* const kLeftOutSenses[] = {"variant of", "(archaic)", "(old)", "(Tw)"
 
 }  // namespace
 
-bool ReadCedict(const std::string& sPath, Json::Value& list)
+const Json::Value* ReadCedict(const std::string& sPath)
 {
+    // Several tables read it; one parse takes seconds.
+    static std::map<std::string, Json::Value> s_mapLists;
+    auto it = s_mapLists.find(sPath);
+    if (it != s_mapLists.end()) return &it->second;
     std::string sText;
-    if (!ReadPlainFile(sPath, sText)) return false;
+    if (!ReadPlainFile(sPath, sText)) return nullptr;
     const size_t nBrace = sText.find('{');
-    if (nBrace == std::string::npos) return false;
+    if (nBrace == std::string::npos) return nullptr;
     Json::CharReaderBuilder builder;
     std::unique_ptr<Json::CharReader> reader(builder.newCharReader());
     Json::Value root;
     std::string sErrors;
     if (!reader->parse(sText.data() + nBrace, sText.data() + sText.size(), &root, &sErrors) ||
         !root["all"].isArray())
-        return false;
-    list = root["all"];
-    return true;
+        return nullptr;
+    Json::Value& list = s_mapLists[sPath];
+    list.swap(root["all"]);
+    return &list;
 }
 
 std::string Senses(const Json::Value& v)
@@ -373,11 +378,12 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
         NoteDetail("vocabulary: no CC-CEDICT word list (cedict=%s), nothing added", sources.sCedict.c_str());
         return true;
     }
-    Json::Value list;
-    if (!ReadCedict(sources.sCedict, list)) {
+    const Json::Value* pList = ReadCedict(sources.sCedict);
+    if (!pList) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
+    const Json::Value& list = *pList;
     std::unordered_map<std::string, long long> mapEssay;  // UTF-8, traditional forms
     if (!sources.sEssay.empty()) {
         std::vector<std::string> vecLines;
@@ -500,12 +506,13 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
     setCommon.clear();
     vecJapaneseSurnames.clear();
     vecJapaneseNames.clear();
-    Json::Value list;
     if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
-    if (!ReadCedict(sources.sCedict, list)) {
+    const Json::Value* pList = ReadCedict(sources.sCedict);
+    if (!pList) {
         fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
         return false;
     }
+    const Json::Value& list = *pList;
     for (const auto& c : CommonWords(list)) setCommon.insert(c.first);
     std::set<std::string> setSeen;
     for (const Json::Value& item : list) {
