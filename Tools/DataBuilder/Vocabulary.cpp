@@ -205,6 +205,19 @@ bool JapanesePerson(const std::string& sGbk, const std::string& sPinyin, const s
     return true;
 }
 
+// Whether the word stands in the text as a word of its own (no letter
+// around it), also as a plural when bPlural is set.
+bool HasWholeWord(const std::string& sText, const std::string& sWord, bool bPlural)
+{
+    const auto letter = [&sText](size_t k) { return k < sText.size() && std::isalpha(static_cast<unsigned char>(sText[k])); };
+    for (size_t i = sText.find(sWord); i != std::string::npos; i = sText.find(sWord, i + 1)) {
+        size_t j = i + sWord.size();
+        if (bPlural && j < sText.size() && sText[j] == 's') ++j;
+        if ((i == 0 || !letter(i - 1)) && !letter(j)) return true;
+    }
+    return false;
+}
+
 // A sense that names a company or brand and no person with a life span:
 // "Tesla, an American electric vehicle and clean energy company", "Cadbury
 // (brand)"; not "..., founder of Microsoft Corporation (1955-)".
@@ -214,13 +227,8 @@ bool NamesAFirm(const std::string& sSense)
         if (sSense.find(s) != std::string::npos) return false;
     std::string sLower;
     for (char c : sSense) sLower += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    for (const std::string w : {"company", "corporation", "brand"})
-        for (size_t i = sLower.find(w); i != std::string::npos; i = sLower.find(w, i + 1)) {
-            const size_t j = i + w.size();
-            if ((i == 0 || !std::isalpha(static_cast<unsigned char>(sLower[i - 1]))) &&
-                (j == sLower.size() || !std::isalpha(static_cast<unsigned char>(sLower[j]))))
-                return true;
-        }
+    for (const char* w : {"company", "corporation", "brand"})
+        if (HasWholeWord(sLower, w, false)) return true;
     return false;
 }
 
@@ -245,19 +253,8 @@ bool IsPersonEntry(const std::string& sPinyin, const std::string& sSenses)
                           "personal name", "pen name", "nickname"})
         if (sFirst.find(s) != std::string::npos) return true;
     // Titles as words of their own: "overlooking" and "Peking" name no king.
-    const auto hasWord = [&sFirst](const std::string& w) {
-        const auto letter = [&sFirst](size_t k) {
-            return k < sFirst.size() && std::isalpha(static_cast<unsigned char>(sFirst[k]));
-        };
-        for (size_t i = sFirst.find(w); i != std::string::npos; i = sFirst.find(w, i + 1)) {
-            size_t j = i + w.size();
-            if (j < sFirst.size() && sFirst[j] == 's') ++j;  // plural
-            if ((i == 0 || !letter(i - 1)) && !letter(j)) return true;
-        }
-        return false;
-    };
     for (const char* s : {"emperor", "Emperor", "king", "King"})
-        if (hasWord(s)) return true;
+        if (HasWholeWord(sFirst, s, true)) return true;
     // The reading itself also glosses brands, firms and districts (Huawei
     // (brand), Wangfujing, a shopping district).
     for (const char* s : {"brand", "company", "Company", "Corporation", "district"})
