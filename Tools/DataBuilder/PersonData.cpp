@@ -301,10 +301,11 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
             counts.AddWord(dict.Find(sName.substr(0, nCut).c_str()), kJapaneseFirst, kIpadicWeight);
             counts.AddWord(dict.Find(sName.substr(nCut).c_str()), kJapaneseSecond, kIpadicWeight);
             vecRoles = {kJapaneseSurname, kJapaneseFirst, kJapaneseSecond};
+            if (nCut == 2) setFirstChars.insert(sName.substr(0, 2));
         } else {
             continue;
         }
-        if (vecRoles.size() == 3 && dict.Find(sName.substr(0, 4).c_str()) < 0) setFirstChars.insert(sName.substr(0, 2));
+        if (sName.size() == 4 && vecRoles.size() == 3) setFirstChars.insert(sName.substr(0, 2));
         counts.AddRun(vecRoles, kIpadicWeight);
         nJapaneseRuns += kIpadicWeight;
         ++nIpaGiven;
@@ -315,18 +316,18 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     std::set<std::string> setPlaceWords;
     for (const JiebaEntry& e : vecEntries)
         if (e.sTag == "s" || e.sTag == "f") setPlaceWords.insert(e.sWord);
-    std::set<int> setIpaIds;
+    std::set<int> setJapaneseSurnames;
     for (const std::vector<std::string>* pList : {&vecIpaSurnames, &vecJapanese})
         for (const std::string& sName : *pList) {
             const int id = sName.size() >= 4 ? dict.Find(sName.c_str()) : -1;
-            if (id >= 0 && !setPlaceWords.count(sName)) setIpaIds.insert(id);
+            if (id >= 0 && !setPlaceWords.count(sName)) setJapaneseSurnames.insert(id);
         }
-    const std::vector<int> vecIpaIds(setIpaIds.begin(), setIpaIds.end());
-    const size_t nIpaSurnames = vecIpaIds.size();
-    for (size_t k = 0; k < nIpaSurnames; ++k) {
-        const long long nShare = nJapaneseRuns / static_cast<long long>(nIpaSurnames) +
-                                 (static_cast<long long>(k) < nJapaneseRuns % static_cast<long long>(nIpaSurnames) ? 1 : 0);
-        counts.AddWord(vecIpaIds[k], kJapaneseSurname, nShare);
+    const std::vector<int> vecJapaneseSurnames(setJapaneseSurnames.begin(), setJapaneseSurnames.end());
+    const size_t nJapaneseSurnames = vecJapaneseSurnames.size();
+    for (size_t k = 0; k < nJapaneseSurnames; ++k) {
+        const long long nShare = nJapaneseRuns / static_cast<long long>(nJapaneseSurnames) +
+                                 (static_cast<long long>(k) < nJapaneseRuns % static_cast<long long>(nJapaneseSurnames) ? 1 : 0);
+        counts.AddWord(vecJapaneseSurnames[k], kJapaneseSurname, nShare);
     }
     // jieba holds Japanese names cut after the given name's first character
     // (渡边淳 of 渡边淳一, 坂本龙 of 坂本龙一): such a word may begin a name
@@ -334,13 +335,13 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     size_t nCutNames = 0;
     for (const JiebaEntry& e : vecEntries) {
         if (!e.bJiebaName || e.sWord.size() != 6 || e.nFreq > kCutNameUses || setCommon.count(e.sWord) ||
-            !setIpaIds.count(dict.Find(e.sWord.substr(0, 4).c_str())) || !setFirstChars.count(e.sWord.substr(4)))
+            !setJapaneseSurnames.count(dict.Find(e.sWord.substr(0, 4).c_str())) || !setFirstChars.count(e.sWord.substr(4)))
             continue;
         counts.AddWord(dict.Find(e.sWord.c_str()), kJapaneseCut, kIpadicWeight);
         counts.AddRun({kJapaneseCut, kJapaneseSecond}, kIpadicWeight);
         ++nCutNames;
     }
-    NoteDetail("person roles: %zu IPAdic surnames, %zu IPAdic given names, %zu Japanese names cut short", nIpaSurnames,
+    NoteDetail("person roles: %zu Japanese surnames, %zu IPAdic given names, %zu Japanese names cut short", nJapaneseSurnames,
                nIpaGiven, nCutNames);
     // Prefixed surnames (老王) and the suffixes 某 and 某某 (王某, 李某某: court
     // text's parties).
