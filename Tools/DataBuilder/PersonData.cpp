@@ -10,6 +10,8 @@
 // Every core word is also "other" with its unigram frequency.
 // Transitions follow from the same names: other -> surname -> given name(s)
 // -> other, so each role's row total equals its count in the role table.
+// Japanese names take roles of their own, from IPAdic's surnames and given
+// names: a Japanese surname, then the given name's characters.
 // Transliterated names come from CC-CEDICT, and jieba's names written in
 // transliteration characters may begin or end one; every character of the
 // hand-made transliteration chart (segment/transliteration.txt) may be a
