@@ -86,6 +86,10 @@ const int kForeignWeight = 100;
 const int kTextWeight = 100;
 // A character of transliterations: in at least this many foreign names.
 const int kForeignCharNames = 5;
+// A word CC-CEDICT shows to be no person's, written in such characters, of
+// fewer uses than this may be a piece of a name, at this weight.
+const long long kRareCommonUses = 100;
+const long long kRareCommonWeight = 1;
 // Weight of a jieba name in such characters as first or last piece.
 const long long kNameWordWeight = 20;
 // A character in at most this many longer dictionary words is a rare one.
@@ -431,14 +435,17 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
     };
     // Dictionary words written in chart characters only (玛尼 of 拉赫玛尼诺夫,
     // 拉马 of 拉马福萨, 迪奥拉 of 瓜迪奥拉) may begin, continue or end a name;
-    // names and words CC-CEDICT shows to be no person's are left out.
+    // names are left out, and so are words CC-CEDICT shows to be no person's
+    // unless they are rare (基普, the kip, begins Kenyan names: 基普 乔格).
     size_t nChartWords = 0;
     for (const JiebaEntry& e : vecEntries) {
-        if (e.sWord.size() < 4 || e.sWord.size() > 6 || setCommon.count(e.sWord) || e.sTag.compare(0, 2, "nr") == 0)
-            continue;
+        if (e.sWord.size() < 4 || e.sWord.size() > 6 || e.sTag.compare(0, 2, "nr") == 0) continue;
+        const bool bCommon = setCommon.count(e.sWord) > 0;
+        if (bCommon && e.nFreq >= kRareCommonUses) continue;
         const int id = inChart(e.sWord) ? dict.Find(e.sWord.c_str()) : -1;
         if (id < 0) continue;
-        for (int r : {kForeignFirst, kForeignMiddle, kForeignLast}) counts.AddWord(id, r, kListWeight);
+        for (int r : {kForeignFirst, kForeignMiddle, kForeignLast})
+            counts.AddWord(id, r, bCommon ? kRareCommonWeight : kListWeight);
         ++nChartWords;
     }
     // jieba's names written in transliteration characters (each character

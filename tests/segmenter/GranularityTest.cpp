@@ -228,6 +228,10 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     ExpectItems({{u8"美国前国务卿蓬佩奥出版了回忆录。", u8"蓬佩奥/nr"}});
     // A word of chart characters (玛尼) inside a name.
     EXPECT_EQ(Words(u8"拉赫玛尼诺夫的协奏曲。"), u8"拉赫玛尼诺夫|的|协奏曲|。");
+    // A rare common word of chart characters too (基普, the kip), while the
+    // word alone stays a word.
+    ExpectItems({{u8"名将基普乔格再次夺冠。", u8"基普乔格/nr"}});
+    ExpectNoNames({u8"这件商品售价五千基普。"});
     // 和 is no middle piece and no given-name character: two names stay two.
     EXPECT_EQ(Words(u8"音乐会上演奏了门德尔松和舒伯特的作品。"), u8"音乐会|上|演奏|了|门德尔松|和|舒伯特|的|作品|。");
     EXPECT_EQ(Words(u8"王芳和李娜是同学。"), u8"王芳|和|李娜|是|同学|。");
