@@ -12,6 +12,9 @@
 // QV_AGENTBENCH_DUMP=<prefix>: the hits, key values, tuples and tables of
 // the last scan go to <prefix>.match<rules> and <prefix>.scandoc<pages>,
 // to check that a faster agent finds the same.
+// QV_AGENTBENCH_WARMUP=<n>: the match stage scans n times before it is
+// timed, so that a profile of one timed scan, less one of none, shows a
+// scan on an agent whose one-time tables and record room are made.
 
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
@@ -239,6 +242,8 @@ void BM_MatchStage(benchmark::State& state)
     size_t nHits = 0;
     {
         CStdoutRedirect quiet;  // the scans print a counter per paragraph
+        const char* sWarmUp = std::getenv("QV_AGENTBENCH_WARMUP");
+        for (int n = sWarmUp ? std::atoi(sWarmUp) : 0; n > 0; --n) agent.ScanDoc(&doc, 0, false);
         for (auto _ : state) {
             agent.ScanDoc(&doc, 0, false);
             nHits = agent.m_vecQOBResult.size();
