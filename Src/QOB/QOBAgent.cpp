@@ -602,8 +602,15 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         room(nw + nt);
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        tok.word = put(w, nw);
-        tok.pos = put(t, nt);
+        if (nw && nt && t == w + nw) {
+            // "word/tag" of tagged text lie end to end already: one copy.
+            const std::string_view v = put(w, nw + nt);
+            tok.word = v.substr(0, nw);
+            tok.pos = v.substr(nw);
+        } else {
+            tok.word = put(w, nw);
+            tok.pos = put(t, nt);
+        }
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
