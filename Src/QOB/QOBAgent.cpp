@@ -140,7 +140,9 @@ CQOBAgent::~CQOBAgent() = default;
 
 void CQOBAgent::Reset()
 {
-    m_vecQOBResult.clear();
+    // The hits become spare records for the next scan's matches.
+    m_vecSpareHits.clear();
+    m_vecSpareHits.swap(m_vecQOBResult);
     m_hitIndex.clear();
     m_vecHitNext.clear();
     m_nIndexedHits = 0;
@@ -600,8 +602,15 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         room(nw + nt);
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        tok.word = put(w, nw);
-        tok.pos = put(t, nt);
+        if (nw && nt && t == w + nw) {
+            // "word/tag" of tagged text lie end to end already: one copy.
+            const std::string_view v = put(w, nw + nt);
+            tok.word = v.substr(0, nw);
+            tok.pos = v.substr(nw);
+        } else {
+            tok.word = put(w, nw);
+            tok.pos = put(t, nt);
+        }
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
@@ -702,12 +711,32 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             if (!pBrief) continue;
             const int R = posting.knowledge_index;
             const int nField = static_cast<int>(pBrief->field);
+            const int nAction = static_cast<int>(pBrief->action);
+            const bool bTableField = (nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10);
+            if (!bTableField && nAction != ACTION_CONVERT && nAction != ACTION_PARAGRAPHEXTRACT &&
+                nAction != ACTION_UNIT_EXTRACT && nAction != ACTION_BETWEEN_EXTRACT &&
+                nAction != ACTION_EMAIL_EXTRACT && nAction != ACTION_COUNTRY_EXTRACT) {
+                m_dataToBeMatched = posting;
+                // A table routine's cell scans may have replaced the token list.
+                if (m_bDebug)
+                    AddTrace(trace, "Match from word " + std::string(m_vecScanResult[static_cast<size_t>(i)].word) +
+                                        " offset=" + std::to_string(O) + " ");
+                _tQOB_Result& h = ScratchHit(R, nParaId, nOffsetStart);
+                r = MatchRule(m_dataToBeMatched, i, h, trace);
+                if (r >= 1) {
+                    h.offset = static_cast<unsigned int>(O) + nOffsetStart;
+                    if (FileResult(h, true) > 0 && !m_vecSpareHits.empty()) {
+                        h = std::move(m_vecSpareHits.back());
+                        m_vecSpareHits.pop_back();
+                    }
+                }
+                continue;
+            }
 
             _tQOB_Result h;
             h.rule_index = R;
             h.para_id = nParaId;
             h.offset = nOffsetStart;
-            const int nAction = static_cast<int>(pBrief->action);
             if (nAction == ACTION_CONVERT) {
                 r = ConvertData(R, nParaId, trace);
             } else if (nAction == ACTION_PARAGRAPHEXTRACT) {
@@ -726,7 +755,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 }
             } else if (nAction == ACTION_COUNTRY_EXTRACT) {
                 r = ExtractCountry(sText, h, O);
-            } else if ((nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10)) {
+            } else {
                 m_dataToBeMatched.knowledge_index = R;
                 if (nLevel == PARA_LEVEL_TABLE_CAPTION && nField == FIELD_ROWCOLHEAD) {
                     r = ExtractTableArguments(R);
@@ -741,17 +770,6 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                         break;
                     }
                     r = ExtractSectionData(h, trace);
-                }
-            } else {
-                m_dataToBeMatched = posting;
-                // A table routine's cell scans may have replaced the token list.
-                if (m_bDebug)
-                    AddTrace(trace, "Match from word " + std::string(m_vecScanResult[static_cast<size_t>(i)].word) +
-                                        " offset=" + std::to_string(O) + " ");
-                r = MatchRule(m_dataToBeMatched, i, h, trace);
-                if (r >= 1) {
-                    h.offset = static_cast<unsigned int>(O) + nOffsetStart;
-                    FileResult(h, true);
                 }
             }
         }
@@ -1177,6 +1195,16 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey)
 }
 
 int CQOBAgent::AddResult(_tQOB_Result& h) { return FileResult(h, false); }
+
+_tQOB_Result& CQOBAgent::ScratchHit(int R, unsigned int nParaId, unsigned int nOffset)
+{
+    _tQOB_Result& h = m_hitScratch;
+    h.reset(nParaId);
+    h.org_para_text.clear();
+    h.rule_index = R;
+    h.offset = nOffset;
+    return h;
+}
 
 const CSharedText& CQOBAgent::ParaText()
 {

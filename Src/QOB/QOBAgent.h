@@ -326,6 +326,14 @@ private:
     bool IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey);
     // AddResult; bMove: the record is moved into the list.
     int FileResult(_tQOB_Result& h, bool bMove);
+    // The matcher's record of the posting under way, and the last scan's
+    // hits (moved here by Reset): a filed record is replaced by a spare one,
+    // so its vectors keep their room instead of being freed and allocated
+    // again for each hit.
+    _tQOB_Result m_hitScratch;
+    std::vector<_tQOB_Result> m_vecSpareHits;
+    // m_hitScratch, cleared as a new record of rule R in nParaId is.
+    _tQOB_Result& ScratchHit(int R, unsigned int nParaId, unsigned int nOffset);
     // What a hit reads from its rule, per rule of the set's current build.
     struct RuleHead {
         bool ready = false;

@@ -4,6 +4,7 @@
 // Helpers of the rule agent: tokens of tagged text, tagging a UTF-8 text
 // with the shared segmenter, XML escapes and whole-file writes.
 
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
@@ -15,6 +16,8 @@ namespace qobagent {
 typedef std::vector<std::pair<std::string, std::string>> Tokens;  // (word, "/tag")
 
 inline bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // "word/tag word/tag ...": split at blanks; "[a b]/nt" groups join their
 // pieces; a piece splits at its last "/" (the tag keeps the "/"). Calls
@@ -33,9 +36,21 @@ void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToke
         pPiece = p;
         pSlash = nullptr;
         while (p < pEnd) {
-            // Bytes of a multi-byte character are never a blank or "/":
-            // three of them (a CJK character) are passed at once.
-            if (static_cast<signed char>(*p) < 0) {
+            // Blanks and "/" are below "0" and never a byte of a multi-byte
+            // character: eight bytes with none below "0" are passed at once,
+            // else the first one below it is looked at (the lowest byte the
+            // borrow test marks is exact).
+            if (kLittleEndian && pEnd - p >= 8) {
+                uint64_t x;
+                std::memcpy(&x, p, 8);
+                const uint64_t nBelow = (x - 0x3030303030303030ull) & ~x & 0x8080808080808080ull;
+                if (!nBelow) {
+                    p += 8;
+                    continue;
+                }
+                p += __builtin_ctzll(nBelow) / 8;
+            } else if (static_cast<signed char>(*p) < 0) {
+                // Three bytes of a CJK character at once.
                 p += pEnd - p >= 3 && static_cast<signed char>(p[1]) < 0 && static_cast<signed char>(p[2]) < 0 ? 3 : 1;
                 continue;
             }

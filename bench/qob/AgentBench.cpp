@@ -12,6 +12,10 @@
 // QV_AGENTBENCH_DUMP=<prefix>: the hits, key values, tuples and tables of
 // the last scan go to <prefix>.match<rules> and <prefix>.scandoc<pages>,
 // to check that a faster agent finds the same.
+// QV_AGENTBENCH_WARMUP=<n>: the match stage and ScanDoc scan n times
+// before they are timed, so that a profile of one timed scan, less one of
+// none, shows a scan on an agent whose one-time tables and record room are
+// made.
 
 #include <benchmark/benchmark.h>
 #include <re2/re2.h>
@@ -203,6 +207,12 @@ void Dump(CQOBAgent& agent, const std::string& sSuffix)
     qobagent::WriteFileReplacing(sPrefix + sSuffix, s);
 }
 
+void WarmUp(CQOBAgent& agent, CDocxParser& doc)
+{
+    const char* s = std::getenv("QV_AGENTBENCH_WARMUP");
+    for (int n = s ? std::atoi(s) : 0; n > 0; --n) agent.ScanDoc(&doc, 0, false);
+}
+
 void SetRate(benchmark::State& state, size_t nBytes)
 {
     state.counters["MB_per_s"] = benchmark::Counter(static_cast<double>(nBytes) / 1e6 * state.iterations(),
@@ -239,6 +249,7 @@ void BM_MatchStage(benchmark::State& state)
     size_t nHits = 0;
     {
         CStdoutRedirect quiet;  // the scans print a counter per paragraph
+        WarmUp(agent, doc);
         for (auto _ : state) {
             agent.ScanDoc(&doc, 0, false);
             nHits = agent.m_vecQOBResult.size();
@@ -313,6 +324,7 @@ void BM_ScanDoc(benchmark::State& state)
     size_t nHits = 0;
     {
         CStdoutRedirect quiet;  // the scans print a counter per paragraph
+        WarmUp(agent, doc);
         for (auto _ : state) {
             agent.ScanDoc(&doc, 0, false);
             nHits = agent.m_vecQOBResult.size();

@@ -30,6 +30,12 @@ TEST(TaggedTokens, GroupsAndLastSlash)
         // The first piece's own "]" counts once the next piece is joined.
         {"[a]x b/n", {{"a", "/x b/n"}}},
         {"[a]x", {{"a", "]x"}}},
+        // Pieces longer than the reader's eight-byte step, with bytes below
+        // "0" that are no blank or "/" inside them.
+        {"abcdefghij/nz\tklmnopq/x", {{"abcdefghij", "/nz"}, {"klmnopq", "/x"}}},
+        {"3.1415-9265/m 2024-02-26,(x)/t", {{"3.1415-9265", "/m"}, {"2024-02-26,(x)", "/t"}}},
+        {"a/b/c/d/e/f/g/h/i/j", {{"a/b/c/d/e/f/g/h/i", "/j"}}},
+        {u8"中华人民共和国/ns 一百二十万元", {{u8"中华人民共和国", "/ns"}, {u8"一百二十万元", ""}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sTagged);
