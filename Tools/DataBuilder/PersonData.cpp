@@ -297,21 +297,20 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         } else if (sName.size() == 2) {
             counts.AddWord(id, kJapaneseSingle, kIpadicWeight);
             vecRoles = {kJapaneseSurname, kJapaneseSingle};
-        } else if (sName.size() == 4) {
-            counts.AddWord(dict.Find(sName.substr(0, 2).c_str()), kJapaneseFirst, kIpadicWeight);
-            counts.AddWord(dict.Find(sName.substr(2).c_str()), kJapaneseSecond, kIpadicWeight);
-            vecRoles = {kJapaneseSurname, kJapaneseFirst, kJapaneseSecond};
-        } else if (dict.Find(sName.substr(2).c_str()) >= 0 || dict.Find(sName.substr(0, 4).c_str()) >= 0) {
-            // Three characters as the path cuts them: 俊 太郎, 由纪 夫.
-            const size_t nCut = dict.Find(sName.substr(2).c_str()) >= 0 ? 2 : 4;
+        } else {
+            // Two characters, or three as the path cuts them: 俊 太郎, 由纪 夫.
+            size_t nCut = 2;
+            if (sName.size() == 6 && dict.Find(sName.substr(2).c_str()) < 0) {
+                if (dict.Find(sName.substr(0, 4).c_str()) < 0) continue;
+                nCut = 4;
+            } else if (sName.size() > 6) {
+                continue;
+            }
             counts.AddWord(dict.Find(sName.substr(0, nCut).c_str()), kJapaneseFirst, kIpadicWeight);
             counts.AddWord(dict.Find(sName.substr(nCut).c_str()), kJapaneseSecond, kIpadicWeight);
             vecRoles = {kJapaneseSurname, kJapaneseFirst, kJapaneseSecond};
             if (nCut == 2) setFirstChars.insert(sName.substr(0, 2));
-        } else {
-            continue;
         }
-        if (sName.size() == 4 && vecRoles.size() == 3) setFirstChars.insert(sName.substr(0, 2));
         counts.AddRun(vecRoles, kIpadicWeight);
         nJapaneseRuns += kIpadicWeight;
         ++nIpaGiven;
