@@ -518,9 +518,9 @@ const char* CQOBAgent::GetResult(const char* sFilename)
 
 // The paragraph scan's dispatch below hands a rule of another action or of
 // a table or title field to its own routine.
-bool RunsOnMatcherOnly(const _tRule& rule)
+bool RunsOnMatcherOnly(unsigned int nAction, unsigned int nField)
 {
-    switch (static_cast<int>(rule.action_id)) {
+    switch (static_cast<int>(nAction)) {
     case ACTION_CONVERT:
     case ACTION_PARAGRAPHEXTRACT:
     case ACTION_UNIT_EXTRACT:
@@ -531,7 +531,6 @@ bool RunsOnMatcherOnly(const _tRule& rule)
     default:
         break;
     }
-    const unsigned int nField = rule.field;
     return !((nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10));
 }
 
@@ -712,10 +711,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             const int R = posting.knowledge_index;
             const int nField = static_cast<int>(pBrief->field);
             const int nAction = static_cast<int>(pBrief->action);
-            const bool bTableField = (nField >= 1 && nField <= 4) || (nField >= 7 && nField <= 10);
-            if (!bTableField && nAction != ACTION_CONVERT && nAction != ACTION_PARAGRAPHEXTRACT &&
-                nAction != ACTION_UNIT_EXTRACT && nAction != ACTION_BETWEEN_EXTRACT &&
-                nAction != ACTION_EMAIL_EXTRACT && nAction != ACTION_COUNTRY_EXTRACT) {
+            if (RunsOnMatcherOnly(pBrief->action, pBrief->field)) {
                 m_dataToBeMatched = posting;
                 // A table routine's cell scans may have replaced the token list.
                 if (m_bDebug)

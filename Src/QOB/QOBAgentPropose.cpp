@@ -19,7 +19,7 @@ constexpr int kCrowded = 16;
 bool CQOBAgent::IsGated(unsigned int nRule)
 {
     const _tRule& rule = m_pQOB->m_pRules[nRule];
-    if (!RunsOnMatcherOnly(rule) || rule.knowledge.grids.empty() || rule.knowledge.grids[0].blocks.empty())
+    if (!RunsOnMatcherOnly(rule.action_id, rule.field) || rule.knowledge.grids.empty() || rule.knowledge.grids[0].blocks.empty())
         return false;
     const _tBlock& first = rule.knowledge.grids[0].blocks[0];
     if (first.is_not) return false;

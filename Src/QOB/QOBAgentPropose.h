@@ -17,11 +17,9 @@
 
 #include "QOB/QOBAgent.h"
 
-struct _tRule;
-
-// Whether the paragraph scan hands rule's postings to the matcher and to
-// nothing else (defined beside that dispatch).
-bool RunsOnMatcherOnly(const _tRule& rule);
+// Whether the paragraph scan hands the postings of a rule of this action and
+// field to the matcher and to nothing else (defined beside that dispatch).
+bool RunsOnMatcherOnly(unsigned int nAction, unsigned int nField);
 
 struct CQOBAgent::ProposalPlan {
     unsigned int build = 0;           // the set's m_nBuild this plan describes
