@@ -67,7 +67,7 @@ bool CCompoundTest::IsTwoWords(const std::string& sWord) const
     return false;
 }
 
-GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
+GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries, const std::set<std::string>& setOneWord)
 {
     GranularityCounts counts;
     std::unordered_map<std::string, long long> mapFreq;
@@ -118,6 +118,7 @@ GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries)
         // Time phrases (今天上午) stay whole, as the date items do.
         if (c.size() < 4 || e.sTag == "i" || e.sTag == "m" || e.sTag == "t" || IsPersonTag(e.sTag) || e.nFreq <= 0)
             return false;
+        if (e.sTag == "ns" && setOneWord.count(e.sWord)) return false;
         // The split the parts explain best decides.
         double dLeast = HUGE_VAL;
         for (size_t k = 2; k + 2 <= c.size(); ++k) {

@@ -10,10 +10,12 @@
 // - a compound of two dictionary words of two or more characters each,
 //   both frequent, goes when its own frequency is not far above what its
 //   parts predict (pointwise mutual information below a bound); idioms,
-//   numbers, time phrases and person names stay;
+//   numbers, time phrases, person names and places named by one word
+//   (罗马尼亚, "Romania") stay;
 // - 副 or 总 before a dictionary word (副省长, 总工程师) is one word: such
 //   entries get at least a share of the title's own frequency.
 
+#include <set>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -28,8 +30,9 @@ struct GranularityCounts {
 };
 
 // Applies the rules to vecEntries (GBK words, jieba tags), keeping the order
-// of what stays.
-GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries);
+// of what stays. setOneWord: words glossed as one word (ReadOneWordNames);
+// those tagged as places are no compounds.
+GranularityCounts ApplyGranularity(std::vector<JiebaEntry>& vecEntries, const std::set<std::string>& setOneWord);
 
 // Whether sWord (GBK) would go by the compound rule, judged against the
 // words of vecEntries; for imported words, which have no frequency of

@@ -314,11 +314,12 @@ bool ReadJiebaDict(const DataSources& sources, SegmentSources& src, CoreWords& w
 {
     std::vector<JiebaEntry> vecEntries;
     VocabularyCounts v;
+    std::set<std::string> setOneWord;
     if (!ReadMendedJiebaDict(sources, vecEntries) || !AddVocabulary(sources, vecEntries, v) ||
-        !AddJapaneseSurnames(sources, vecEntries))
+        !AddJapaneseSurnames(sources, vecEntries) || !ReadOneWordNames(sources, setOneWord))
         return false;
     src.setBuilderWords.insert(v.vecWords.begin(), v.vecWords.end());
-    const GranularityCounts g = ApplyGranularity(vecEntries);
+    const GranularityCounts g = ApplyGranularity(vecEntries, setOneWord);
     NoteDetail("granularity: %lld measure compounds and %lld compounds removed, %lld titles raised", g.nMeasure,
                g.nCompound, g.nTitle);
     src.setBuilderWords.insert(g.vecRaised.begin(), g.vecRaised.end());

@@ -86,6 +86,12 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 // surname (中村, 井上). vecJapaneseNames: Japanese people (a life span, then
 // "Japanese" in the first sense) cut where the reading's second capital
 // begins the given name (三岛 由纪夫). All empty without the list.
+// Entries of four or more characters whose first sense is one capitalised
+// word (罗马尼亚 "Romania", 印度支那 "Indochina"; not "Saudi Arabia",
+// "Tiananmen Square"), GBK: such a place is no compound of its pieces (罗马
+// 尼亚). Empty without the list; false when a list given cannot be read.
+bool ReadOneWordNames(const DataSources& sources, std::set<std::string>& setNames);
+
 struct JapaneseName {
     std::string sSurname, sGiven;  // GBK
 };

@@ -101,6 +101,7 @@ TEST_F(Granularity, MeasureWordsAndCompoundsSplitIdiomsStay)
         {u8"管理人员顺利完成了任务。", u8"管理|人员|顺利|完成|了|任务|。"},
         {u8"家乡发生了翻天覆地的变化。", u8"家乡|发生|了|翻天覆地|的|变化|。"},
         {u8"公安部发布了通知。", u8"公安部|发布|了|通知|。"},
+        {u8"罗马尼亚和马来西亚签署了协议。", u8"罗马尼亚|和|马来西亚|签署|了|协议|。"},  // one-word places
         {u8"副院长和总工程师来了。", u8"副院长|和|总工程师|来|了|。"},
     };
     for (const auto& c : cases) EXPECT_EQ(Words(c.sText), c.sWords) << c.sText;
