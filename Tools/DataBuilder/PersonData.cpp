@@ -99,6 +99,9 @@ const size_t kForeignPiece = 4;
 // A character of given names: its given-name counts are at least this share
 // of its count as a word.
 const double kGivenCharShare = 0.03;
+// A character that ends transliterated names in less than this share of its
+// uses ends none.
+const double kForeignEndShare = 0.005;
 // Such a character's noun or adjective is a given name once in this many
 // uses as a word, at least once (3 times as often made 包 索引 a name).
 const long long kUsesPerGivenName = 1000;
@@ -459,8 +462,9 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         if (e.sTag.compare(0, 2, "nr") != 0 || setCommon.count(e.sWord) || e.sWord.size() < 4) continue;
         bool bForeign = true;
         for (size_t i = 0; bForeign && i + 1 < e.sWord.size(); i += 2) {
-            auto it = mapForeignChars.find(e.sWord.substr(i, 2));
-            bForeign = it != mapForeignChars.end() && it->second >= kForeignCharNames;
+            const std::string sChar = e.sWord.substr(i, 2);
+            auto it = mapForeignChars.find(sChar);
+            bForeign = setChart.count(sChar) || (it != mapForeignChars.end() && it->second >= kForeignCharNames);
         }
         const int id = bForeign ? dict.Find(e.sWord.c_str()) : -1;
         if (id < 0) continue;
@@ -517,6 +521,22 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         if (it == counts.mapWordRoles.end()) continue;
         for (int r : {kGivenFirst, kGivenSecond, kGivenSingle}) it->second.erase(r);
     }
+
+    // A frequent character that seldom ends a transliterated name ends none:
+    // an adverb after a name (伏尔泰 都, 德沃夏克 曾) was joined to it.
+    size_t nNoEnds = 0;
+    for (const JiebaEntry& e : vecEntries) {
+        if (e.sWord.size() != 2) continue;
+        const int id = dict.Find(e.sWord.c_str());
+        auto w = counts.mapWordRoles.find(id);
+        if (id < 0 || w == counts.mapWordRoles.end()) continue;
+        auto it = w->second.find(kForeignLast);
+        if (it == w->second.end() || it->second >= kForeignEndShare * static_cast<double>(unigram.GetFreq(id)))
+            continue;
+        w->second.erase(it);
+        ++nNoEnds;
+    }
+    NoteDetail("person roles: %zu characters end no transliterated name", nNoEnds);
 
     // Given names are also made of ordinary words (晨曦, 繁星, 思维): a noun
     // or adjective of two given-name characters may be one, rarely. Only a

@@ -227,6 +227,11 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     // join the jieba name after them.
     EXPECT_EQ(Words(u8"德国前财长朔伊布勒在柏林演讲。"), u8"德国|前|财长|朔伊布勒|在|柏林|演讲|。");
     ExpectItems({{u8"美国前国务卿蓬佩奥出版了回忆录。", u8"蓬佩奥/nr"}});
+    // jieba's names of chart characters end longer names (泽 连斯基); a
+    // frequent character that seldom ends a name ends none (都, 中).
+    EXPECT_EQ(Words(u8"教练泽连斯基带队训练。"), u8"教练|泽连斯基|带队|训练|。");
+    EXPECT_EQ(Words(u8"卢梭和伏尔泰都批评过教会。"), u8"卢梭|和|伏尔泰|都|批评|过|教会|。");
+    ExpectNoNames({u8"库中的数据已经更新。"});
     // A word of chart characters (玛尼) inside a name.
     EXPECT_EQ(Words(u8"拉赫玛尼诺夫的协奏曲。"), u8"拉赫玛尼诺夫|的|协奏曲|。");
     // A rare common word of chart characters too (基普, the kip), while the
