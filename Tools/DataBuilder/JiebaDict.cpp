@@ -3,7 +3,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <map>
 #include <regex>
 #include <set>
@@ -180,12 +179,13 @@ bool ReadSurnames(const DataSources& sources, std::vector<std::string>& vecSurna
     if (!ReadFrisoList(sources.sFrisoDir + "/lex-lname.lex", vecSurnames)) return false;
     const size_t nFriso = vecSurnames.size();
     std::set<std::string> setSurnames(vecSurnames.begin(), vecSurnames.end());
-    if (!sources.sCedict.empty() && std::filesystem::is_regular_file(sources.sCedict)) {
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (pList) {
         std::vector<std::string> vecLines;
         const std::string sDict = sources.sJiebaDir + "/dict.txt";
-        const Json::Value* pList = ReadCedict(sources.sCedict);
-        if (!pList || !ReadListFile(sDict, vecLines)) {
-            fprintf(stderr, "cannot read CC-CEDICT %s or %s\n", sources.sCedict.c_str(), sDict.c_str());
+        if (!ReadListFile(sDict, vecLines)) {
+            fprintf(stderr, "cannot read %s\n", sDict.c_str());
             return false;
         }
         const Json::Value& list = *pList;

@@ -5,7 +5,6 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <map>
 #include <unordered_set>
 #include <vector>
@@ -166,16 +165,11 @@ bool ReadPersonNouns(const DataSources& sources, std::set<std::string>& setWords
         return true;
     }
     setWords.clear();
-    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict) ||
-        sources.sWordNetDir.empty())
-        return true;
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (!pList || sources.sWordNetDir.empty()) return true;
     std::unordered_set<std::string> setLemmas;
     if (!ReadPersonLemmas(sources.sWordNetDir, setLemmas)) return false;
-    const Json::Value* pList = ReadCedict(sources.sCedict);
-    if (!pList) {
-        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
-        return false;
-    }
     const Json::Value& list = *pList;
     const auto isPerson = [&](const std::string& sHead) {
         return setLemmas.count(sHead) ||
@@ -201,16 +195,11 @@ bool ReadPersonNouns(const DataSources& sources, std::set<std::string>& setWords
 bool ReadGlossSenses(const DataSources& sources, std::unordered_map<std::string, GlossSenses>& mapWords)
 {
     mapWords.clear();
-    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict) ||
-        sources.sWordNetDir.empty())
-        return true;
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (!pList || sources.sWordNetDir.empty()) return true;
     EnglishParts english;
     if (!ReadEnglishParts(sources.sWordNetDir, english)) return false;
-    const Json::Value* pList = ReadCedict(sources.sCedict);
-    if (!pList) {
-        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
-        return false;
-    }
     const Json::Value& list = *pList;
     for (const Json::Value& item : list) {
         if (!item.isArray() || item.size() < 4 || !item[1].isString() || !item[2].isString()) continue;

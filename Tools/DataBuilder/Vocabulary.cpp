@@ -57,6 +57,15 @@ const Json::Value* ReadCedict(const std::string& sPath)
     return &list;
 }
 
+bool LoadCedict(const DataSources& sources, const Json::Value*& pList)
+{
+    pList = nullptr;
+    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
+    pList = ReadCedict(sources.sCedict);
+    if (!pList) fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
+    return pList != nullptr;
+}
+
 std::string Senses(const Json::Value& v)
 {
     if (v.isString()) return v.asString();
@@ -371,14 +380,11 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
                                     }),
                      vecEntries.end());
     counts.nTitleNames = static_cast<long long>(nBefore - vecEntries.size());
-    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) {
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (!pList) {
         NoteDetail("vocabulary: no CC-CEDICT word list (cedict=%s), nothing added", sources.sCedict.c_str());
         return true;
-    }
-    const Json::Value* pList = ReadCedict(sources.sCedict);
-    if (!pList) {
-        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
-        return false;
     }
     const Json::Value& list = *pList;
     std::unordered_map<std::string, long long> mapEssay;  // UTF-8, traditional forms
@@ -499,12 +505,9 @@ bool AddVocabulary(const DataSources& sources, std::vector<JiebaEntry>& vecEntri
 bool ReadOneWordNames(const DataSources& sources, std::set<std::string>& setNames)
 {
     setNames.clear();
-    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
-    const Json::Value* pList = ReadCedict(sources.sCedict);
-    if (!pList) {
-        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
-        return false;
-    }
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (!pList) return true;
     for (const Json::Value& entry : *pList) {
         if (!entry.isArray() || entry.size() < 4 || !entry[1].isString()) continue;
         // The first sense up to its first comma or bracket: "Brasilia, capital of Brazil".
@@ -528,12 +531,9 @@ bool ReadForeignNames(const DataSources& sources, std::vector<std::string>& vecN
     setCommon.clear();
     vecJapaneseSurnames.clear();
     vecJapaneseNames.clear();
-    if (sources.sCedict.empty() || !std::filesystem::is_regular_file(sources.sCedict)) return true;
-    const Json::Value* pList = ReadCedict(sources.sCedict);
-    if (!pList) {
-        fprintf(stderr, "cannot read CC-CEDICT's word list %s\n", sources.sCedict.c_str());
-        return false;
-    }
+    const Json::Value* pList = nullptr;
+    if (!LoadCedict(sources, pList)) return false;
+    if (!pList) return true;
     const Json::Value& list = *pList;
     for (const auto& c : CommonWords(list)) setCommon.insert(c.first);
     std::set<std::string> setSeen;

@@ -23,6 +23,9 @@
 // The list is parsed once a path and kept for the builder's run; nullptr
 // when the file cannot be read.
 const Json::Value* ReadCedict(const std::string& sPath);
+// The list of sources.sCedict: true with pList null when no list is given,
+// false (with a message) when the one given cannot be read.
+bool LoadCedict(const DataSources& sources, const Json::Value*& pList);
 // The senses of an entry joined by "; ".
 std::string Senses(const Json::Value& v);
 
