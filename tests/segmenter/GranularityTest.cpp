@@ -247,6 +247,18 @@ TEST_F(Granularity, ChartSyllablesJoinNamesFunctionWordsAndCommonWordsDoNot)
     ExpectNoNames({u8"他偶尔克服困难，特别是维护安全。", u8"斯里兰卡和马尔代夫都是岛国。"});
 }
 
+TEST_F(Granularity, NamesThatADictionaryWordCrossesJoin)
+{
+    // 人孔, 健在 and 黄海 are words; the name takes its character from them.
+    ExpectItems({{u8"法定代表人孔志强未到庭。", u8"孔志强/nr"},
+                 {u8"歌手李健在北京开演唱会。", u8"李健/nr"},
+                 {u8"记者黄海燕报道。", u8"黄海燕/nr"}});
+    EXPECT_EQ(Words(u8"歌手李健在北京开演唱会。"), u8"歌手|李健|在|北京|开|演唱会|。");
+    // A word that would only be the whole given name is no cut (保持 of
+    // 各 方保持): it stays a word.
+    ExpectNoNames({u8"联合国呼吁各方保持克制。"});
+}
+
 TEST_F(Granularity, RareGivenNameCharactersJoinNamesStayNamesBrandsAreNoNames)
 {
     // Characters that form no word but names (翀, 喆, 昶, 赟) follow a surname

@@ -45,6 +45,15 @@ bool CHMMTagger::HasOtherThanDefault(int handle) const
     return false;
 }
 
+int CHMMTagger::TagCount(int handle, int nTag) const
+{
+    int n = 0;
+    const POS_info* pList = m_pPOSData ? m_pPOSData->GetPOS(handle, &n) : nullptr;
+    for (int i = 0; pList && i < n; ++i)
+        if (pList[i].POS_id == nTag) return pList[i].freq;
+    return 0;
+}
+
 void CHMMTagger::RefreshLogTables()
 {
     const uint64_t nVersion = m_pContextData ? m_pContextData->GetVersion() : 0;
@@ -274,18 +283,91 @@ void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& v
     }
 }
 
-}  // namespace
+// Roles of Chinese names (segment/nr.fsa.txt).
+const unsigned char kSurname = 1, kGivenFirst = 2, kGivenSecond = 3, kGivenSingle = 4, kGivenWord = 7;
+// A character takes a name's role at a cut when that role holds at least
+// this share of its counts, the role and "no role" together; a surname
+// beside the cut word needs the larger share.
+const double kCrossRoleShare = 0.1;
+const double kCrossSurnameShare = 0.3;
+// The piece a cut leaves outside the name is a word of its own this often.
+const int kCrossPieceUses = 10000;
 
-void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
-                          const char* sText)
+// The core word of the GBK character at byte nAt, or -1.
+int CharWordId(const char* sText, int nAt)
 {
-    // Both passes' table reads of every word at once (the part-of-speech
-    // pass follows on the same words): the role pass then waits for the
-    // first ones only, and the part-of-speech pass finds them all.
-    for (int i = 0; i < nCount; ++i) {
-        roleTagger.PrefetchEntries(pWords[i].handle);
-        if (g_pCorePOS) g_pCorePOS->Prefetch(pWords[i].handle);
+    const unsigned char* p = reinterpret_cast<const unsigned char*>(sText) + nAt;
+    return g_pCoreDict ? g_pCoreDict->Find(p[0] * 256 + p[1]) : -1;
+}
+
+// A two-character word of the path cut in two: where it began, where its
+// second character begins, the word itself, and the names it may give: one
+// that begins at the second character (人 孔志强), one that ends at it (李健
+// 在), or one of both characters and the words after (黄海燕).
+struct CrossingCut {
+    int nStart, nMid;
+    word_t word;
+    bool bNameAfter, bNameBefore, bNameOver;
+};
+
+class CCrossings {
+public:
+    CCrossings(const CHMMTagger& roleTagger, const char* sText) : m_roles(roleTagger), m_sText(sText) {}
+
+    // The cuts of the path's words that cross a name's edge, in path order.
+    void Find(const word_t* pWords, int nCount, std::vector<CrossingCut>& vecCuts) const
+    {
+        vecCuts.clear();
+        for (int i = 1; i + 1 < nCount; ++i) {
+            const word_t& w = pWords[i];
+            if (!IsTwoChineseChars(w)) continue;
+            const word_t& prev = pWords[i - 1];
+            const word_t& next = pWords[i + 1];
+            // The neighbour's role first: it rules out most words at one look.
+            // 人孔 志强: the second character is a surname before a given name
+            // that is a word.
+            bool bSurnameLast = next.end - next.start == 4 && Takes(next.handle, kGivenWord);
+            // 李 健在: a surname alone before the first character, a given name.
+            bool bGivenFirst = IsOneChar(prev) && Takes(prev.handle, kSurname, kCrossSurnameShare);
+            // 黄海 燕: surname and first character of the name, its second after.
+            bool bWholeStart = IsOneChar(next) && Takes(next.handle, kGivenSecond);
+            if (!bSurnameLast && !bGivenFirst && !bWholeStart) continue;
+            const int a = CharId(w.start), b = CharId(w.start + 2);
+            if (a < 0 || b < 0 || m_roles.HasOtherThanDefault(w.handle)) continue;
+            bSurnameLast = bSurnameLast && Takes(b, kSurname) && Common(a);
+            bGivenFirst = bGivenFirst && Common(b) && (Takes(a, kGivenSingle) || Takes(a, kGivenFirst));
+            bWholeStart = bWholeStart && Takes(a, kSurname, kCrossSurnameShare) && Takes(b, kGivenFirst);
+            if (!bSurnameLast && !bGivenFirst && !bWholeStart) continue;
+            vecCuts.push_back({w.start, w.start + 2, w, bSurnameLast, bGivenFirst, bWholeStart});
+            ++i;  // the next word is no cut: it may join the name
+        }
     }
+
+private:
+    bool IsOneChar(const word_t& w) const { return w.end - w.start == 2 && IsChinese(w.start); }
+    bool IsTwoChineseChars(const word_t& w) const
+    {
+        return w.end - w.start == 4 && IsChinese(w.start) && IsChinese(w.start + 2);
+    }
+    bool IsChinese(int nAt) const
+    {
+        const unsigned char c = static_cast<unsigned char>(m_sText[nAt]);
+        return c >= 0xB0 && c <= 0xF7;  // GBK's rows of Chinese characters
+    }
+    int CharId(int nAt) const { return CharWordId(m_sText, nAt); }
+    bool Takes(int id, unsigned char nRole, double dShare = kCrossRoleShare) const
+    {
+        const double dRole = m_roles.TagCount(id, nRole);
+        return dRole > 0 && dRole >= dShare * (dRole + m_roles.TagCount(id, kNoRole));
+    }
+    bool Common(int id) const { return m_roles.TagCount(id, kNoRole) >= kCrossPieceUses; }
+
+    const CHMMTagger& m_roles;
+    const char* m_sText;
+};
+
+void RecognizeOnPath(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount, const char* sText)
+{
     roleTagger.Tagging(pWords, nCount);
     if (sText) {
         KeepQuantities(sText, pWords, nCount);
@@ -295,4 +377,106 @@ void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t*
     std::vector<int> vecMerged;   // positions of the merged names
     personFSA.MaxPR(pWords, nCount, gUnknown_nr_ID, vecMerged);
     if (sText && !vecMerged.empty()) KeepSplitWords(sText, pWords, vecMerged);
+}
+
+// The path with each cut word as its two characters.
+void CutPath(const char* sText, const word_t* pWords, int nCount, const std::vector<CrossingCut>& vecCuts,
+             std::vector<word_t>& vecPath)
+{
+    vecPath.clear();
+    size_t c = 0;
+    for (int i = 0; i < nCount; ++i) {
+        const word_t& w = pWords[i];
+        if (c == vecCuts.size() || w.start != vecCuts[c].nStart) {
+            vecPath.push_back(w);
+            continue;
+        }
+        for (int nAt : {w.start, vecCuts[c].nMid}) {
+            word_t piece = w;
+            piece.start = nAt;
+            piece.end = nAt + 2;
+            piece.handle = CharWordId(sText, nAt);
+            piece.type = static_cast<unsigned char>(g_pCharset ? std::max(0, g_pCharset->GetType(sText + nAt)) : 0);
+            vecPath.push_back(piece);
+        }
+        ++c;
+    }
+}
+
+bool IsMergedName(const word_t& w) { return w.handle == gUnknown_nr_ID; }
+
+// Whether the names over a cut are one its shape allows; pieces that
+// joined no name are fine too (they become their word again).
+bool CutHolds(const CrossingCut& cut, const std::vector<word_t>& vecPath, int nCount)
+{
+    int l = 0;
+    while (l < nCount && vecPath[l].end <= cut.nStart) ++l;
+    if (l == nCount) return true;
+    const word_t& left = vecPath[l];
+    if (left.end > cut.nMid)  // both characters in one word
+        return IsMergedName(left) && cut.bNameOver && left.start == cut.nStart && left.end > cut.word.end;
+    if (l + 1 == nCount) return true;
+    const word_t& right = vecPath[l + 1];
+    if (!IsMergedName(left) && !IsMergedName(right)) return true;
+    return (cut.bNameBefore && IsMergedName(left) && !IsMergedName(right)) ||
+           (cut.bNameAfter && IsMergedName(right) && !IsMergedName(left));
+}
+
+}  // namespace
+
+void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
+                          const char* sText)
+{
+    // Both passes' table reads of every word at once (the part-of-speech
+    // pass follows on the same words): the cuts and the role pass then wait
+    // for the first ones only, and the part-of-speech pass finds them all.
+    for (int i = 0; i < nCount; ++i) {
+        roleTagger.PrefetchEntries(pWords[i].handle);
+        if (g_pCorePOS) g_pCorePOS->Prefetch(pWords[i].handle);
+    }
+    std::vector<CrossingCut> vecCuts;
+    if (sText && g_pCoreDict) CCrossings(roleTagger, sText).Find(pWords, nCount, vecCuts);
+    std::vector<word_t> vecPath;
+    int nCut = 0;
+    // A cut that gives a name of another shape (方 保持 as surname and
+    // given name: the word is no given name) is left out, and the path
+    // tagged again.
+    while (!vecCuts.empty()) {
+        CutPath(sText, pWords, nCount, vecCuts, vecPath);
+        nCut = static_cast<int>(vecPath.size());
+        RecognizeOnPath(roleTagger, personFSA, vecPath.data(), nCut, sText);
+        const size_t nBefore = vecCuts.size();
+        vecCuts.erase(std::remove_if(vecCuts.begin(), vecCuts.end(),
+                                     [&](const CrossingCut& cut) { return !CutHolds(cut, vecPath, nCut); }),
+                      vecCuts.end());
+        if (vecCuts.size() == nBefore) break;
+    }
+    if (vecCuts.empty()) {
+        RecognizeOnPath(roleTagger, personFSA, pWords, nCount, sText);
+        return;
+    }
+    // Pieces that joined no name are their word again.
+    std::vector<word_t> vecOut;
+    vecOut.reserve(static_cast<size_t>(nCut));
+    size_t c = 0;
+    for (int i = 0; i < nCut; ++i) {
+        while (c < vecCuts.size() && vecCuts[c].nMid < vecPath[i].start) ++c;
+        const bool bPieces = c < vecCuts.size() && i + 1 < nCut && vecPath[i].start == vecCuts[c].nStart &&
+                             vecPath[i].end == vecCuts[c].nMid && vecPath[i + 1].end == vecCuts[c].word.end;
+        if (!bPieces) {
+            vecOut.push_back(vecPath[i]);
+            continue;
+        }
+        vecOut.push_back(vecCuts[c].word);
+        vecOut.back().POS_id = kNoRole;
+        ++i;
+    }
+    // Two cuts' pieces may make one name of two words, one word more than
+    // the path had: the path's room is its word count, so it is left uncut.
+    if (vecOut.size() > static_cast<size_t>(nCount)) {
+        RecognizeOnPath(roleTagger, personFSA, pWords, nCount, sText);
+        return;
+    }
+    std::copy(vecOut.begin(), vecOut.end(), pWords);
+    nCount = static_cast<int>(vecOut.size());
 }

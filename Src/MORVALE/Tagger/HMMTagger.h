@@ -40,6 +40,8 @@ public:
 
     // Whether the table gives the word a candidate other than the default.
     bool HasOtherThanDefault(int handle) const;
+    // The table's count of the word with that tag, 0 when it has none.
+    int TagCount(int handle, int nTag) const;
 
     // Tag of punctuation-typed words (character types 1 to 4) without entries.
     static const unsigned char kPunctuationPOS = 78;
@@ -93,7 +95,9 @@ private:
 // with handle gUnknown_nr_ID and the accepting state's tag in its type.
 // nCount shrinks by the words merged away. With the path's GBK text, words
 // of Chinese characters on both sides of a middle dot, one of them with a
-// name role, become one transliterated name first (马克·吐温).
+// name role, become one transliterated name first (马克·吐温), and a word
+// that crosses a name's edge (人孔 志强, 李 健在, 黄海 燕) is cut where the
+// name would begin or end; it stays whole unless a piece joins a name.
 void RecognizePersonNames(CHMMTagger& roleTagger, const CFSA& personFSA, word_t* pWords, int& nCount,
                           const char* sText = nullptr);
 
