@@ -632,7 +632,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     m_vecTokenStart.clear();
     unsigned int nOffset = 0;
     bool bInlineTag = false;
-    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
+    // Run once per token: inlined into the reader, whose three calls
+    // would otherwise each pay a call's register saves.
+    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) __attribute__((always_inline)) {
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
         const std::string* pKept = m_pTaggedText.get();
