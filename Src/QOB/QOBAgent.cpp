@@ -588,12 +588,14 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         ~Depth() { --n; }
     } depth(m_nScanDepth);
 
-    // Nothing reads the trace unless debugging.
-    Json::Value trace;
+    // Nothing reads or writes the trace unless debugging: a scan without it
+    // shares the agent's empty one instead of making its own.
+    std::unique_ptr<Json::Value> pTrace;
     if (m_bDebug) {
-        trace = Json::Value(Json::objectValue);
-        trace["original"] = sText;
+        pTrace.reset(new Json::Value(Json::objectValue));
+        (*pTrace)["original"] = sText;
     }
+    Json::Value& trace = pTrace ? *pTrace : m_traceNone;
     TextStandard(sText, m_sTextStand);
     m_paraText.clear();
     m_nScanLevel = nLevel;
@@ -1155,17 +1157,20 @@ void CQOBAgent::ReadHead(const _tRule& rule, RuleHead& head) const
 
 void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 {
-    RuleHead outside;
-    const RuleHead* pHead = Head(rule);
-    if (!pHead) {
-        ReadHead(rule, outside);
-        pHead = &outside;
+    const auto fill = [&result](const RuleHead& head) {
+        result.rule_no = head.no;
+        result.action = head.action;
+        result.arguments = head.arguments;
+        result.credit = head.credit;
+        result.frequency = head.frequency;
+    };
+    if (const RuleHead* pHead = Head(rule)) {
+        fill(*pHead);
+        return;
     }
-    result.rule_no = pHead->no;
-    result.action = pHead->action;
-    result.arguments = pHead->arguments;
-    result.credit = pHead->credit;
-    result.frequency = pHead->frequency;
+    RuleHead outside;
+    ReadHead(rule, outside);
+    fill(outside);
 }
 
 namespace {

@@ -254,6 +254,7 @@ public:
 protected:
     std::string m_sMatchProcess;
     Json::Value m_jsonDebug;
+    Json::Value m_traceNone;  // the trace of scans that do not debug: stays null
     std::vector<_tKeyVal> m_vecDuringDate;
     std::vector<_tKeyVal> m_vecEndingDate;
     std::map<int, std::vector<_tKeyVal>> m_mapKeyId2Keys;
