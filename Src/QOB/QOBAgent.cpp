@@ -191,9 +191,11 @@ template <class F>
 std::string CQOBAgent::TagInto(const std::string& sText, F&& fnToken)
 {
     if (m_fnTagger) {
-        std::string sTagged = m_fnTagger(sText);
+        if (!m_pTaggedText) m_pTaggedText.reset(new std::string);
+        *m_pTaggedText = m_fnTagger(sText);
+        const std::string& sTagged = *m_pTaggedText;
         ForEachTaggedToken(sTagged.data(), sTagged.size(), m_sTagGroup, fnToken);
-        return sTagged;
+        return m_bDebug ? sTagged : std::string();
     }
     // The tagged text only for the trace.
     if (!m_bDebug) {
@@ -220,32 +222,38 @@ uint64_t WordHashEnd(uint64_t h)
     return h ^ (h >> 32);
 }
 
+// A word's hash and its key in the word table (n > 0): its bytes
+// (zero-padded) up to 16 bytes, else k0 is the hash. Most words take one
+// step, so the first two are not a loop.
+inline void WordKey(const char* s, size_t n, uint64_t& h, uint64_t& k0, uint64_t& k1)
+{
+    k0 = LoadLow(s, n);
+    k1 = 0;
+    h = WordHashStep(n * 0x9E3779B97F4A7C15ull, k0);
+    if (n > 8) {
+        k1 = LoadLow(s + 8, n - 8);
+        h = WordHashStep(h, k1);
+        for (size_t k = 16; k < n; k += 8) h = WordHashStep(h, LoadLow(s + k, n - k));
+    }
+    h = WordHashEnd(h);
+    if (n > 16) k0 = h;
+}
+
 }  // namespace
 
 // A word's id in the rule set's dictionary, -1 when none (or empty). The
 // dictionary walk costs more than a hash look-up, and a report repeats its
 // words, so each agent keeps the ids it found for the set's current build.
-int CQOBAgent::WordId(const char* s, size_t n)
+// Asked once per token: the probe stays inline, a word not met yet goes to
+// WordIdMiss.
+inline int CQOBAgent::WordId(const char* s, size_t n)
 {
-    CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    const CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
     if (!pDict || n == 0) return -1;
-    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
-        m_pWordIdDict = pDict;
-        ++m_nWordIdGen;
-        m_vecWordIdSlots.assign(4096, WordIdSlot());
-        m_sWordIdKeys.clear();
-        m_nWordIdCount = 0;
-    }
-    uint64_t h = n * 0x9E3779B97F4A7C15ull, k0 = 0, k1 = 0;
-    for (size_t k = 0; k < n; k += 8) {
-        const uint64_t v = LoadLow(s + k, n - k);
-        if (k == 0) k0 = v;
-        else if (k == 8) k1 = v;
-        h = WordHashStep(h, v);
-    }
-    h = WordHashEnd(h);
+    if (m_pWordIdDict != pDict) return WordIdMiss(s, n);
+    uint64_t h, k0, k1;
+    WordKey(s, n, h, k0, k1);
     const bool bShort = n <= 16;
-    if (!bShort) k0 = h;
     const size_t nMask = m_vecWordIdSlots.size() - 1;
     for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
         const WordIdSlot& slot = m_vecWordIdSlots[k];
@@ -253,6 +261,24 @@ int CQOBAgent::WordId(const char* s, size_t n)
         if (slot.len1 != n + 1 || slot.k0 != k0) continue;
         if (bShort ? slot.k1 == k1 : std::memcmp(m_sWordIdKeys.data() + slot.k1, s, n) == 0) return slot.id;
     }
+    return WordIdMiss(s, n);
+}
+
+// WordId of a word the table does not hold (or of any word when the table
+// is of another dictionary or full): the dictionary's answer, kept.
+int CQOBAgent::WordIdMiss(const char* s, size_t n)
+{
+    CPDAT* pDict = m_pQOB->m_pDict.get();
+    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
+        m_pWordIdDict = pDict;
+        ++m_nWordIdGen;
+        m_vecWordIdSlots.assign(4096, WordIdSlot());
+        m_sWordIdKeys.clear();
+        m_nWordIdCount = 0;
+    }
+    uint64_t h, k0, k1;
+    WordKey(s, n, h, k0, k1);
+    const bool bShort = n <= 16;
     // The dictionary reads a word up to its first NUL, as from a C string.
     const void* pNul = std::memchr(s, 0, n);
     const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
@@ -287,7 +313,7 @@ int CQOBAgent::TagId(const char* s, size_t n)
     if (n == 0 || n > 7 || !pDict) return WordId(s, n);
     uint64_t k = LoadLow(s, n);
     k |= static_cast<uint64_t>(n) << 56;
-    TagIdSlot& slot = m_aTagIds[(k * 0x9E3779B97F4A7C15ull) >> 58];
+    TagIdSlot& slot = m_aTagIds[(k * 0x9E3779B97F4A7C15ull) >> 56];
     if (slot.gen == m_nWordIdGen && slot.key == k && m_pWordIdDict == pDict) return slot.id;
     const int nId = WordId(s, n);
     slot.key = k;
@@ -548,11 +574,12 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         CSharedText shared;
         int level;
         std::vector<int> ids;
+        std::unique_ptr<std::string> tagged;  // moved: the tokens point into it
     };
     std::unique_ptr<Saved> pSaved;
     if (m_nScanDepth > 0) {
         pSaved.reset(new Saved{m_vecScanResult, std::move(m_vecTokenBytes), m_vecTokenStart, m_sTextStand, m_paraText,
-                                m_nScanLevel, m_vecTokenIds});
+                                m_nScanLevel, m_vecTokenIds, std::move(m_pTaggedText)});
         m_vecTokenBytes.clear();
     }
     struct Depth {
@@ -561,28 +588,32 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         ~Depth() { --n; }
     } depth(m_nScanDepth);
 
-    // Nothing reads the trace unless debugging.
-    Json::Value trace;
+    // Nothing reads or writes the trace unless debugging: a scan without it
+    // shares the agent's empty one instead of making its own.
+    std::unique_ptr<Json::Value> pTrace;
     if (m_bDebug) {
-        trace = Json::Value(Json::objectValue);
-        trace["original"] = sText;
+        pTrace.reset(new Json::Value(Json::objectValue));
+        (*pTrace)["original"] = sText;
     }
+    Json::Value& trace = pTrace ? *pTrace : m_traceNone;
     TextStandard(sText, m_sTextStand);
     m_paraText.clear();
     m_nScanLevel = nLevel;
 
     if (m_pQOB) SyncCaches();
     size_t nToken = 0, nBytes = 0;
-    // A token's word and tag go end to end into the token bytes, which keep
-    // their room from paragraph to paragraph; when they grow, the tokens so
-    // far are pointed at the new bytes.
+    // Tokens of the tagger's text point into it (the agent keeps it until
+    // the next paragraph scan); other words and tags go end to end into the
+    // token bytes, which keep their room from paragraph to paragraph. When
+    // those grow, the tokens so far that point there follow.
     const auto room = [&](size_t n) {
         if (nBytes + n <= m_vecTokenBytes.size()) return;
         std::vector<char> vecMore(std::max({m_vecTokenBytes.size() * 2, nBytes + n, size_t(4096)}));
         const char* pOld = m_vecTokenBytes.data();
         if (nBytes) std::memcpy(vecMore.data(), pOld, nBytes);
         const auto move = [&](std::string_view& v) {
-            if (!v.empty()) v = std::string_view(vecMore.data() + (v.data() - pOld), v.size());
+            if (!v.empty() && v.data() >= pOld && v.data() < pOld + nBytes)
+                v = std::string_view(vecMore.data() + (v.data() - pOld), v.size());
         };
         for (size_t k = 0; k < nToken; ++k) {
             move(m_vecScanResult[k].word);
@@ -597,31 +628,47 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         nBytes += n;
         return std::string_view(d, n);
     };
-    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) {
-        room(nw + nt);
+    // Byte offset of every token over the words before it, unless an inline
+    // tag ("<b>", "</b>", counting nothing) may begin somewhere.
+    m_vecTokenIds.clear();
+    m_vecTokenStart.clear();
+    unsigned int nOffset = 0;
+    bool bInlineTag = false;
+    // Run once per token: inlined into the reader, whose three calls
+    // would otherwise each pay a call's register saves.
+    const auto push = [&](const char* w, size_t nw, const char* t, size_t nt) __attribute__((always_inline)) {
         if (nToken == m_vecScanResult.size()) m_vecScanResult.emplace_back();
         _tQOBScanResult& tok = m_vecScanResult[nToken++];
-        if (nw && nt && t == w + nw) {
-            // "word/tag" of tagged text lie end to end already: one copy.
-            const std::string_view v = put(w, nw + nt);
-            tok.word = v.substr(0, nw);
-            tok.pos = v.substr(nw);
+        const std::string* pKept = m_pTaggedText.get();
+        if (pKept && nw && reinterpret_cast<uintptr_t>(w) - reinterpret_cast<uintptr_t>(pKept->data()) < pKept->size() &&
+            (nt == 0 || t == w + nw)) {
+            tok.word = std::string_view(w, nw);
+            tok.pos = std::string_view(t, nt);
         } else {
-            tok.word = put(w, nw);
-            tok.pos = put(t, nt);
+            room(nw + nt);
+            if (nw && nt && t == w + nw) {
+                // "word/tag" of tagged text lie end to end already: one copy.
+                const std::string_view v = put(w, nw + nt);
+                tok.word = v.substr(0, nw);
+                tok.pos = v.substr(nw);
+            } else {
+                tok.word = put(w, nw);
+                tok.pos = put(t, nt);
+            }
         }
         tok.offset = 0;
         tok.word_id = WordId(w, nw);
         if (tok.word_id < 0) tok.word_id = TagId(t, nt);
+        if (tok.word_id >= 0) m_vecTokenIds.push_back(tok.word_id);
+        m_vecTokenStart.push_back(nOffset);
+        nOffset += static_cast<unsigned int>(nw);
+        bInlineTag = bInlineTag || (nw == 1 && w[0] == '<');
     };
     push("", 0, "/LB", 3);
     const std::string sTagged = TagInto(m_sTextStand, push);
     if (m_bDebug) trace["segment"] = sTagged;
     push("", 0, "/LE", 3);
     m_vecScanResult.resize(nToken);
-    m_vecTokenIds.clear();
-    for (const _tQOBScanResult& t : m_vecScanResult)
-        if (t.word_id >= 0) m_vecTokenIds.push_back(t.word_id);
     std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
     m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
@@ -634,11 +681,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         }
     }
 
-    // Byte offset of every token over the words before it; inline tags
-    // ("<b>", "</b>") count nothing.
     const int nTokens = static_cast<int>(m_vecScanResult.size());
-    m_vecTokenStart.assign(static_cast<size_t>(nTokens) + 1, 0);
-    {
+    m_vecTokenStart.push_back(nOffset);
+    if (bInlineTag) {
         unsigned int o = 0;
         for (int i = 0; i < nTokens; ++i) {
             m_vecTokenStart[static_cast<size_t>(i)] = o;
@@ -671,7 +716,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     // A trace shows every posting tried, so debugging tries them all.
     ProposalState* pProposals = bRules && !m_bDebug ? &BeginProposals() : nullptr;
     for (int i = 1; bRules && i < nTokens; ++i) {
-        const int n = InlineTagLength(i);
+        const int n = bInlineTag ? InlineTagLength(i) : 0;
         if (n > 0) {
             i += n - 1;
             continue;
@@ -681,6 +726,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         if (token.word_id < 0 || static_cast<size_t>(token.word_id) >= m_pQOB->m_pIndex.size()) continue;
         const _tQOBIndex& slot = m_pQOB->m_pIndex[static_cast<size_t>(token.word_id)];
         const int nPostings = std::min(slot.df, static_cast<int>(slot.pData.size()));
+        if (nPostings <= 0) continue;  // nothing to try, nothing left out
         const int *pNarrow = nullptr, *pNarrowEnd = nullptr;
         const bool bNarrowed =
             pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), pNarrow, pNarrowEnd);
@@ -786,6 +832,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         m_paraText = std::move(pSaved->shared);
         m_nScanLevel = pSaved->level;
         m_vecTokenIds = std::move(pSaved->ids);
+        m_pTaggedText = std::move(pSaved->tagged);
     }
     return r;
 }
@@ -1110,17 +1157,20 @@ void CQOBAgent::ReadHead(const _tRule& rule, RuleHead& head) const
 
 void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
 {
-    RuleHead outside;
-    const RuleHead* pHead = Head(rule);
-    if (!pHead) {
-        ReadHead(rule, outside);
-        pHead = &outside;
+    const auto fill = [&result](const RuleHead& head) {
+        result.rule_no = head.no;
+        result.action = head.action;
+        result.arguments = head.arguments;
+        result.credit = head.credit;
+        result.frequency = head.frequency;
+    };
+    if (const RuleHead* pHead = Head(rule)) {
+        fill(*pHead);
+        return;
     }
-    result.rule_no = pHead->no;
-    result.action = pHead->action;
-    result.arguments = pHead->arguments;
-    result.credit = pHead->credit;
-    result.frequency = pHead->frequency;
+    RuleHead outside;
+    ReadHead(rule, outside);
+    fill(outside);
 }
 
 namespace {

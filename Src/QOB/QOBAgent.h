@@ -254,6 +254,7 @@ public:
 protected:
     std::string m_sMatchProcess;
     Json::Value m_jsonDebug;
+    Json::Value m_traceNone;  // the trace of scans that do not debug: stays null
     std::vector<_tKeyVal> m_vecDuringDate;
     std::vector<_tKeyVal> m_vecEndingDate;
     std::map<int, std::vector<_tKeyVal>> m_mapKeyId2Keys;
@@ -264,10 +265,13 @@ private:
     bool m_bOverwrite = false;
     std::string m_sResult;
     std::vector<_tQOBScanResult> m_vecScanResult;
-    // The words and tags of m_vecScanResult, copied end to end: one copy a
-    // token instead of two strings' own (a vector, so a move keeps the bytes
-    // where the tokens point).
+    // The words and tags of m_vecScanResult that are not in m_pTaggedText,
+    // copied end to end (a vector, so a move keeps the bytes where the
+    // tokens point).
     std::vector<char> m_vecTokenBytes;
+    // The tagger's text of that paragraph, where its tokens point (held by
+    // pointer, so a short text does not move with the owner).
+    std::unique_ptr<std::string> m_pTaggedText;
     size_t m_nTableIndex = 0, m_nRowIndex = 0, m_nColIndex = 0, m_nRowColParaIndex = 0, m_nParaIndex = 0;
     _tQOBIndexData m_dataToBeMatched;
     bool m_bDebug = false;
@@ -402,15 +406,17 @@ private:
     size_t m_nWordIdCount = 0;
     const CPDAT* m_pWordIdDict = nullptr;  // the dictionary the ids are of
     int WordId(const char* s, size_t n);
+    int WordIdMiss(const char* s, size_t n);
     uint32_t m_nWordIdGen = 1;  // bumped whenever the table above starts again
     // WordId of a tag ("/n"): the few tags a text has are answered from a
-    // small table of their bytes instead of the word table.
+    // small table of their bytes instead of the word table (room for the
+    // tags of a text to rarely share a slot).
     struct TagIdSlot {
         uint64_t key = 0;  // the bytes, the length in the top byte
         uint32_t gen = 0;  // m_nWordIdGen when filled
         int id = -1;
     };
-    TagIdSlot m_aTagIds[64];
+    TagIdSlot m_aTagIds[256];
     int TagId(const char* s, size_t n);
     void WriteTrace();
     // Length of the inline tag ("<", ["/"], "b/x", ">") at token i; 0 when none.

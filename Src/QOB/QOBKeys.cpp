@@ -117,15 +117,39 @@ void CQOBAgent::KeyValConflictRemove()
 void CQOBAgent::BuildKeyIdMap()
 {
     m_mapKeyId2Keys.clear();
-    // Counted first, so each list is filled without growing.
+    // Counted first, so each list is filled without growing. Key ids are
+    // dictionary ids or -1: their lists are found by index, not by two map
+    // look-ups a value (any other id goes through the map).
+    constexpr int kDense = 4096;
+    const auto dense = [](int nId) { return nId >= -1 && nId < kDense; };
+    std::vector<size_t> vecCount;
     std::map<int, size_t> mapCount;
-    for (const _tKeyVal& kv : m_vecSingleKeyVal) ++mapCount[kv.key_name_id];
+    const auto count = [&](int nId) {
+        if (!dense(nId)) {
+            ++mapCount[nId];
+            return;
+        }
+        const size_t k = static_cast<size_t>(nId + 1);
+        if (k >= vecCount.size()) vecCount.resize(k + 1, 0);
+        ++vecCount[k];
+    };
+    for (const _tKeyVal& kv : m_vecSingleKeyVal) count(kv.key_name_id);
     for (const TUPLE& t : m_vecTuple)
-        for (const _tKeyVal& kv : t) ++mapCount[kv.key_name_id];
+        for (const _tKeyVal& kv : t) count(kv.key_name_id);
+    std::vector<std::vector<_tKeyVal>*> vecList(vecCount.size(), nullptr);
+    for (size_t k = 0; k < vecCount.size(); ++k) {
+        if (!vecCount[k]) continue;
+        vecList[k] = &m_mapKeyId2Keys[static_cast<int>(k) - 1];
+        vecList[k]->reserve(vecCount[k]);
+    }
     for (const auto& c : mapCount) m_mapKeyId2Keys[c.first].reserve(c.second);
-    for (const _tKeyVal& kv : m_vecSingleKeyVal) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
+    const auto add = [&](const _tKeyVal& kv) {
+        if (dense(kv.key_name_id)) vecList[static_cast<size_t>(kv.key_name_id + 1)]->push_back(kv);
+        else m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
+    };
+    for (const _tKeyVal& kv : m_vecSingleKeyVal) add(kv);
     for (const TUPLE& t : m_vecTuple)
-        for (const _tKeyVal& kv : t) m_mapKeyId2Keys[kv.key_name_id].push_back(kv);
+        for (const _tKeyVal& kv : t) add(kv);
     for (auto& entry : m_mapKeyId2Keys) {
         std::vector<_tKeyVal>& vec = entry.second;
         SortKeyValsByParaId(vec);
