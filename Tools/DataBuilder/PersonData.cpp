@@ -451,8 +451,8 @@ bool BuildPersonRoles(const std::string& sDataDir, const DataSources& sources)
         ++nChartWords;
     }
     // jieba's names written in transliteration characters (each character
-    // in at least kForeignCharNames foreign names) also begin or end longer
-    // names the dictionary lacks (格列 兹曼).
+    // of the chart or in at least kForeignCharNames foreign names) also
+    // begin or end longer names the dictionary lacks (格列 兹曼, 泽 连斯基).
     std::map<std::string, int> mapForeignChars;
     for (const std::string& sName : vecForeign)
         for (size_t i = 0; i + 1 < sName.size(); i += 2)
