@@ -33,8 +33,7 @@ const long long kGivenPlaceNames = 60;
 const char* const kLeftOutSenses[] = {"variant of", "(archaic)", "(old)", "(Tw)", "Taiwan pr.", "(Cantonese)",
                                       "(dialect)", "(classical)", "(literary)", "(Internet slang) (Tw)"};
 
-}  // namespace
-
+// The list at sPath; nullptr when the file cannot be read.
 const Json::Value* ReadCedict(const std::string& sPath)
 {
     // Several tables read it; one parse takes seconds.
@@ -56,6 +55,8 @@ const Json::Value* ReadCedict(const std::string& sPath)
     list.swap(root["all"]);
     return &list;
 }
+
+}  // namespace
 
 bool LoadCedict(const DataSources& sources, const Json::Value*& pList)
 {
@@ -513,7 +514,7 @@ bool ReadOneWordNames(const DataSources& sources, std::set<std::string>& setName
         // The first sense up to its first comma or bracket: "Brasilia, capital of Brazil".
         const std::string sSenses = Senses(entry[3]);
         const std::string sHead = sSenses.substr(0, sSenses.find_first_of(",;("));
-        size_t nEnd = sHead.find_last_not_of(' ');
+        const size_t nEnd = sHead.find_last_not_of(' ');
         if (nEnd == std::string::npos || !std::isupper(static_cast<unsigned char>(sHead[0]))) continue;
         bool bOneWord = true;
         for (size_t i = 1; bOneWord && i <= nEnd; ++i) bOneWord = std::isalpha(static_cast<unsigned char>(sHead[i])) != 0;
