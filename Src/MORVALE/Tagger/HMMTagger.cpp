@@ -264,6 +264,12 @@ void KeepMeasures(const char* sText, word_t* pWords, int nCount)
     }
 }
 
+// The type a word of the core dictionary takes from its first character.
+unsigned char WordType(const char* sText, int nStart)
+{
+    return static_cast<unsigned char>(g_pCharset ? std::max(0, g_pCharset->GetType(sText + nStart)) : 0);
+}
+
 // A name joined from the pieces of one dictionary word that is no name
 // (休 庭, 长 文): the path had split a known word, which stays that word.
 void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& vecMerged)
@@ -279,7 +285,7 @@ void KeepSplitWords(const char* sText, word_t* pWords, const std::vector<int>& v
         for (int i = 0; i < n && !bName; ++i) bName = pList[i].POS_id == w.type;  // the name's tag
         if (bName) continue;
         w.handle = id;
-        w.type = static_cast<unsigned char>(g_pCharset ? std::max(0, g_pCharset->GetType(sText + w.start)) : 0);
+        w.type = WordType(sText, w.start);
     }
 }
 
@@ -396,7 +402,7 @@ void CutPath(const char* sText, const word_t* pWords, int nCount, const std::vec
             piece.start = nAt;
             piece.end = nAt + 2;
             piece.handle = CharWordId(sText, nAt);
-            piece.type = static_cast<unsigned char>(g_pCharset ? std::max(0, g_pCharset->GetType(sText + nAt)) : 0);
+            piece.type = WordType(sText, nAt);
             vecPath.push_back(piece);
         }
         ++c;
