@@ -46,7 +46,7 @@ enum { FIELD_SINGLEROW = 1, FIELD_ROWCOLHEAD = 4, FIELD_HEADER = 5, FIELD_FOOTER
 
 // The first n <= 8 bytes of s as memcpy into a zeroed word puts them, in
 // fixed-size loads (a copy of variable length is a call).
-uint64_t LoadLow(const char* s, size_t n)
+__attribute__((always_inline)) inline uint64_t LoadLow(const char* s, size_t n)
 {
     if (n >= 8) {
         uint64_t v;
@@ -225,7 +225,7 @@ uint64_t WordHashEnd(uint64_t h)
 // A word's hash and its key in the word table (n > 0): its bytes
 // (zero-padded) up to 16 bytes, else k0 is the hash. Most words take one
 // step, so the first two are not a loop.
-inline void WordKey(const char* s, size_t n, uint64_t& h, uint64_t& k0, uint64_t& k1)
+__attribute__((always_inline)) inline void WordKey(const char* s, size_t n, uint64_t& h, uint64_t& k0, uint64_t& k1)
 {
     k0 = LoadLow(s, n);
     k1 = 0;
@@ -241,6 +241,58 @@ inline void WordKey(const char* s, size_t n, uint64_t& h, uint64_t& k0, uint64_t
 
 }  // namespace
 
+__attribute__((always_inline)) inline size_t CQOBAgent::IdTable::Probe(const char* s, size_t n, uint64_t h, uint64_t k0, uint64_t k1) const
+{
+    const bool bShort = n <= 16;
+    const size_t nMask = vecSlots.size() - 1;
+    for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
+        const Slot& slot = vecSlots[k];
+        if (slot.len1 == 0) return k;
+        if (slot.len1 != n + 1 || slot.k0 != k0) continue;
+        if (bShort ? slot.k1 == k1 : std::memcmp(sLong.data() + slot.k1, s, n) == 0) return k;
+    }
+}
+
+__attribute__((always_inline)) inline const int* CQOBAgent::IdTable::Find(const char* s, size_t n) const
+{
+    uint64_t h, k0, k1;
+    WordKey(s, n, h, k0, k1);
+    const Slot& slot = vecSlots[Probe(s, n, h, k0, k1)];
+    return slot.len1 ? &slot.id : nullptr;
+}
+
+void CQOBAgent::IdTable::Add(const char* s, size_t n, int nId)
+{
+    const auto home = [](const Slot& e, size_t nMask) {
+        if (e.len1 > 17) return static_cast<size_t>(e.k0) & nMask;
+        uint64_t h = (e.len1 - 1) * 0x9E3779B97F4A7C15ull;
+        h = WordHashStep(h, e.k0);
+        if (e.len1 > 9) h = WordHashStep(h, e.k1);
+        return static_cast<size_t>(WordHashEnd(h)) & nMask;
+    };
+    GrowWhenHalfFull(vecSlots, nCount, 4096, [](const Slot& e) { return e.len1 == 0; }, home);
+    uint64_t h, k0, k1;
+    WordKey(s, n, h, k0, k1);
+    Slot& slot = vecSlots[Probe(s, n, h, k0, k1)];
+    if (slot.len1) return;
+    slot.k0 = k0;
+    slot.k1 = k1;
+    slot.len1 = static_cast<uint32_t>(n + 1);
+    slot.id = nId;
+    if (n > 16) {
+        slot.k1 = sLong.size();
+        sLong.append(s, n);
+    }
+    ++nCount;
+}
+
+void CQOBAgent::IdTable::Clear()
+{
+    vecSlots.assign(4096, Slot());
+    sLong.clear();
+    nCount = 0;
+}
+
 // A word's id in the rule set's dictionary, -1 when none (or empty). The
 // dictionary walk costs more than a hash look-up, and a report repeats its
 // words, so each agent keeps the ids it found for the set's current build.
@@ -250,60 +302,46 @@ inline int CQOBAgent::WordId(const char* s, size_t n)
 {
     const CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
     if (!pDict || n == 0) return -1;
-    if (m_pWordIdDict != pDict) return WordIdMiss(s, n);
-    uint64_t h, k0, k1;
-    WordKey(s, n, h, k0, k1);
-    const bool bShort = n <= 16;
-    const size_t nMask = m_vecWordIdSlots.size() - 1;
-    for (size_t k = static_cast<size_t>(h) & nMask;; k = (k + 1) & nMask) {
-        const WordIdSlot& slot = m_vecWordIdSlots[k];
-        if (slot.len1 == 0) break;
-        if (slot.len1 != n + 1 || slot.k0 != k0) continue;
-        if (bShort ? slot.k1 == k1 : std::memcmp(m_sWordIdKeys.data() + slot.k1, s, n) == 0) return slot.id;
-    }
+    if (m_pWordIdDict == pDict)
+        if (const int* p = m_wordIds.Find(s, n)) return *p;
     return WordIdMiss(s, n);
 }
 
-// WordId of a word the table does not hold (or of any word when the table
-// is of another dictionary or full): the dictionary's answer, kept.
+// WordId of a word the table does not hold (or of any word when the tables
+// are of another dictionary or full): the dictionary's answer, kept.
 int CQOBAgent::WordIdMiss(const char* s, size_t n)
 {
     CPDAT* pDict = m_pQOB->m_pDict.get();
-    if (m_pWordIdDict != pDict || m_sWordIdKeys.size() > (size_t(8) << 20) || m_nWordIdCount > (size_t(1) << 20)) {
+    if (m_pWordIdDict != pDict || m_wordIds.Full()) {
         m_pWordIdDict = pDict;
         ++m_nWordIdGen;
-        m_vecWordIdSlots.assign(4096, WordIdSlot());
-        m_sWordIdKeys.clear();
-        m_nWordIdCount = 0;
+        m_wordIds.Clear();
+        m_taggedIds.Clear();
     }
-    uint64_t h, k0, k1;
-    WordKey(s, n, h, k0, k1);
-    const bool bShort = n <= 16;
     // The dictionary reads a word up to its first NUL, as from a C string.
     const void* pNul = std::memchr(s, 0, n);
     const unsigned int nLen = static_cast<unsigned int>(pNul ? static_cast<const char*>(pNul) - s : n);
     const int nId = nLen ? pDict->Find(s, nLen) : -1;
-    const auto home = [](const WordIdSlot& e, size_t nMask) {
-        if (e.len1 > 17) return static_cast<size_t>(e.k0) & nMask;
-        uint64_t h = (e.len1 - 1) * 0x9E3779B97F4A7C15ull;
-        h = WordHashStep(h, e.k0);
-        if (e.len1 > 9) h = WordHashStep(h, e.k1);
-        return static_cast<size_t>(WordHashEnd(h)) & nMask;
-    };
-    GrowWhenHalfFull(m_vecWordIdSlots, m_nWordIdCount, 0, [](const WordIdSlot& e) { return e.len1 == 0; }, home);
-    const size_t nNewMask = m_vecWordIdSlots.size() - 1;
-    size_t k = static_cast<size_t>(h) & nNewMask;
-    while (m_vecWordIdSlots[k].len1 != 0) k = (k + 1) & nNewMask;
-    WordIdSlot& slot = m_vecWordIdSlots[k];
-    slot.k0 = k0;
-    slot.k1 = k1;
-    slot.len1 = static_cast<uint32_t>(n + 1);
-    slot.id = nId;
-    if (!bShort) {
-        slot.k1 = m_sWordIdKeys.size();
-        m_sWordIdKeys.append(s, n);
-    }
-    ++m_nWordIdCount;
+    m_wordIds.Add(s, n, nId);
+    return nId;
+}
+
+// Asked once per token of tagged text: inline, as WordId's probe.
+__attribute__((always_inline)) inline int CQOBAgent::TaggedTokenId(const char* w, size_t nWord, size_t nTag)
+{
+    const CPDAT* pDict = m_pQOB ? m_pQOB->m_pDict.get() : nullptr;
+    if (pDict && m_pWordIdDict == pDict)
+        if (const int* p = m_taggedIds.Find(w, nWord + nTag)) return *p;
+    return TaggedTokenIdMiss(w, nWord, nTag);
+}
+
+int CQOBAgent::TaggedTokenIdMiss(const char* w, size_t nWord, size_t nTag)
+{
+    if (!m_pQOB || !m_pQOB->m_pDict) return -1;
+    int nId = WordId(w, nWord);
+    if (nId < 0) nId = TagId(w + nWord, nTag);
+    if (m_taggedIds.Full()) m_taggedIds.Clear();
+    m_taggedIds.Add(w, nWord + nTag, nId);
     return nId;
 }
 
@@ -644,6 +682,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             (nt == 0 || t == w + nw)) {
             tok.word = std::string_view(w, nw);
             tok.pos = std::string_view(t, nt);
+            // The reader splits a piece at its last "/": its bytes tell
+            // the word from the tag.
+            tok.word_id = nt ? TaggedTokenId(w, nw, nt) : WordId(w, nw);
         } else {
             room(nw + nt);
             if (nw && nt && t == w + nw) {
@@ -655,10 +696,10 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 tok.word = put(w, nw);
                 tok.pos = put(t, nt);
             }
+            tok.word_id = WordId(w, nw);
+            if (tok.word_id < 0) tok.word_id = TagId(t, nt);
         }
         tok.offset = 0;
-        tok.word_id = WordId(w, nw);
-        if (tok.word_id < 0) tok.word_id = TagId(t, nt);
         if (tok.word_id >= 0) m_vecTokenIds.push_back(tok.word_id);
         m_vecTokenStart.push_back(nOffset);
         nOffset += static_cast<unsigned int>(nw);

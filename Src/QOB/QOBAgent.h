@@ -393,21 +393,40 @@ private:
     std::string TagInto(const std::string& sText, F&& fnToken);
     std::string m_sTagGroup;                                         // scratch of TagInto
     std::vector<std::pair<std::string, std::string>> m_vecTagTokens;  // scratch of TagInto
-    // Dictionary ids of the words met so far (WordId).
-    // A word of up to 16 bytes is kept in its slot (k0, k1: its bytes,
-    // zero-padded); a longer one in m_sWordIdKeys (k0: its hash, k1: where).
-    struct WordIdSlot {
-        uint64_t k0 = 0, k1 = 0;
-        uint32_t len1 = 0;  // length + 1; 0: a free slot
-        int id = -1;
+    // Ids by byte string, an open hash: a key of up to 16 bytes is kept in
+    // its slot (k0, k1: its bytes, zero-padded), a longer one in sLong (k0:
+    // its hash, k1: where).
+    class IdTable {
+    public:
+        // The key's id, null when the table lacks it.
+        const int* Find(const char* s, size_t n) const;
+        void Add(const char* s, size_t n, int nId);
+        void Clear();
+        // Too big to go on growing.
+        bool Full() const { return sLong.size() > (size_t(8) << 20) || nCount > (size_t(1) << 20); }
+
+    private:
+        struct Slot {
+            uint64_t k0 = 0, k1 = 0;
+            uint32_t len1 = 0;  // length + 1; 0: a free slot
+            int id = -1;
+        };
+        std::vector<Slot> vecSlots = std::vector<Slot>(1);  // never empty: a probe ends at a free slot
+        std::string sLong;
+        size_t nCount = 0;
+        size_t Probe(const char* s, size_t n, uint64_t h, uint64_t k0, uint64_t k1) const;
     };
-    std::vector<WordIdSlot> m_vecWordIdSlots;
-    std::string m_sWordIdKeys;
-    size_t m_nWordIdCount = 0;
-    const CPDAT* m_pWordIdDict = nullptr;  // the dictionary the ids are of
+    // Dictionary ids of the words met so far (WordId), and the ids of the
+    // tagged text's tokens (TaggedTokenId), of the dictionary m_pWordIdDict.
+    IdTable m_wordIds, m_taggedIds;
+    const CPDAT* m_pWordIdDict = nullptr;
     int WordId(const char* s, size_t n);
     int WordIdMiss(const char* s, size_t n);
-    uint32_t m_nWordIdGen = 1;  // bumped whenever the table above starts again
+    // A token "word/tag" of the tagged text whose tag follows its word: its
+    // word's id, else its tag's, in one look-up.
+    int TaggedTokenId(const char* w, size_t nWord, size_t nTag);
+    int TaggedTokenIdMiss(const char* w, size_t nWord, size_t nTag);
+    uint32_t m_nWordIdGen = 1;  // bumped whenever the tables above start again
     // WordId of a tag ("/n"): the few tags a text has are answered from a
     // small table of their bytes instead of the word table (room for the
     // tags of a text to rarely share a slot).
