@@ -328,8 +328,6 @@ private:
     size_t m_nIndexedHits = 0;
     // nKey: HitKey(h).
     bool IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey);
-    // AddResult; bMove: the record is moved into the list.
-    int FileResult(_tQOB_Result& h, bool bMove);
     // The matcher's record of the posting under way, and the last scan's
     // hits (moved here by Reset): a filed record is replaced by a spare one,
     // so its vectors keep their room instead of being freed and allocated
@@ -346,8 +344,13 @@ private:
         int credit = 0, frequency = 0;
         int actionId = -2;        // -2: not looked up yet
         std::vector<int> keyIds;  // per argument
+        size_t noHash = 0;        // std::hash of no, for the hit index
     };
     std::vector<RuleHead> m_vecRuleHead;
+    // AddResult; bMove: the record is moved into the list. pHead: the head
+    // the record's rule number, action and arguments were read from
+    // unchanged (the matcher's hits), so nothing of it is looked up again.
+    int FileResult(_tQOB_Result& h, bool bMove, const RuleHead* pHead = nullptr);
     // Null for a record outside the set's rule list.
     const RuleHead* Head(const _tRule& rule);
     // What a hit reads from its rule, without the key ids.
