@@ -730,8 +730,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         const int nPostings = std::min(slot.df, static_cast<int>(slot.pData.size()));
         if (nPostings <= 0) continue;  // nothing to try, nothing left out
         const int *pNarrow = nullptr, *pNarrowEnd = nullptr;
-        const bool bNarrowed =
-            pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), pNarrow, pNarrowEnd);
+        bool bReached = false;
+        const bool bNarrowed = pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), i, pNarrow,
+                                                       pNarrowEnd, bReached);
         const int nTries = bNarrowed ? static_cast<int>(pNarrowEnd - pNarrow) : nPostings;
         // A posting left out would have failed its first block in the
         // matcher: the scan's result becomes that failure where one lies
@@ -751,7 +752,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             if (j >= nPostings) break;  // positions ascend
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
             // A posting sure to fail its first block is left out too.
-            if (bNarrowed && OutOfReach(*pProposals, posting.knowledge_index, i)) continue;
+            if (bNarrowed && !bReached && OutOfReach(*pProposals, posting.knowledge_index, i)) continue;
             if (bNarrowed) leftOut(j);
             nPrev = j;
             const RuleBrief* pBrief = proposed(posting);

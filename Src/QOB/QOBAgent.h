@@ -375,9 +375,10 @@ private:
     // Starts the paragraph whose token ids m_vecTokenIds holds, at the
     // current scan depth.
     ProposalState& BeginProposals();
-    // The positions in slot nSlot worth trying in this paragraph, ascending,
-    // as [pBegin, pEnd); false when every posting is to be tried.
-    bool Proposals(ProposalState& state, size_t nSlot, const int*& pBegin, const int*& pEnd);
+    // The positions in slot nSlot worth trying at token i of this paragraph,
+    // ascending, as [pBegin, pEnd); false when every posting is to be tried.
+    // bReached: the gated postings listed are all within reach already.
+    bool Proposals(ProposalState& state, size_t nSlot, int i, const int*& pBegin, const int*& pEnd, bool& bReached);
     // Whether a proposed posting of rule R at token i is sure to fail its
     // backward search: R is gated and none of its first-block words stands
     // within its reach before i (tokens up to i are noted first).
