@@ -118,6 +118,8 @@ CQOBAgent::ProposalState& CQOBAgent::BeginProposals()
     st.vecActive.clear();
     st.nNoted = 0;
     st.bBucketed = false;
+    // Rules in reach are found by looking back: no active list is needed.
+    if (plan.nMaxGatedSpan <= kReachWalk) return st;
     const size_t nWords = plan.vecWordStart.size() - 1;
     for (int id : m_vecTokenIds) {
         if (id < 0 || static_cast<size_t>(id) >= nWords) continue;
