@@ -143,6 +143,8 @@ void CQOBAgent::Reset()
     // The hits become spare records for the next scan's matches.
     m_vecSpareHits.clear();
     m_vecSpareHits.swap(m_vecQOBResult);
+    // Room for as many hits as the last scan's, so filing never moves them.
+    m_vecQOBResult.reserve(m_vecSpareHits.size());
     m_hitIndex.clear();
     m_vecHitNext.clear();
     m_nIndexedHits = 0;
@@ -769,8 +771,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         const int nPostings = std::min(slot.df, static_cast<int>(slot.pData.size()));
         if (nPostings <= 0) continue;  // nothing to try, nothing left out
         const int *pNarrow = nullptr, *pNarrowEnd = nullptr;
-        const bool bNarrowed =
-            pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), pNarrow, pNarrowEnd);
+        bool bReached = false;
+        const bool bNarrowed = pProposals && Proposals(*pProposals, static_cast<size_t>(token.word_id), i, pNarrow,
+                                                       pNarrowEnd, bReached);
         const int nTries = bNarrowed ? static_cast<int>(pNarrowEnd - pNarrow) : nPostings;
         // A posting left out would have failed its first block in the
         // matcher: the scan's result becomes that failure where one lies
@@ -790,7 +793,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             if (j >= nPostings) break;  // positions ascend
             const _tQOBIndexData& posting = slot.pData[static_cast<size_t>(j)];
             // A posting sure to fail its first block is left out too.
-            if (bNarrowed && OutOfReach(*pProposals, posting.knowledge_index, i)) continue;
+            if (bNarrowed && !bReached && OutOfReach(*pProposals, posting.knowledge_index, i)) continue;
             if (bNarrowed) leftOut(j);
             nPrev = j;
             const RuleBrief* pBrief = proposed(posting);
@@ -808,7 +811,12 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 r = MatchRule(m_dataToBeMatched, i, h, trace);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
-                    if (FileResult(h, true) > 0 && !m_vecSpareHits.empty()) {
+                    // The match read the hit's head from its rule.
+                    const RuleHead* pHead =
+                        static_cast<size_t>(R) < m_vecRuleHead.size() && m_vecRuleHead[static_cast<size_t>(R)].ready
+                            ? &m_vecRuleHead[static_cast<size_t>(R)]
+                            : nullptr;
+                    if (FileResult(h, true, pHead) > 0 && !m_vecSpareHits.empty()) {
                         h = std::move(m_vecSpareHits.back());
                         m_vecSpareHits.pop_back();
                     }
@@ -1179,6 +1187,7 @@ const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)
     if (!head.ready) {
         ReadHead(rule, head);
         for (const std::string& a : head.arguments) head.keyIds.push_back(m_pQOB->GetKeyId(a.c_str()));
+        head.noHash = std::hash<std::string>()(head.no);
         head.ready = true;
     }
     return &head;
@@ -1218,10 +1227,9 @@ namespace {
 
 // Hits of one rule number and paragraph share a key (collisions are told
 // apart by the test itself).
-uint64_t HitKey(const _tQOB_Result& h)
-{
-    return std::hash<std::string>()(h.rule_no) * 0x9E3779B97F4A7C15ull ^ h.para_id;
-}
+uint64_t HitKey(size_t nNoHash, unsigned int nParaId) { return nNoHash * 0x9E3779B97F4A7C15ull ^ nParaId; }
+
+uint64_t HitKey(const _tQOB_Result& h) { return HitKey(std::hash<std::string>()(h.rule_no), h.para_id); }
 
 size_t HitSlot(uint64_t nKey, size_t nMask)
 {
@@ -1299,7 +1307,7 @@ const CSharedText& CQOBAgent::ParaText()
     return m_paraText;
 }
 
-int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
+int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove, const RuleHead* pKnown)
 {
     if (!m_vecQOBResult.empty()) {
         const _tQOB_Result& last = m_vecQOBResult.back();
@@ -1312,7 +1320,7 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         hIn.vecSelected[0] == hIn.arguments[0])
         return -2;
     hIn.org_para_text = ParaText();
-    const uint64_t nKey = HitKey(hIn);
+    const uint64_t nKey = pKnown ? HitKey(pKnown->noHash, hIn.para_id) : HitKey(hIn);
     if (IsRepeatedHit(hIn, nKey)) return -3;
     if (bMove) m_vecQOBResult.push_back(std::move(hIn));
     else m_vecQOBResult.push_back(hIn);
@@ -1330,8 +1338,8 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
     const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)];
     // The rule's own action and arguments (as a match files them) have
     // their ids ready.
-    const RuleHead* pHead = Head(rule);
-    if (pHead && (pHead->action != h.action || pHead->arguments != h.arguments)) pHead = nullptr;
+    const RuleHead* pHead = pKnown ? pKnown : Head(rule);
+    if (!pKnown && pHead && (pHead->action != h.action || pHead->arguments != h.arguments)) pHead = nullptr;
     int a = pHead ? pHead->actionId : -2;
     if (a == -2) {
         a = m_pQOB->GetActionId(h.action.c_str(), true);
@@ -1342,13 +1350,16 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         if (n >= A) return -1;
         return pHead ? pHead->keyIds[n] : m_pQOB->GetKeyId(h.arguments[n].c_str());
     };
-    const auto record = [&](size_t n, int nKey) {
-        _tKeyVal kv;
+    const auto fill = [&](_tKeyVal& kv, size_t n, int nKey) {
         kv.key_name_id = nKey;
         kv.key_value = h.vecSelected[n];
         kv.para_id = n < h.vecSelectedParaId.size() ? h.vecSelectedParaId[n] : h.para_id;
         kv.offset = n < h.vecSelectedOffset.size() ? h.vecSelectedOffset[n] : h.offset;
         kv.rule_used = h.rule_no;
+    };
+    const auto record = [&](size_t n, int nKey) {
+        _tKeyVal kv;
+        fill(kv, n, nKey);
         return kv;
     };
     const size_t nValues = h.vecSelected.size();
@@ -1366,11 +1377,12 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove)
         }
         m_vecTable.push_back(std::move(table));
     } else if (nValues == 1) {
-        _tKeyVal kv = record(0, keyOf(0));
+        // Filled in place: the list keeps its room from scan to scan.
+        _tKeyVal& kv = m_vecSingleKeyVal.emplace_back();
+        fill(kv, 0, keyOf(0));
         kv.org_para_text = h.org_para_text;
         if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
             m_vecKeyValNamedEntity.push_back(kv);
-        m_vecSingleKeyVal.push_back(std::move(kv));
     } else {
         TUPLE tuple;
         for (size_t n = 0; n < nValues; ++n) {

@@ -328,8 +328,6 @@ private:
     size_t m_nIndexedHits = 0;
     // nKey: HitKey(h).
     bool IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey);
-    // AddResult; bMove: the record is moved into the list.
-    int FileResult(_tQOB_Result& h, bool bMove);
     // The matcher's record of the posting under way, and the last scan's
     // hits (moved here by Reset): a filed record is replaced by a spare one,
     // so its vectors keep their room instead of being freed and allocated
@@ -346,8 +344,13 @@ private:
         int credit = 0, frequency = 0;
         int actionId = -2;        // -2: not looked up yet
         std::vector<int> keyIds;  // per argument
+        size_t noHash = 0;        // std::hash of no, for the hit index
     };
     std::vector<RuleHead> m_vecRuleHead;
+    // AddResult; bMove: the record is moved into the list. pHead: the head
+    // the record's rule number, action and arguments were read from
+    // unchanged (the matcher's hits), so nothing of it is looked up again.
+    int FileResult(_tQOB_Result& h, bool bMove, const RuleHead* pHead = nullptr);
     // Null for a record outside the set's rule list.
     const RuleHead* Head(const _tRule& rule);
     // What a hit reads from its rule, without the key ids.
@@ -372,9 +375,10 @@ private:
     // Starts the paragraph whose token ids m_vecTokenIds holds, at the
     // current scan depth.
     ProposalState& BeginProposals();
-    // The positions in slot nSlot worth trying in this paragraph, ascending,
-    // as [pBegin, pEnd); false when every posting is to be tried.
-    bool Proposals(ProposalState& state, size_t nSlot, const int*& pBegin, const int*& pEnd);
+    // The positions in slot nSlot worth trying at token i of this paragraph,
+    // ascending, as [pBegin, pEnd); false when every posting is to be tried.
+    // bReached: the gated postings listed are all within reach already.
+    bool Proposals(ProposalState& state, size_t nSlot, int i, const int*& pBegin, const int*& pEnd, bool& bReached);
     // Whether a proposed posting of rule R at token i is sure to fail its
     // backward search: R is gated and none of its first-block words stands
     // within its reach before i (tokens up to i are noted first).

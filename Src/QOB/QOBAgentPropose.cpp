@@ -13,6 +13,10 @@ namespace {
 // Slots with fewer postings are tried whole: narrowing them costs more
 // than the matcher's own first test.
 constexpr int kCrowded = 16;
+// When no gated rule reaches further back than this many tokens, the rules
+// in reach of a token are found by looking back over the tokens: a crowded
+// slot then lists only their postings instead of every active rule's.
+constexpr int kReachWalk = 32;
 
 }  // namespace
 
@@ -79,7 +83,10 @@ const CQOBAgent::ProposalPlan& CQOBAgent::Plan()
     if (m_nCacheBuild != m_pQOB->m_nBuild || m_vecRuleBrief.size() < nRules) BuildRuleBriefs();
     plan.vecGatedSpan.assign(nRules, -1);
     for (unsigned int r = 0; r < nRules; ++r)
-        if (vecGated[r]) plan.vecGatedSpan[r] = m_vecRuleBrief[r].span;
+        if (vecGated[r]) {
+            plan.vecGatedSpan[r] = m_vecRuleBrief[r].span;
+            plan.nMaxGatedSpan = std::max(plan.nMaxGatedSpan, plan.vecGatedSpan[r]);
+        }
     plan.vecRuleStart.push_back(0);
     for (const auto& v : vecByRule) {
         plan.vecRulePostings.insert(plan.vecRulePostings.end(), v.begin(), v.end());
@@ -105,10 +112,14 @@ CQOBAgent::ProposalState& CQOBAgent::BeginProposals()
         st.vecGated.assign(nCrowded, std::vector<int>());
         st.vecList.assign(nCrowded, std::vector<int>());
         st.vecRuleLast.assign(nRules, std::make_pair(0u, 0));
+        st.vecReachSeen.assign(nRules, 0);
+        st.nReachStamp = 0;
     }
     st.vecActive.clear();
     st.nNoted = 0;
     st.bBucketed = false;
+    // Rules in reach are found by looking back: no active list is needed.
+    if (plan.nMaxGatedSpan <= kReachWalk) return st;
     const size_t nWords = plan.vecWordStart.size() - 1;
     for (int id : m_vecTokenIds) {
         if (id < 0 || static_cast<size_t>(id) >= nWords) continue;
@@ -122,13 +133,51 @@ CQOBAgent::ProposalState& CQOBAgent::BeginProposals()
     return st;
 }
 
-bool CQOBAgent::Proposals(ProposalState& st, size_t nSlot, const int*& pBegin, const int*& pEnd)
+bool CQOBAgent::Proposals(ProposalState& st, size_t nSlot, int i, const int*& pBegin, const int*& pEnd,
+                          bool& bReached)
 {
     const ProposalPlan& plan = *m_pProposalPlan;
     if (nSlot >= plan.vecSlotCrowd.size() || plan.vecSlotCrowd[nSlot] < 0) return false;
     const size_t c = static_cast<size_t>(plan.vecSlotCrowd[nSlot]);
     const int* pOpen = plan.vecOpen.data() + plan.vecOpenStart[c];
     const int* pOpenEnd = plan.vecOpen.data() + plan.vecOpenStart[c + 1];
+    bReached = plan.nMaxGatedSpan <= kReachWalk;
+    if (bReached) {
+        // A gated rule is in reach when one of its first-block words stands
+        // within its span before i (OutOfReach's test, from the other side).
+        if (++st.nReachStamp == 0) {
+            st.vecReachSeen.assign(st.vecReachSeen.size(), 0);
+            st.nReachStamp = 1;
+        }
+        st.vecReach.clear();
+        const size_t nWords = plan.vecWordStart.size() - 1;
+        const int nLast = std::min(i, static_cast<int>(m_vecScanResult.size()) - 1);
+        const int nFrom = i > plan.nMaxGatedSpan ? i - plan.nMaxGatedSpan : 0;
+        for (int t = nLast; t >= nFrom; --t) {
+            const int id = m_vecScanResult[static_cast<size_t>(t)].word_id;
+            if (id < 0 || static_cast<size_t>(id) >= nWords) continue;
+            for (int k = plan.vecWordStart[static_cast<size_t>(id)]; k < plan.vecWordStart[static_cast<size_t>(id) + 1]; ++k) {
+                const size_t R = static_cast<size_t>(plan.vecWordRules[static_cast<size_t>(k)]);
+                const int nSpan = plan.vecGatedSpan[R];
+                if (t < (i > nSpan ? i - nSpan : 0) || st.vecReachSeen[R] == st.nReachStamp) continue;
+                st.vecReachSeen[R] = st.nReachStamp;
+                for (int q = plan.vecRuleStart[R]; q < plan.vecRuleStart[R + 1]; ++q)
+                    if (static_cast<size_t>(plan.vecRulePostings[static_cast<size_t>(q)].first) == c)
+                        st.vecReach.push_back(plan.vecRulePostings[static_cast<size_t>(q)].second);
+            }
+        }
+        if (st.vecReach.empty()) {
+            pBegin = pOpen;
+            pEnd = pOpenEnd;
+            return true;
+        }
+        std::sort(st.vecReach.begin(), st.vecReach.end());
+        st.vecReachList.clear();
+        std::merge(pOpen, pOpenEnd, st.vecReach.begin(), st.vecReach.end(), std::back_inserter(st.vecReachList));
+        pBegin = st.vecReachList.data();
+        pEnd = st.vecReachList.data() + st.vecReachList.size();
+        return true;
+    }
     if (!st.bBucketed) {
         st.bBucketed = true;
         for (int R : st.vecActive)

@@ -34,6 +34,7 @@ struct CQOBAgent::ProposalPlan {
     std::vector<std::pair<int, int>> vecRulePostings;
     // Per rule: how far back its first block may lie when gated, else -1.
     std::vector<int> vecGatedSpan;
+    int nMaxGatedSpan = -1;  // the largest of them
 };
 
 struct CQOBAgent::ProposalState {
@@ -49,6 +50,12 @@ struct CQOBAgent::ProposalState {
     // tokens before nNoted have been looked at.
     std::vector<std::pair<unsigned int, int>> vecRuleLast;
     int nNoted = 0;
+    // The gated rules in reach of one token, found by looking back over
+    // the tokens (vecReachSeen: nReachStamp when found), and that token's
+    // list.
+    std::vector<unsigned int> vecReachSeen;
+    unsigned int nReachStamp = 0;
+    std::vector<int> vecReach, vecReachList;
 };
 
 #endif

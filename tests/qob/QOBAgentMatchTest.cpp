@@ -248,7 +248,6 @@ TEST_F(AgentTest, CrowdedSlotsGiveTheHitsOfTryingEveryPosting)
         if (w % 8 == 0) add(u8"{[/LB]}{[-(/w)]2}{[：]}{[/m]}s", "extract", "text");         // a tag first
         if (w % 8 == 1) add(u8"{[-(的)]}{[：]}s{[/m]}", "extract", "text");                // negation first
     }
-    Rules(sItems);
     const char* const kParas[] = {
         u8"词3/n ：/w 100/m",
         u8"词0/n ：/w 5/m 词6/n ：/w 7/m 另词/n 8/m",
@@ -262,29 +261,34 @@ TEST_F(AgentTest, CrowdedSlotsGiveTheHitsOfTryingEveryPosting)
         u8"：/w 3/m 词9/n ：/w 4/m",
         u8"词23/n ：/w 3/m",
     };
-    for (const char* sTag : kParas) {
-        const std::string sPlain = Para(sTag);
-        agent.Reset();
-        sTagged = sTag;
-        const int r = agent.ScanText(sPlain.c_str(), 0, 0, -1, -1, 0);
-        const std::vector<_tQOB_Result> vecPlain = agent.m_vecQOBResult;
-        agent.ScanTextMem(sPlain.c_str(), -1);
-        const std::vector<_tQOB_Result> vecAll = agent.m_vecQOBResult;
-        agent.Reset();
-        const int rAll = agent.ScanText(sPlain.c_str(), 0, 0, -1, -1, 0);  // still traced
-        EXPECT_EQ(rAll, r) << sTag;
-        ASSERT_EQ(vecAll.size(), vecPlain.size()) << sTag;
-        for (size_t i = 0; i < vecAll.size(); ++i) {
-            EXPECT_EQ(vecAll[i].rule_no, vecPlain[i].rule_no) << sTag;
-            EXPECT_EQ(vecAll[i].offset, vecPlain[i].offset) << sTag;
-            EXPECT_EQ(vecAll[i].vecSelected, vecPlain[i].vecSelected) << sTag;
-            EXPECT_EQ(vecAll[i].vecSelectedOffset, vecPlain[i].vecSelectedOffset) << sTag;
-        }
-        // The last posting of the last token is 词23's rule, which fails
-        // (its word is missing, or its match ends before that token): the
-        // scan's result is that failure, whatever was found before.
-        if (sPlain.find(u8"词23：") == std::string::npos) {
-            EXPECT_EQ(-1, r) << sTag;
+    // Without and with a gated rule reaching too far back for the look-back
+    // over the tokens, so that reach is tested posting by posting.
+    for (const char* sFar : {"", u8"{[远词]}{[-(/w)]40}{[：]}{[/m]}s"}) {
+        Rules(sItems + (*sFar ? Item("99", sFar, "extract", "text", "k9") : std::string()));
+        for (const char* sTag : kParas) {
+            const std::string sPlain = Para(sTag);
+            agent.Reset();
+            sTagged = sTag;
+            const int r = agent.ScanText(sPlain.c_str(), 0, 0, -1, -1, 0);
+            const std::vector<_tQOB_Result> vecPlain = agent.m_vecQOBResult;
+            agent.ScanTextMem(sPlain.c_str(), -1);
+            const std::vector<_tQOB_Result> vecAll = agent.m_vecQOBResult;
+            agent.Reset();
+            const int rAll = agent.ScanText(sPlain.c_str(), 0, 0, -1, -1, 0);  // still traced
+            EXPECT_EQ(rAll, r) << sTag;
+            ASSERT_EQ(vecAll.size(), vecPlain.size()) << sTag;
+            for (size_t i = 0; i < vecAll.size(); ++i) {
+                EXPECT_EQ(vecAll[i].rule_no, vecPlain[i].rule_no) << sTag;
+                EXPECT_EQ(vecAll[i].offset, vecPlain[i].offset) << sTag;
+                EXPECT_EQ(vecAll[i].vecSelected, vecPlain[i].vecSelected) << sTag;
+                EXPECT_EQ(vecAll[i].vecSelectedOffset, vecPlain[i].vecSelectedOffset) << sTag;
+            }
+            // The last posting of the last token is 词23's rule, which fails
+            // (its word is missing, or its match ends before that token): the
+            // scan's result is that failure, whatever was found before.
+            if (sPlain.find(u8"词23：") == std::string::npos) {
+                EXPECT_EQ(-1, r) << sTag;
+            }
         }
     }
     // Left-out postings between two tried ones count too: after the hit of
