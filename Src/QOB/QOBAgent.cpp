@@ -812,10 +812,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
                     // The match read the hit's head from its rule.
-                    const RuleHead* pHead =
-                        static_cast<size_t>(R) < m_vecRuleHead.size() && m_vecRuleHead[static_cast<size_t>(R)].ready
-                            ? &m_vecRuleHead[static_cast<size_t>(R)]
-                            : nullptr;
+                    const RuleHead* pHead = Head(m_pQOB->m_pRules[static_cast<size_t>(R)]);
                     if (FileResult(h, true, pHead) > 0 && !m_vecSpareHits.empty()) {
                         h = std::move(m_vecSpareHits.back());
                         m_vecSpareHits.pop_back();
