@@ -1125,10 +1125,9 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
         const int v = m_pQOB->m_pIntArray->GetValue(e);
         if (v == token.word_id) {
             bMatched = true;
-        } else if (v >= 0 && !token.pos.empty() && IsTagElement(v)) {
-            const char* sElem = m_pQOB->m_pWordList->GetWord(v);
+        } else if (v >= 0 && !token.pos.empty()) {
             // The tag starts with the element, as strncmp tested it.
-            bMatched = StrnEqual(token.pos, sElem, std::strlen(sElem));
+            if (const std::string* pElem = TagElement(v)) bMatched = StrnEqual(token.pos, pElem->data(), pElem->size());
         }
     }
     if (bMatched) AddTrace(trace, "Matched!");
@@ -1167,9 +1166,12 @@ void CQOBAgent::FillTagElements()
     SyncCaches();
     const unsigned int n = m_pQOB->m_pWordList->GetItemCount();
     m_vecTagElement.assign(n, 0);
+    m_vecTagText.clear();
     for (unsigned int i = 0; i < n; ++i) {
         const char* s = m_pQOB->m_pWordList->GetWord(static_cast<int>(i));
-        m_vecTagElement[i] = (s && s[0] == '/') ? 1 : 0;
+        if (!s || s[0] != '/') continue;
+        m_vecTagText.emplace_back(s);
+        m_vecTagElement[i] = static_cast<uint32_t>(m_vecTagText.size());
     }
 }
 

@@ -291,7 +291,9 @@ private:
     size_t m_nScanListIndex = 0;
     int m_nScanDepth = 0;                     // ScanText calls under way
     std::vector<unsigned int> m_vecTokenStart;  // byte offset of each token (and the end)
-    std::vector<char> m_vecTagElement;          // per rule word: a tag element ("/n")
+    // Per rule word: 1 + its place in m_vecTagText when a tag element ("/n"), else 0.
+    std::vector<uint32_t> m_vecTagElement;
+    std::vector<std::string> m_vecTagText;
     // Per rule, built on first use: what a posting tried reads, in one
     // small record instead of the rule's scattered parts. A first block of
     // up to eight plain words is compared by id alone in the backward
@@ -457,12 +459,16 @@ private:
     // first use; null for an index outside the compiled rules.
     const RuleBrief* Brief(int R);
     void BuildRuleBriefs();
-    // A rule word that is a tag ("/n").
-    bool IsTagElement(int nWordId)
+    // A rule word that is a tag ("/n"): its text, else null.
+    const std::string* TagElement(int nWordId)
     {
         if (m_vecTagElement.empty()) FillTagElements();
-        return static_cast<size_t>(nWordId) < m_vecTagElement.size() && m_vecTagElement[static_cast<size_t>(nWordId)];
+        const uint32_t k = static_cast<size_t>(nWordId) < m_vecTagElement.size()
+                               ? m_vecTagElement[static_cast<size_t>(nWordId)]
+                               : 0;
+        return k ? &m_vecTagText[k - 1] : nullptr;
     }
+    bool IsTagElement(int nWordId) { return TagElement(nWordId) != nullptr; }
     void FillTagElements();
     // Opens a result file for writing; on failure the last error names it.
     FILE* OpenResult(const std::string& sFile);

@@ -7,6 +7,8 @@
 
 namespace {
 
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+
 // Characters used to write Western, Japanese and Russian names.
 const char kWesternSet[] =
     "·—阿埃艾爱安昂敖奥澳笆芭巴白拜班邦保堡鲍北贝本比毕彼别波玻博勃伯泊卜布才采仓查差柴彻川茨慈次达大戴代丹旦但当道德得的登"
@@ -411,7 +413,6 @@ inline bool IsPlainDoubleByteRun(uint64_t w)
 char* WordStandard(char* sWord)
 {
     if (!sWord) return sWord;
-    constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
     const unsigned char* aKind = s_singleByteKinds.aKind;
     const size_t nLen = std::strlen(sWord);
     size_t nOut = 0;
@@ -529,20 +530,38 @@ const char* TextStandard(const char* sText, std::string& sTextStand)
     if (!sText) return sTextStand.c_str();
     size_t nLen = std::strlen(sText);
     while (nLen > 1 && (sText[nLen - 1] == '\r' || sText[nLen - 1] == '\n')) --nLen;
-    auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
-    sTextStand.reserve(nLen);
-    // Runs between blanks are copied whole; a blank stays only beside a letter.
-    size_t nRun = 0;
-    for (size_t i = 0; i < nLen; ++i) {
-        const char c = sText[i];
-        if (static_cast<unsigned char>(c) > ' ' || (c != ' ' && c != '\t' && c != '\r' && c != '\n')) continue;
-        sTextStand.append(sText + nRun, i - nRun);
-        nRun = i + 1;
-        const bool bAfterLetter = !sTextStand.empty() && isLetter(sTextStand.back());
-        const bool bBeforeLetter = i + 1 < nLen && isLetter(sText[i + 1]);
-        if (bAfterLetter || bBeforeLetter) sTextStand += c;
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto isBlank = [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; };
+    // A blank stays only beside a letter. The text never grows, so the
+    // result is written in place of a copy: eight bytes are stored at once
+    // and the ones past the next blank are written over afterwards.
+    sTextStand.resize(nLen);
+    char* const d = &sTextStand[0];
+    size_t i = 0, o = 0;
+    while (i < nLen) {
+        if (kLittleEndian && nLen - i >= 8) {
+            uint64_t x;
+            std::memcpy(&x, sText + i, 8);
+            std::memcpy(d + o, &x, 8);
+            // Bytes below "!" are marked; the lowest mark is exact.
+            const uint64_t nBelow = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
+            if (!nBelow) {
+                i += 8;
+                o += 8;
+                continue;
+            }
+            const size_t k = static_cast<size_t>(__builtin_ctzll(nBelow)) / 8;
+            i += k;
+            o += k;
+        }
+        const char c = sText[i++];
+        if (!isBlank(c)) {
+            d[o++] = c;
+            continue;
+        }
+        if ((o > 0 && isLetter(d[o - 1])) || (i < nLen && isLetter(sText[i]))) d[o++] = c;
     }
-    sTextStand.append(sText + nRun, nLen - nRun);
+    sTextStand.resize(o);
     return sTextStand.c_str();
 }
 

@@ -167,6 +167,37 @@ TEST(GBKChar, WordAndTextNormalisation)
     EXPECT_EQ(nMulti, 1);
 }
 
+// The text is read eight bytes at a time: every blank, letter and other
+// byte at every place around such a step is compared with a byte-by-byte
+// reading of the rule.
+TEST(GBKChar, TextStandardMatchesTheRuleByteByByte)
+{
+    const auto isLetter = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+    const auto expected = [&](const std::string& s) {
+        size_t n = s.size();
+        while (n > 1 && (s[n - 1] == '\r' || s[n - 1] == '\n')) --n;
+        std::string out;
+        for (size_t i = 0; i < n; ++i) {
+            const char c = s[i];
+            const bool bBlank = c == ' ' || c == '\t' || c == '\r' || c == '\n';
+            if (!bBlank || (!out.empty() && isLetter(out.back())) || (i + 1 < n && isLetter(s[i + 1]))) out += c;
+        }
+        return out;
+    };
+    const char* const kPieces[] = {" ", "\t", "\r", "\n", "a", "Z", "1", "\x01", "\x1f", "!", "\xe4\xb8\xad", "\xa3\xa1"};
+    uint32_t seed = 7;
+    std::string sStand;
+    for (int n = 0; n < 20000; ++n) {
+        std::string s;
+        for (int k = static_cast<int>(seed % 24); k > 0; --k) {
+            seed = seed * 1103515245u + 12345u;
+            s += kPieces[(seed >> 16) % (sizeof(kPieces) / sizeof(kPieces[0]))];
+        }
+        seed = seed * 1103515245u + 12345u;
+        ASSERT_EQ(TextStandard(s.c_str(), sStand), expected(s)) << "text: " << s;
+    }
+}
+
 TEST(GBKChar, PlacePostfixes)
 {
     struct Case {
