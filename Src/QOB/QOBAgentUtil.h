@@ -34,31 +34,32 @@ void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToke
         while (p < pEnd && IsTagBlank(*p)) ++p;
         if (p >= pEnd) return false;
         pPiece = p;
-        pSlash = nullptr;
         while (p < pEnd) {
-            // Blanks and "/" are below "0" and never a byte of a multi-byte
-            // character: eight bytes with none below "0" are passed at once,
-            // else the first one below it is looked at (the lowest byte the
-            // borrow test marks is exact).
+            // Blanks are below "!": eight bytes with none below it are
+            // passed at once, else the first one below it is looked at (the
+            // lowest byte the borrow test marks is exact).
             if (kLittleEndian && pEnd - p >= 8) {
                 uint64_t x;
                 std::memcpy(&x, p, 8);
-                const uint64_t nBelow = (x - 0x3030303030303030ull) & ~x & 0x8080808080808080ull;
+                const uint64_t nBelow = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
                 if (!nBelow) {
                     p += 8;
                     continue;
                 }
                 p += __builtin_ctzll(nBelow) / 8;
-            } else if (static_cast<signed char>(*p) < 0) {
-                // Three bytes of a CJK character at once.
-                p += pEnd - p >= 3 && static_cast<signed char>(p[1]) < 0 && static_cast<signed char>(p[2]) < 0 ? 3 : 1;
-                continue;
             }
             if (IsTagBlank(*p)) break;
-            if (*p == '/') pSlash = p;
             ++p;
         }
         nPiece = static_cast<size_t>(p - pPiece);
+        // Tags are short: the last "/" is looked for from the end. No byte
+        // of a multi-byte character is a "/".
+        pSlash = nullptr;
+        for (const char* q = p; q > pPiece;)
+            if (*--q == '/') {
+                pSlash = q;
+                break;
+            }
         return true;
     };
     const char* p = s;
