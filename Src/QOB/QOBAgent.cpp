@@ -893,15 +893,9 @@ int CQOBAgent::InlineTagTail(int i) const
     return n + 2;
 }
 
-void CQOBAgent::AddTrace(Json::Value& trace, const std::string& sText)
-{
-    if (m_bDebug) trace["process"].append(sText);
-}
+void CQOBAgent::AppendTrace(Json::Value& trace, const std::string& sText) { trace["process"].append(sText); }
 
-void CQOBAgent::AddTrace(Json::Value& trace, const char* sText)
-{
-    if (m_bDebug) trace["process"].append(sText);
-}
+void CQOBAgent::AppendTrace(Json::Value& trace, const char* sText) { trace["process"].append(sText); }
 
 // Each block matches at most max(repeat, 1) times with fewer than
 // max(step, 1) tokens skipped before each match, and a grid after the first
@@ -1121,8 +1115,9 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
         AddTrace(trace, std::string("In Block ") + m_pQOB->GetBlockStr(block) + " try to match " + std::string(token.word) +
                             std::string(token.pos));
     bool bMatched = false;
+    const CIntArray& elems = *m_pQOB->m_pIntArray;
     for (int e = block.elems.start; e < block.elems.end && !bMatched; ++e) {
-        const int v = m_pQOB->m_pIntArray->GetValue(e);
+        const int v = elems.GetValue(e);
         if (v == token.word_id) {
             bMatched = true;
         } else if (v >= 0 && !token.pos.empty()) {

@@ -452,9 +452,19 @@ private:
         return w.size() == 1 && w[0] == '<' ? InlineTagTail(i) : 0;
     }
     int InlineTagTail(int i) const;
-    void AddTrace(Json::Value& trace, const std::string& sText);
+    // A step of the trace, only when debugging: the test stays inline in
+    // the matcher's loops.
+    void AddTrace(Json::Value& trace, const std::string& sText)
+    {
+        if (m_bDebug) AppendTrace(trace, sText);
+    }
     // The same for a literal: nothing is built unless debugging.
-    void AddTrace(Json::Value& trace, const char* sText);
+    void AddTrace(Json::Value& trace, const char* sText)
+    {
+        if (m_bDebug) AppendTrace(trace, sText);
+    }
+    static void AppendTrace(Json::Value& trace, const std::string& sText);
+    static void AppendTrace(Json::Value& trace, const char* sText);
     // Rule R's record (RuleBrief), built for the set's current build on
     // first use; null for an index outside the compiled rules.
     const RuleBrief* Brief(int R);

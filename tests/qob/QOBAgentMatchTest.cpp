@@ -37,7 +37,7 @@ TEST(TaggedTokens, GroupsAndLastSlash)
         {"a/b/c/d/e/f/g/h/i/j", {{"a/b/c/d/e/f/g/h/i", "/j"}}},
         {u8"中华人民共和国/ns 一百二十万元", {{u8"中华人民共和国", "/ns"}, {u8"一百二十万元", ""}}},
         // Control bytes other than blanks stay inside a piece.
-        {"ab\x01cdefghijk/n\x1fz/x a\x02/w", {{"ab\x01cdefghijk/n\x1fz", "/x"}, {"a\x02", "/w"}}},
+        {"ab\x01" "cdefghijk/n\x1fz/x a\x02/w", {{"ab\x01" "cdefghijk/n\x1fz", "/x"}, {"a\x02", "/w"}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sTagged);
