@@ -670,7 +670,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     };
     // Byte offset of every token over the words before it, unless an inline
     // tag ("<b>", "</b>", counting nothing) may begin somewhere.
-    m_vecTokenIds.clear();
+    StartTokenIds();
     m_vecTokenStart.clear();
     unsigned int nOffset = 0;
     bool bInlineTag = false;
@@ -702,7 +702,7 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
             if (tok.word_id < 0) tok.word_id = TagId(t, nt);
         }
         tok.offset = 0;
-        if (tok.word_id >= 0) m_vecTokenIds.push_back(tok.word_id);
+        if (tok.word_id >= 0) NoteTokenId(tok.word_id);
         m_vecTokenStart.push_back(nOffset);
         nOffset += static_cast<unsigned int>(nw);
         bInlineTag = bInlineTag || (nw == 1 && w[0] == '<');
@@ -712,8 +712,6 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
     if (m_bDebug) trace["segment"] = sTagged;
     push("", 0, "/LE", 3);
     m_vecScanResult.resize(nToken);
-    std::sort(m_vecTokenIds.begin(), m_vecTokenIds.end());
-    m_vecTokenIds.erase(std::unique(m_vecTokenIds.begin(), m_vecTokenIds.end()), m_vecTokenIds.end());
     if (m_bDebug) {
         for (size_t i = 0; i < m_vecScanResult.size(); ++i) {
             std::string sAnsi;
@@ -877,7 +875,9 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
         m_sTextStand = std::move(pSaved->text);
         m_paraText = std::move(pSaved->shared);
         m_nScanLevel = pSaved->level;
-        m_vecTokenIds = std::move(pSaved->ids);
+        // The inner scan stamped its own ids.
+        StartTokenIds();
+        for (int nId : pSaved->ids) NoteTokenId(nId);
         m_pTaggedText = std::move(pSaved->tagged);
     }
     return r;
@@ -1145,12 +1145,21 @@ bool CQOBAgent::IsPlainBlock(const _tBlock& block)
     return true;
 }
 
+void CQOBAgent::StartTokenIds()
+{
+    m_vecTokenIds.clear();
+    if (++m_nTokenIdStamp == 0) {
+        m_vecTokenIdStamp.assign(m_vecTokenIdStamp.size(), 0);
+        m_nTokenIdStamp = 1;
+    }
+}
+
 bool CQOBAgent::BlockMayMatch(const _tBlock& block)
 {
     if (block.is_not) return true;
     for (int e = block.elems.start; e < block.elems.end; ++e) {
         const int v = m_pQOB->m_pIntArray->GetValue(e);
-        if (v < 0 || IsTagElement(v) || std::binary_search(m_vecTokenIds.begin(), m_vecTokenIds.end(), v)) return true;
+        if (v < 0 || IsTagElement(v) || HasTokenId(v)) return true;
     }
     return false;
 }

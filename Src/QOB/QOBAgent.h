@@ -357,9 +357,26 @@ private:
     const RuleHead* Head(const _tRule& rule);
     // What a hit reads from its rule, without the key ids.
     void ReadHead(const _tRule& rule, RuleHead& head) const;
-    // The distinct word ids of the paragraph's tokens, sorted: a plain block
-    // none of whose words is among them matches no token.
+    // The distinct word ids of the paragraph's tokens, in the order met: a
+    // plain block none of whose words is among them matches no token. An id
+    // is among them when its stamp is the paragraph's.
     std::vector<int> m_vecTokenIds;
+    std::vector<uint32_t> m_vecTokenIdStamp;
+    uint32_t m_nTokenIdStamp = 0;
+    void StartTokenIds();
+    void NoteTokenId(int nId)
+    {
+        const size_t k = static_cast<size_t>(nId);
+        if (k >= m_vecTokenIdStamp.size()) m_vecTokenIdStamp.resize(std::max(k + 1, m_vecTokenIdStamp.size() * 2), 0);
+        if (m_vecTokenIdStamp[k] == m_nTokenIdStamp) return;
+        m_vecTokenIdStamp[k] = m_nTokenIdStamp;
+        m_vecTokenIds.push_back(nId);
+    }
+    bool HasTokenId(int nId) const
+    {
+        const size_t k = static_cast<size_t>(nId);
+        return k < m_vecTokenIdStamp.size() && m_vecTokenIdStamp[k] == m_nTokenIdStamp;
+    }
     bool BlockMayMatch(const _tBlock& block);
     // Not negated and only plain words (no tag, no attribute): a token
     // matches it by its word id alone.
