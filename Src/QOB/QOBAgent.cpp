@@ -806,11 +806,11 @@ int CQOBAgent::ScanText(const char* sText, unsigned int nParaId, int nLevel, int
                     AddTrace(trace, "Match from word " + std::string(m_vecScanResult[static_cast<size_t>(i)].word) +
                                         " offset=" + std::to_string(O) + " ");
                 _tQOB_Result& h = ScratchHit(R, nParaId, nOffsetStart);
-                r = MatchRule(m_dataToBeMatched, i, h, trace);
+                const RuleHead* pHead = nullptr;
+                r = MatchRule(m_dataToBeMatched, i, h, trace, pHead);
                 if (r >= 1) {
                     h.offset = static_cast<unsigned int>(O) + nOffsetStart;
                     // The match read the hit's head from its rule.
-                    const RuleHead* pHead = Head(m_pQOB->m_pRules[static_cast<size_t>(R)]);
                     if (FileResult(h, true, pHead) > 0 && !m_vecSpareHits.empty()) {
                         h = std::move(m_vecSpareHits.back());
                         m_vecSpareHits.pop_back();
@@ -958,6 +958,14 @@ inline const CQOBAgent::RuleBrief* CQOBAgent::Brief(int R)
 
 int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace)
 {
+    const RuleHead* pHead = nullptr;
+    return MatchRule(data, nTokenIndex, result, trace, pHead);
+}
+
+int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace,
+                         const RuleHead*& pHead)
+{
+    pHead = nullptr;
     m_nTokenMatchedIndex = nTokenIndex;
     const int s = LocateFirstToken(data, nTokenIndex, trace);
     if (s < 0) return s;
@@ -965,7 +973,7 @@ int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& re
     m_nCurActionId = static_cast<int>(rule.action_id);
     const int e = MatchKnowledge(rule.knowledge, s, result, trace);
     if (e < 1) return e;
-    ReadResultFromRule(rule, result);
+    pHead = ReadHeadInto(rule, result);
     result.rule_index = data.knowledge_index;
     return e;
 }
@@ -1154,6 +1162,11 @@ void CQOBAgent::StartTokenIds()
     }
 }
 
+void CQOBAgent::GrowTokenIdStamps(size_t k)
+{
+    m_vecTokenIdStamp.resize(std::max(k + 1, m_vecTokenIdStamp.size() * 2), 0);
+}
+
 bool CQOBAgent::BlockMayMatch(const _tBlock& block)
 {
     if (block.is_not) return true;
@@ -1208,7 +1221,9 @@ void CQOBAgent::ReadHead(const _tRule& rule, RuleHead& head) const
     head.frequency = org.frequency;
 }
 
-void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
+void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result) { ReadHeadInto(rule, result); }
+
+const CQOBAgent::RuleHead* CQOBAgent::ReadHeadInto(const _tRule& rule, _tQOB_Result& result)
 {
     const auto fill = [&result](const RuleHead& head) {
         result.rule_no = head.no;
@@ -1219,11 +1234,12 @@ void CQOBAgent::ReadResultFromRule(const _tRule& rule, _tQOB_Result& result)
     };
     if (const RuleHead* pHead = Head(rule)) {
         fill(*pHead);
-        return;
+        return pHead;
     }
     RuleHead outside;
     ReadHead(rule, outside);
     fill(outside);
+    return nullptr;
 }
 
 namespace {

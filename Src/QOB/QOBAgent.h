@@ -355,6 +355,12 @@ private:
     int FileResult(_tQOB_Result& h, bool bMove, const RuleHead* pHead = nullptr);
     // Null for a record outside the set's rule list.
     const RuleHead* Head(const _tRule& rule);
+    // MatchRule, and the head the hit was read from (null when no hit).
+    int MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace,
+                  const RuleHead*& pHead);
+    // ReadResultFromRule, and the head read (null for a record outside the
+    // set's rule list).
+    const RuleHead* ReadHeadInto(const _tRule& rule, _tQOB_Result& result);
     // What a hit reads from its rule, without the key ids.
     void ReadHead(const _tRule& rule, RuleHead& head) const;
     // The distinct word ids of the paragraph's tokens, in the order met: a
@@ -364,10 +370,11 @@ private:
     std::vector<uint32_t> m_vecTokenIdStamp;
     uint32_t m_nTokenIdStamp = 0;
     void StartTokenIds();
-    void NoteTokenId(int nId)
+    void GrowTokenIdStamps(size_t k);
+    __attribute__((always_inline)) void NoteTokenId(int nId)
     {
         const size_t k = static_cast<size_t>(nId);
-        if (k >= m_vecTokenIdStamp.size()) m_vecTokenIdStamp.resize(std::max(k + 1, m_vecTokenIdStamp.size() * 2), 0);
+        if (k >= m_vecTokenIdStamp.size()) GrowTokenIdStamps(k);
         if (m_vecTokenIdStamp[k] == m_nTokenIdStamp) return;
         m_vecTokenIdStamp[k] = m_nTokenIdStamp;
         m_vecTokenIds.push_back(nId);
