@@ -11,13 +11,13 @@
 #include <utility>
 #include <vector>
 
+#include "Utility/GBKChar.h"
+
 namespace qobagent {
 
 typedef std::vector<std::pair<std::string, std::string>> Tokens;  // (word, "/tag")
 
 inline bool IsTagBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
-
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 
 // "word/tag word/tag ...": split at blanks; "[a b]/nt" groups join their
 // pieces; a piece splits at its last "/" (the tag keeps the "/"). Calls
@@ -36,12 +36,11 @@ void ForEachTaggedToken(const char* s, size_t n, std::string& sGroup, F&& fnToke
         pPiece = p;
         while (p < pEnd) {
             // Blanks are below "!": eight bytes with none below it are
-            // passed at once, else the first one below it is looked at (the
-            // lowest byte the borrow test marks is exact).
+            // passed at once, else the first one below it is looked at.
             if (kLittleEndian && pEnd - p >= 8) {
                 uint64_t x;
                 std::memcpy(&x, p, 8);
-                const uint64_t nBelow = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
+                const uint64_t nBelow = BytesBelowBang(x);
                 if (!nBelow) {
                     p += 8;
                     continue;

@@ -7,8 +7,6 @@
 
 namespace {
 
-constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
-
 // Characters used to write Western, Japanese and Russian names.
 const char kWesternSet[] =
     "·—阿埃艾爱安昂敖奥澳笆芭巴白拜班邦保堡鲍北贝本比毕彼别波玻博勃伯泊卜布才采仓查差柴彻川茨慈次达大戴代丹旦但当道德得的登"
@@ -543,8 +541,7 @@ const char* TextStandard(const char* sText, std::string& sTextStand)
             uint64_t x;
             std::memcpy(&x, sText + i, 8);
             std::memcpy(d + o, &x, 8);
-            // Bytes below "!" are marked; the lowest mark is exact.
-            const uint64_t nBelow = (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull;
+            const uint64_t nBelow = BytesBelowBang(x);
             if (!nBelow) {
                 i += 8;
                 o += 8;

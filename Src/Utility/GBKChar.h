@@ -7,8 +7,16 @@
 // characters. Functions marked UTF-8 take UTF-8 text.
 
 #include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
+
+// Eight bytes are read as one word where the first byte is the lowest.
+constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
+// Of eight bytes read as one such word, those below "!" (blanks and control
+// bytes) have their top bit set in the result, 0 when none: the lowest mark
+// is exact, a mark above it may be a borrow's.
+inline uint64_t BytesBelowBang(uint64_t x) { return (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull; }
 
 // Character access.
 // Copies the character at sBuffer into sChar (3 bytes) with a NUL; returns its
