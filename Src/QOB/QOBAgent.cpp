@@ -114,6 +114,9 @@ int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
     return set.m_pIntArray->GetValue(list.start + n);
 }
 
+// The same for a list of a rule's code (its length, then its values).
+int CodeValue(const int* pList, int n, int nDefault) { return n >= 0 && n < pList[0] ? pList[1 + n] : nDefault; }
+
 }  // namespace
 
 // ---- records ----
@@ -908,6 +911,7 @@ void CQOBAgent::SyncCaches()
     m_nCacheBuild = m_pQOB->m_nBuild;
     m_vecTagElement.clear();
     m_vecRuleBrief.clear();
+    m_vecRuleCode.clear();
     m_vecRuleHead.clear();
     m_pWordIdDict = nullptr;
 }
@@ -916,12 +920,15 @@ void CQOBAgent::BuildRuleBriefs()
 {
     SyncCaches();
     m_vecRuleBrief.assign(m_pQOB->m_pRules.size(), RuleBrief());
+    m_vecRuleCode.clear();
     for (size_t r = 0; r < m_pQOB->m_pRules.size(); ++r) {
         const _tRule& rule = m_pQOB->m_pRules[r];
         RuleBrief& brief = m_vecRuleBrief[r];
         brief.field = rule.field;
         brief.action = rule.action_id;
         const _tKnowledge& k = rule.knowledge;
+        brief.code = m_vecRuleCode.size();
+        AppendRuleCode(k);
         if (!k.grids.empty() && !k.grids[0].blocks.empty()) {
             const _tBlock& first = k.grids[0].blocks[0];
             const int nElems = first.elems.end - first.elems.start;
@@ -940,6 +947,39 @@ void CQOBAgent::BuildRuleBriefs()
             if (nSpan > INT_MAX) break;
         }
         brief.span = static_cast<int>(std::min<long long>(nSpan, INT_MAX));
+    }
+}
+
+void CQOBAgent::AppendRuleCode(const _tKnowledge& k)
+{
+    std::vector<int>& c = m_vecRuleCode;
+    const size_t nBase = c.size();
+    const CIntArray& pool = *m_pQOB->m_pIntArray;
+    const auto list = [&](const _tIntArray& a) {
+        const int n = a.end > a.start ? a.end - a.start : 0;
+        c.push_back(n);
+        for (int i = 0; i < n; ++i) c.push_back(pool.GetValue(a.start + i));
+    };
+    // Where a part starts, from the rule's start.
+    const auto here = [&] { return static_cast<int>(c.size() - nBase); };
+    c.push_back(static_cast<int>(k.grids.size()));
+    list(k.steps);
+    const size_t nGridTable = c.size();
+    c.resize(c.size() + k.grids.size());
+    for (size_t g = 0; g < k.grids.size(); ++g) {
+        const _tGrid& G = k.grids[g];
+        c[nGridTable + g] = here();
+        c.push_back(static_cast<int>(G.blocks.size()));
+        c.push_back(G.is_selected);
+        list(G.repeats);
+        list(G.steps);
+        const size_t nBlockTable = c.size();
+        c.resize(c.size() + G.blocks.size());
+        for (size_t b = 0; b < G.blocks.size(); ++b) {
+            c[nBlockTable + b] = here();
+            c.push_back(G.blocks[b].is_not);
+            list(G.blocks[b].elems);
+        }
     }
 }
 
@@ -969,9 +1009,11 @@ int CQOBAgent::MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& re
     m_nTokenMatchedIndex = nTokenIndex;
     const int s = LocateFirstToken(data, nTokenIndex, trace);
     if (s < 0) return s;
+    // Found, so the rule has its brief and code.
+    const RuleBrief& brief = m_vecRuleBrief[static_cast<size_t>(data.knowledge_index)];
     const _tRule& rule = m_pQOB->m_pRules[static_cast<size_t>(data.knowledge_index)];
-    m_nCurActionId = static_cast<int>(rule.action_id);
-    const int e = MatchKnowledge(rule.knowledge, s, result, trace);
+    m_nCurActionId = static_cast<int>(brief.action);
+    const int e = MatchKnowledge(rule, m_vecRuleCode.data() + brief.code, s, result, trace);
     if (e < 1) return e;
     pHead = ReadHeadInto(rule, result);
     result.rule_index = data.knowledge_index;
@@ -1005,24 +1047,27 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     return -1;
 }
 
-int CQOBAgent::MatchKnowledge(const _tKnowledge& knowledge, int nStart, _tQOB_Result& result, Json::Value& trace)
+int CQOBAgent::MatchKnowledge(const _tRule& rule, const int* pCode, int nStart, _tQOB_Result& result,
+                              Json::Value& trace)
 {
-    const int nGrids = static_cast<int>(knowledge.grids.size());
+    const _tKnowledge& knowledge = rule.knowledge;  // for the trace
+    const int nGrids = pCode[0];
+    const int* pSteps = pCode + 1;
     const int nTokens = static_cast<int>(m_vecScanResult.size());
     int g = 0, p = nStart, e = -1, k = 0, L = m_nTokenMatchedIndex;
     if (m_bDebug) AddTrace(trace, std::string(" Try to match knowledge ") + m_pQOB->GetKnowledgeStr(knowledge));
     while (g < nGrids && p < nTokens) {
-        e = MatchGrid(knowledge, g, p, L, result, trace);
+        e = MatchGrid(rule, pCode, g, p, L, result, trace);
         if (e >= 0) {
             p = e;
-            L = PoolValue(*m_pQOB, knowledge.steps, g, 1) + p;
+            L = CodeValue(pSteps, g, 1) + p;
             ++g;
         } else if (g == 0) {
             AddTrace(trace, " Knowledge Match Failed! ");
             return -1;
         } else {
             ++k;
-            if (PoolValue(*m_pQOB, knowledge.steps, g - 1, 1) <= k) {
+            if (CodeValue(pSteps, g - 1, 1) <= k) {
                 AddTrace(trace, " Knowledge Match Failed! ");
                 return -1;
             }
@@ -1041,25 +1086,31 @@ int CQOBAgent::MatchKnowledge(const _tKnowledge& knowledge, int nStart, _tQOB_Re
     return -1;
 }
 
-int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L, _tQOB_Result& result,
+int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p, int& L, _tQOB_Result& result,
                          Json::Value& trace)
 {
-    const _tGrid& G = knowledge.grids[static_cast<size_t>(nGrid)];
-    const int nBlocks = static_cast<int>(G.blocks.size());
+    const int* pGrid = pCode + pCode[2 + pCode[1] + nGrid];
+    const int nBlocks = pGrid[0];
+    const int* pRepeats = pGrid + 2;
+    const int nRepeats = pRepeats[0];
+    const int* pSteps = pRepeats + 1 + nRepeats;
+    const int* pBlocks = pSteps + 1 + pSteps[0];
     const int nTokens = static_cast<int>(m_vecScanResult.size());
-    const auto repeat = [&](int b) { return PoolValue(*m_pQOB, G.repeats, b, 1); };
-    const auto bstep = [&](int b) { return PoolValue(*m_pQOB, G.steps, b, 1); };
-    const bool bHasRepeat = G.repeats.end > G.repeats.start;
+    const auto repeat = [&](int b) { return CodeValue(pRepeats, b, 1); };
+    const auto bstep = [&](int b) { return CodeValue(pSteps, b, 1); };
+    // The trace shows the grid's and blocks' own records.
+    const auto grid = [&]() -> const _tGrid& { return rule.knowledge.grids[static_cast<size_t>(nGrid)]; };
     int b = 0, t = p, st = 0, rp = 0, lb = -1, gs = -1;
-    if (bHasRepeat && repeat(0) != 0) L += repeat(0) - 1;
-    if (m_bDebug) AddTrace(trace, std::string("Trying to match grid ") + m_pQOB->GetGridStr(G));
+    if (nRepeats > 0 && repeat(0) != 0) L += repeat(0) - 1;
+    if (m_bDebug) AddTrace(trace, std::string("Trying to match grid ") + m_pQOB->GetGridStr(grid()));
     for (;;) {
         if (b >= nBlocks) break;
         if (t >= nTokens || (L >= 0 && t > L)) {
             AddTrace(trace, "\t\tMatch Grid Failed! ");
             return -1;
         }
-        const bool m = MatchBlock(G.blocks[static_cast<size_t>(b)], t, trace);
+        const bool m = m_bDebug ? MatchBlock(grid().blocks[static_cast<size_t>(b)], t, trace)
+                                : MatchCodeBlock(pCode + pBlocks[b], t);
         if (!m && repeat(b) == 0) {
             ++b;
             continue;
@@ -1077,7 +1128,7 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
             if (rp >= repeat(b)) {
                 L = t + bstep(b);
                 ++b;
-                if (b < G.repeats.end - G.repeats.start) L += repeat(b);
+                if (b < nRepeats) L += repeat(b);
             }
             continue;
         }
@@ -1092,10 +1143,10 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
         }
         L = t + bstep(b);
         ++b;
-        if (b < G.repeats.end - G.repeats.start) L += repeat(b);
+        if (b < nRepeats) L += repeat(b);
     }
     const int ge = t;
-    if (G.is_selected) {
+    if (pGrid[1]) {
         std::string sValue;
         for (int i = gs < 0 ? ge : gs; i < ge; ++i) {
             const std::string_view w = m_vecScanResult[static_cast<size_t>(i)].word;
@@ -1115,6 +1166,15 @@ int CQOBAgent::MatchGrid(const _tKnowledge& knowledge, int nGrid, int& p, int& L
     return ge;
 }
 
+// Asked per element tried: inline.
+inline bool CQOBAgent::ElemMatches(int v, const _tQOBScanResult& token)
+{
+    if (v == token.word_id) return true;
+    // A tag element: the tag starts with it, as strncmp tested it.
+    const std::string* pElem = v >= 0 && !token.pos.empty() ? TagElement(v) : nullptr;
+    return pElem && StrnEqual(token.pos, pElem->data(), pElem->size());
+}
+
 bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& trace)
 {
     if (nTokenIndex < 0 || nTokenIndex >= static_cast<int>(m_vecScanResult.size())) return false;
@@ -1124,15 +1184,8 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
                             std::string(token.pos));
     bool bMatched = false;
     const CIntArray& elems = *m_pQOB->m_pIntArray;
-    for (int e = block.elems.start; e < block.elems.end && !bMatched; ++e) {
-        const int v = elems.GetValue(e);
-        if (v == token.word_id) {
-            bMatched = true;
-        } else if (v >= 0 && !token.pos.empty()) {
-            // The tag starts with the element, as strncmp tested it.
-            if (const std::string* pElem = TagElement(v)) bMatched = StrnEqual(token.pos, pElem->data(), pElem->size());
-        }
-    }
+    for (int e = block.elems.start; e < block.elems.end && !bMatched; ++e)
+        bMatched = ElemMatches(elems.GetValue(e), token);
     if (bMatched) AddTrace(trace, "Matched!");
     if (block.is_not) {
         AddTrace(trace, bMatched ? "Block Matched Failed! Matched Result Reverse because of not!"
@@ -1141,6 +1194,16 @@ bool CQOBAgent::MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& t
     }
     AddTrace(trace, bMatched ? "Block Matched Success!" : "Block Matched Failed!");
     return bMatched;
+}
+
+bool CQOBAgent::MatchCodeBlock(const int* pBlock, int nTokenIndex)
+{
+    if (nTokenIndex < 0 || nTokenIndex >= static_cast<int>(m_vecScanResult.size())) return false;
+    const _tQOBScanResult& token = m_vecScanResult[static_cast<size_t>(nTokenIndex)];
+    const int* pElems = pBlock + 1;
+    bool bMatched = false;
+    for (int e = 0; e < pElems[0] && !bMatched; ++e) bMatched = ElemMatches(pElems[1 + e], token);
+    return pBlock[0] ? !bMatched : bMatched;
 }
 
 bool CQOBAgent::IsPlainBlock(const _tBlock& block)
@@ -1204,6 +1267,7 @@ const CQOBAgent::RuleHead* CQOBAgent::Head(const _tRule& rule)
         ReadHead(rule, head);
         for (const std::string& a : head.arguments) head.keyIds.push_back(m_pQOB->GetKeyId(a.c_str()));
         head.noHash = std::hash<std::string>()(head.no);
+        head.entity = IsEntityRule(rule);
         head.ready = true;
     }
     return &head;
@@ -1400,7 +1464,7 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove, const RuleHead* pKnown)
         _tKeyVal& kv = m_vecSingleKeyVal.emplace_back();
         fill(kv, 0, keyOf(0));
         kv.org_para_text = h.org_para_text;
-        if (!rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY] && !kv.key_value.empty())
+        if ((pHead ? pHead->entity : IsEntityRule(rule)) && !kv.key_value.empty())
             m_vecKeyValNamedEntity.push_back(kv);
     } else {
         TUPLE tuple;

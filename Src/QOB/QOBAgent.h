@@ -159,9 +159,10 @@ public:
     // ---- matching ----
     int MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace);
     int LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Value& trace);
-    int MatchKnowledge(const _tKnowledge& knowledge, int nStart, _tQOB_Result& result, Json::Value& trace);
-    int MatchGrid(const _tKnowledge& knowledge, int nGrid, int& nTokenIndex, int& nLimit, _tQOB_Result& result,
-                  Json::Value& trace);
+    // pCode: the rule's code (RuleBrief); the rule's records give the trace.
+    int MatchKnowledge(const _tRule& rule, const int* pCode, int nStart, _tQOB_Result& result, Json::Value& trace);
+    int MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& nTokenIndex, int& nLimit,
+                  _tQOB_Result& result, Json::Value& trace);
     bool MatchBlock(const _tBlock& block, int nTokenIndex, Json::Value& trace);
     void ReadResultFromRule(const _tRule& rule, _tQOB_Result& result);
     // Number of hits, or -1, -2, -3 when refused as a duplicate.
@@ -299,6 +300,7 @@ private:
     // up to eight plain words is compared by id alone in the backward
     // search (nPlain = 0: any other first block).
     struct RuleBrief {
+        size_t code = 0;            // where the rule's code starts in m_vecRuleCode
         int span = 0;               // how far back the first block may lie
         unsigned int field = 0;     // the rule's field and action
         unsigned int action = 0;
@@ -306,6 +308,20 @@ private:
         int plain[8];
     };
     std::vector<RuleBrief> m_vecRuleBrief;
+    // The knowledge of every rule laid out as the matcher reads it, one run
+    // of ints per rule, so a match reads a line or two instead of the rule,
+    // grid and block records and the pool values they point to. From a
+    // rule's start ("list": its length, then its values):
+    //   grids, the steps list, then where each grid starts;
+    //   a grid: blocks, is_selected, the repeats and steps lists, then where
+    //     each block starts;
+    //   a block: is_not, the elements list.
+    std::vector<int> m_vecRuleCode;
+    void AppendRuleCode(const _tKnowledge& k);
+    // MatchBlock on a block of a rule's code, without the trace.
+    bool MatchCodeBlock(const int* pBlock, int nTokenIndex);
+    // Whether element v of a block matches the token.
+    bool ElemMatches(int v, const _tQOBScanResult& token);
     unsigned int m_nCacheBuild = 0;             // the set's m_nBuild the caches above describe
     void SyncCaches();
     // Hits by rule number and paragraph, for the duplicate test of AddResult;
@@ -347,6 +363,7 @@ private:
         int actionId = -2;        // -2: not looked up yet
         std::vector<int> keyIds;  // per argument
         size_t noHash = 0;        // std::hash of no, for the hit index
+        bool entity = false;      // IsEntityRule
     };
     std::vector<RuleHead> m_vecRuleHead;
     // AddResult; bMove: the record is moved into the list. pHead: the head
@@ -355,6 +372,11 @@ private:
     int FileResult(_tQOB_Result& h, bool bMove, const RuleHead* pHead = nullptr);
     // Null for a record outside the set's rule list.
     const RuleHead* Head(const _tRule& rule);
+    // The rule's first value is a knowledge-graph entity.
+    static bool IsEntityRule(const _tRule& rule)
+    {
+        return !rule.pField2KG.empty() && rule.pField2KG[0].type[KG_ENTITY];
+    }
     // MatchRule, and the head the hit was read from (null when no hit).
     int MatchRule(_tQOBIndexData& data, int nTokenIndex, _tQOB_Result& result, Json::Value& trace,
                   const RuleHead*& pHead);
