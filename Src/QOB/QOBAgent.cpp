@@ -117,6 +117,16 @@ int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
 // The same for a list of a rule's code (its length, then its values).
 int CodeValue(const int* pList, int n, int nDefault) { return n >= 0 && n < pList[0] ? pList[1 + n] : nDefault; }
 
+// Parts of a rule's code (CQOBAgent::AppendRuleCode).
+const int* CodeGrid(const int* pCode, int g) { return pCode + pCode[2 + pCode[1] + g]; }
+const int* GridRepeats(const int* pGrid) { return pGrid + 2; }
+const int* GridSteps(const int* pGrid) { return pGrid + 3 + pGrid[2]; }
+const int* GridBlock(const int* pCode, const int* pGrid, int b)
+{
+    const int* pSteps = GridSteps(pGrid);
+    return pCode + pSteps[1 + pSteps[0] + b];
+}
+
 }  // namespace
 
 // ---- records ----
@@ -933,8 +943,10 @@ void CQOBAgent::BuildRuleBriefs()
             const _tBlock& first = k.grids[0].blocks[0];
             const int nElems = first.elems.end - first.elems.start;
             if (nElems <= 8 && IsPlainBlock(first)) {
+                const int* pCode = m_vecRuleCode.data() + brief.code;
+                const int* pElems = GridBlock(pCode, CodeGrid(pCode, 0), 0) + 1;
                 brief.nPlain = nElems;
-                for (int e = 0; e < nElems; ++e) brief.plain[e] = m_pQOB->m_pIntArray->GetValue(first.elems.start + e);
+                brief.plainAt = static_cast<int>(pElems + 1 - pCode);
             }
         }
         long long nSpan = 0;
@@ -1030,10 +1042,11 @@ int CQOBAgent::LocateFirstToken(_tQOBIndexData& data, int nTokenIndex, Json::Val
     if (!m_bDebug && pBrief->nPlain > 0) {
         // Plain words match by id alone: the block test without its trace
         // (a word missing from the paragraph is at no token either).
+        const int* pPlain = m_vecRuleCode.data() + pBrief->code + pBrief->plainAt;
         for (; t >= nLowest; --t) {
             const int nId = m_vecScanResult[static_cast<size_t>(t)].word_id;
             for (int e = 0; e < pBrief->nPlain; ++e)
-                if (pBrief->plain[e] == nId) return t;
+                if (pPlain[e] == nId) return t;
         }
         return -1;
     }
@@ -1089,12 +1102,11 @@ int CQOBAgent::MatchKnowledge(const _tRule& rule, const int* pCode, int nStart, 
 int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p, int& L, _tQOB_Result& result,
                          Json::Value& trace)
 {
-    const int* pGrid = pCode + pCode[2 + pCode[1] + nGrid];
+    const int* pGrid = CodeGrid(pCode, nGrid);
     const int nBlocks = pGrid[0];
-    const int* pRepeats = pGrid + 2;
+    const int* pRepeats = GridRepeats(pGrid);
     const int nRepeats = pRepeats[0];
-    const int* pSteps = pRepeats + 1 + nRepeats;
-    const int* pBlocks = pSteps + 1 + pSteps[0];
+    const int* pSteps = GridSteps(pGrid);
     const int nTokens = static_cast<int>(m_vecScanResult.size());
     const auto repeat = [&](int b) { return CodeValue(pRepeats, b, 1); };
     const auto bstep = [&](int b) { return CodeValue(pSteps, b, 1); };
@@ -1110,7 +1122,7 @@ int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p
             return -1;
         }
         const bool m = m_bDebug ? MatchBlock(grid().blocks[static_cast<size_t>(b)], t, trace)
-                                : MatchCodeBlock(pCode + pBlocks[b], t);
+                                : MatchCodeBlock(GridBlock(pCode, pGrid, b), t);
         if (!m && repeat(b) == 0) {
             ++b;
             continue;

@@ -298,14 +298,15 @@ private:
     // Per rule, built on first use: what a posting tried reads, in one
     // small record instead of the rule's scattered parts. A first block of
     // up to eight plain words is compared by id alone in the backward
-    // search (nPlain = 0: any other first block).
+    // search (nPlain = 0: any other first block); its words are read from
+    // the rule's code, which the match reads next.
     struct RuleBrief {
         size_t code = 0;            // where the rule's code starts in m_vecRuleCode
+        int plainAt = 0;            // where the first block's words start, from there
+        int nPlain = 0;
         int span = 0;               // how far back the first block may lie
         unsigned int field = 0;     // the rule's field and action
         unsigned int action = 0;
-        int nPlain = 0;
-        int plain[8];
     };
     std::vector<RuleBrief> m_vecRuleBrief;
     // The knowledge of every rule laid out as the matcher reads it, one run
