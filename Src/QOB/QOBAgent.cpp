@@ -1326,36 +1326,37 @@ uint64_t HitKey(size_t nNoHash, unsigned int nParaId) { return nNoHash * 0x9E377
 
 uint64_t HitKey(const _tQOB_Result& h) { return HitKey(std::hash<std::string>()(h.rule_no), h.para_id); }
 
-size_t HitSlot(uint64_t nKey, size_t nMask)
+uint32_t HitTag(uint64_t nKey)
 {
     nKey = (nKey ^ (nKey >> 31)) * 0xBF58476D1CE4E5B9ull;
-    return static_cast<size_t>(nKey ^ (nKey >> 29)) & nMask;
+    return static_cast<uint32_t>(nKey ^ (nKey >> 29));
 }
 
 }  // namespace
 
-size_t& CQOBAgent::HitIndex::Latest(uint64_t nKey)
+uint32_t& CQOBAgent::HitIndex::Latest(uint64_t nKey)
 {
-    typedef std::pair<uint64_t, size_t> Entry;
     GrowWhenHalfFull(
-        vecSlots, nKeys, 1024, [](const Entry& e) { return e.second == 0; },
-        [](const Entry& e, size_t nMask) { return HitSlot(e.first, nMask); });
+        vecSlots, nKeys, 1024, [](const Slot& e) { return e.latest == 0; },
+        [](const Slot& e, size_t nMask) { return e.tag & nMask; });
+    const uint32_t nTag = HitTag(nKey);
     const size_t nMask = vecSlots.size() - 1;
-    size_t k = HitSlot(nKey, nMask);
-    while (vecSlots[k].second && vecSlots[k].first != nKey) k = (k + 1) & nMask;
-    if (!vecSlots[k].second) {
-        vecSlots[k].first = nKey;
+    size_t k = nTag & nMask;
+    while (vecSlots[k].latest && vecSlots[k].tag != nTag) k = (k + 1) & nMask;
+    if (!vecSlots[k].latest) {
+        vecSlots[k].tag = nTag;
         ++nKeys;
     }
-    return vecSlots[k].second;
+    return vecSlots[k].latest;
 }
 
 size_t CQOBAgent::HitIndex::Find(uint64_t nKey) const
 {
     if (vecSlots.empty()) return 0;
+    const uint32_t nTag = HitTag(nKey);
     const size_t nMask = vecSlots.size() - 1;
-    for (size_t k = HitSlot(nKey, nMask); vecSlots[k].second; k = (k + 1) & nMask)
-        if (vecSlots[k].first == nKey) return vecSlots[k].second;
+    for (size_t k = nTag & nMask; vecSlots[k].latest; k = (k + 1) & nMask)
+        if (vecSlots[k].tag == nTag) return vecSlots[k].latest;
     return 0;
 }
 
@@ -1367,9 +1368,9 @@ bool CQOBAgent::IsRepeatedHit(const _tQOB_Result& h, uint64_t nKey)
         m_nIndexedHits = 0;
     }
     for (; m_nIndexedHits < m_vecQOBResult.size(); ++m_nIndexedHits) {
-        size_t& nLatest = m_hitIndex.Latest(HitKey(m_vecQOBResult[m_nIndexedHits]));
+        uint32_t& nLatest = m_hitIndex.Latest(HitKey(m_vecQOBResult[m_nIndexedHits]));
         m_vecHitNext.push_back(nLatest ? nLatest - 1 : SIZE_MAX);
-        nLatest = m_nIndexedHits + 1;
+        nLatest = static_cast<uint32_t>(m_nIndexedHits + 1);
     }
     if (h.vecSelected.empty() || h.vecSelectedOffset.empty()) return false;
     const size_t nLatest = m_hitIndex.Find(nKey);
@@ -1421,9 +1422,9 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove, const RuleHead* pKnown)
     else m_vecQOBResult.push_back(hIn);
     // Indexed now, with the key already at hand.
     if (m_nIndexedHits + 1 == m_vecQOBResult.size()) {
-        size_t& nLatest = m_hitIndex.Latest(nKey);
+        uint32_t& nLatest = m_hitIndex.Latest(nKey);
         m_vecHitNext.push_back(nLatest ? nLatest - 1 : SIZE_MAX);
-        nLatest = ++m_nIndexedHits;
+        nLatest = static_cast<uint32_t>(++m_nIndexedHits);
     }
     const _tQOB_Result& h = m_vecQOBResult.back();
     // Built-in findings carry no rule: they stay in the hit list only.
@@ -1495,15 +1496,18 @@ int CQOBAgent::FileResult(_tQOB_Result& hIn, bool bMove, const RuleHead* pKnown)
 void CQOBAgent::ScanRules()
 {
     if (!m_pQOB) return;
+    // Field and action from the briefs: a few lines for many rules.
     for (unsigned int i = 0; i < m_pQOB->m_nRuleCount; ++i) {
-        const _tRule& rule = m_pQOB->m_pRules[i];
-        if (rule.field >= static_cast<unsigned int>(CQOB::FIELD_COUNT)) {
+        const RuleBrief* pBrief = Brief(static_cast<int>(i));
+        if (!pBrief) break;
+        const RuleBrief brief = *pBrief;  // a copy: the scans below use the caches too
+        if (brief.field >= static_cast<unsigned int>(CQOB::FIELD_COUNT)) {
             std::vector<_tKeyVal> vecValues;
-            GetKeyValue(static_cast<int>(rule.field) - CQOB::FIELD_COUNT, vecValues, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, false);
+            GetKeyValue(static_cast<int>(brief.field) - CQOB::FIELD_COUNT, vecValues, 0xFFFFFFFFu, 0xFFFFFFFFu, 0, false);
             for (const _tKeyVal& kv : vecValues)
-                ScanText(kv.key_value.c_str(), kv.para_id, 0, static_cast<int>(rule.field), static_cast<int>(i),
+                ScanText(kv.key_value.c_str(), kv.para_id, 0, static_cast<int>(brief.field), static_cast<int>(i),
                          kv.offset);
-        } else if (rule.action_id == CQOB::ACTION_GENERATE_SINGLEKEY) {
+        } else if (brief.action == CQOB::ACTION_GENERATE_SINGLEKEY) {
             GenerateSingleKey(static_cast<int>(i));
         }
     }

@@ -330,8 +330,16 @@ private:
     // Each key gives its latest hit; m_vecHitNext chains a hit to the one
     // before it with the same key (SIZE_MAX: none).
     struct HitIndex {
-        // Open addressing: (key, latest hit + 1), 0 for an empty slot.
-        std::vector<std::pair<uint64_t, size_t>> vecSlots;
+        // Open addressing on 32 bits of the key's hash, which also give the
+        // slot (keys that share them share a chain: the test tells them
+        // apart), and the latest hit + 1, 0 for an empty slot. Eight bytes
+        // a slot, as a hit reads the index once; a hit list never nears
+        // 2^32 records, each being hundreds of bytes.
+        struct Slot {
+            uint32_t tag = 0;
+            uint32_t latest = 0;
+        };
+        std::vector<Slot> vecSlots;
         size_t nKeys = 0;
         void clear()
         {
@@ -339,7 +347,7 @@ private:
             nKeys = 0;
         }
         // The latest hit of nKey + 1 (0: none yet), to read or set.
-        size_t& Latest(uint64_t nKey);
+        uint32_t& Latest(uint64_t nKey);
         size_t Find(uint64_t nKey) const;
     };
     HitIndex m_hitIndex;
