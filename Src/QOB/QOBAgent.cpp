@@ -15,6 +15,7 @@
 #include "QOB/QOBAgentPropose.h"
 #include "QOB/QOBAgentUtil.h"
 #include "Utility/BufferManager.h"
+#include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Global.h"
 #include "Utility/IntArray.h"
@@ -507,7 +508,7 @@ int CQOBAgent::ScanTextFile(const char* sFilename, int format, bool bDebug)
     ClearScanState();
     m_bDebug = bDebug;
     m_pDocxParser = nullptr;
-    FILE* fp = sFilename ? std::fopen(sFilename, "rt") : nullptr;
+    FILE* fp = OpenToRead(sFilename, "rt");
     if (!fp) {
         g_sLastErrorMessage = std::string("Failed open file ") + (sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage.str());

@@ -9,6 +9,7 @@
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/SegGlobal.h"
 #include "MORVALE/System/SegmenterCall.h"
+#include "Utility/FileUtility.h"
 #include "Utility/LinePieces.h"
 #include "Utility/Log.h"
 
@@ -113,7 +114,7 @@ bool EmotionCountFile(const char* sFilename, char* sResult)
         return false;
     }
     return CountEmotions(sResult, [&](auto count) {
-        FILE* fp = fopen(sFilename, "rb");
+        FILE* fp = OpenToRead(sFilename);
         if (!fp) {
             g_sLastErrorMessage = std::string("Failed to read file ") + sFilename;
             WriteError(g_sLastErrorMessage.str());

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "TermSweep/TermSweepTables.h"
+#include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
@@ -329,7 +330,7 @@ bool CTermSweepData::BuildAndInstall(ImportState& st)
 int CTermSweepData::ImportUserDict(const char* sFilenameO, bool bAbbrevNeeded, bool bOverwrite)
 {
     std::lock_guard<std::mutex> change(m_changeLock);
-    FILE* fp = sFilenameO ? std::fopen(sFilenameO, "rb") : nullptr;
+    FILE* fp = OpenToRead(sFilenameO);
     if (!fp) {
         SetError(std::string("Failed Open file ") + (sFilenameO ? sFilenameO : ""));
         return 0;
@@ -389,7 +390,7 @@ int CTermSweepData::DeleteUserDict(const char* sFilename)
         SetError("Keyword Dictionary is Empty!");
         return 0;
     }
-    FILE* fp = sFilename ? std::fopen(sFilename, "rb") : nullptr;
+    FILE* fp = OpenToRead(sFilename);
     if (!fp) {
         SetError(std::string("Failed Open file ") + (sFilename ? sFilename : ""));
         return 0;

@@ -7,8 +7,21 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
+
+FILE* OpenToRead(const char* sFilename, const char* sMode)
+{
+    FILE* fp = sFilename ? fopen(sFilename, sMode) : nullptr;
+    struct stat st;
+    if (fp && fstat(fileno(fp), &st) == 0 && S_ISDIR(st.st_mode)) {
+        fclose(fp);
+        errno = EISDIR;
+        return nullptr;
+    }
+    return fp;
+}
 
 CReadFile::~CReadFile()
 {
@@ -20,7 +33,7 @@ CReadFile::~CReadFile()
 bool CReadFile::Switch(const char* sFilename)
 {
     if (m_fpFileRead && m_sFileRead == sFilename) return true;
-    FILE* fp = fopen(sFilename, "rb");
+    FILE* fp = OpenToRead(sFilename);
     if (!fp) {
         WriteLog(std::string("Failed open file  ") + sFilename);
         return false;
@@ -186,7 +199,7 @@ using FilePtr = std::unique_ptr<FILE, FileCloser>;
 
 int FileCopy(const char* sSrcFile, const char* sDsnFile, size_t nMemUsed)
 {
-    FilePtr src(sSrcFile ? fopen(sSrcFile, "rb") : nullptr);
+    FilePtr src(OpenToRead(sSrcFile));
     if (!src) {
         WriteError("Error read file");
         WriteError(sSrcFile ? sSrcFile : "");

@@ -39,6 +39,11 @@ private:
     size_t m_nFileSize = 0;
 };
 
+// fopen(sFilename, sMode) of a file to read: null (errno EISDIR) for a
+// folder, which fopen opens and then reads as empty, so that a folder named
+// for a file fails as a missing file does instead of reading as nothing.
+FILE* OpenToRead(const char* sFilename, const char* sMode = "rb");
+
 // One reader per call: nothing is cached between calls.
 size_t ReadFile(const char* sFilename, char** pBuffer, size_t offset = 0, size_t length = 0,
                 bool bZeroIsAll = true);

@@ -91,6 +91,20 @@ TEST_F(ClassifierAPI, FailedInitLeavesNoRules)
     EXPECT_STREQ(classifier_exec("足球", "钢琴", 1), "");
 }
 
+// The error text lasts until the next ask, however many results come
+// between (the store of returned texts frees its oldest past 20,000).
+TEST_F(ClassifierAPI, ErrorTextOutlivesLaterResults)
+{
+    ASSERT_TRUE(classifier_init(sRules.c_str(), dir.Path().c_str(), 0));
+    const std::string sMissing = dir.File("missing.txt");
+    classifier_execFile(sMissing.c_str(), 1);
+    const char* sError = classifier_GetLastErrorMsg();
+    const std::string sCopy = sError;
+    ASSERT_FALSE(sCopy.empty());
+    for (int i = 0; i < 20005; ++i) classifier_exec("足球", "", 0);
+    EXPECT_EQ(sCopy, sError);
+}
+
 TEST_F(ClassifierAPI, GbkCodesConvertNothing)
 {
     for (int nCode : {0, 6, -1}) {

@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+
 #include <unistd.h>
 
 #include <thread>
@@ -57,6 +59,28 @@ TEST_F(FileUtilityTest, MissingFileLogsAndStringFormSetsLastError)
     EXPECT_EQ(s, "");
     EXPECT_EQ(g_sLastErrorMessage.str(), "Error read file " + sMissing);
     EXPECT_NE(qvtest::ReadAll(LogFile(".err")).find("Error read file " + sMissing), std::string::npos);
+}
+
+// A folder opens with fopen and reads as empty: named for a file, it fails
+// as a missing file does, and a copy from it makes no file.
+TEST_F(FileUtilityTest, FolderNamedForAFileFails)
+{
+    const std::string sFolder = dir.Path();
+    errno = 0;
+    EXPECT_EQ(OpenToRead(sFolder.c_str()), nullptr);
+    EXPECT_EQ(errno, EISDIR);
+    EXPECT_EQ(OpenToRead(nullptr), nullptr);
+    std::string s = "old";
+    EXPECT_EQ(ReadFile(sFolder.c_str(), s), 0u);
+    EXPECT_EQ(g_sLastErrorMessage.str(), "Error read file " + sFolder);
+    const std::string sDst = dir.File("copy.txt");
+    EXPECT_EQ(FileCopy(sFolder.c_str(), sDst.c_str(), 7), 0);
+    EXPECT_NE(access(sDst.c_str(), F_OK), 0);
+    const std::string sFile = dir.File("a.txt");
+    qvtest::WriteAll(sFile, "abc");
+    FILE* fp = OpenToRead(sFile.c_str());
+    ASSERT_NE(fp, nullptr);
+    std::fclose(fp);
 }
 
 TEST_F(FileUtilityTest, WholePartAndEmptyReads)

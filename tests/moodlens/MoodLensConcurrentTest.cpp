@@ -81,4 +81,23 @@ TEST(MoodLensConcurrent, ExitWaitsForCallsInFlight)
     EXPECT_EQ(nBad.load(), 0);
 }
 
+// The error text may be asked while the library stops and starts again:
+// the segmenter's store, which a stop frees, is used inside live calls only.
+TEST(MoodLensConcurrent, ErrorTextAskedAcrossStops)
+{
+    moodtest::MoodFolder folder(true);
+    std::atomic<bool> bStop{false};
+    std::atomic<size_t> nAsked{0};
+    std::thread reader([&] {
+        while (!bStop) nAsked += std::string(ST_GetLastErrorMsg()).size() + 1;
+    });
+    for (int round = 0; round < 6; ++round) {
+        EXPECT_EQ(ST_Init(folder.Root().c_str(), 0), 1);
+        ST_Exit();
+    }
+    bStop = true;
+    reader.join();
+    EXPECT_GT(nAsked, 0u);
+}
+
 }  // namespace

@@ -10,6 +10,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "KALPEDataFolder.h"
+#include "LinkedDataRoot.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
 #include "TestSupport.h"
@@ -107,6 +108,29 @@ TEST(BadInput, NullAndEmptyTextsUnderEveryEncodingCode)
         EXPECT_GE(KALPE_GetUniProb(nullptr), 0);
         EXPECT_NE(KALPE_GetEngWordOrign(nullptr), nullptr);
     }
+}
+
+// A folder named where a file is read fails as a missing file does: an
+// import with overwrite keeps the words in use and their saved files, and
+// the file calls report nothing read.
+TEST(BadInput, FolderNamedForAFile)
+{
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(KALPE_Init(root.Path().c_str(), 0), 1) << g_sLastErrorMessage.str();
+    g_bLog = false;
+    const std::string sWord = qvtest::Gbk(u8"云启智联");
+    const std::string sDict = root.Path() + "/dict.txt";
+    qvtest::WriteAll(sDict, sWord + " n\n");
+    ASSERT_EQ(KALPE_ImportUserDict(sDict.c_str(), true), 1u);
+    ASSERT_EQ(KALPE_IsUserWord(sWord.c_str(), true), 1);
+    const std::string sFolder = root.Path();
+    EXPECT_EQ(KALPE_ImportUserDict(sFolder.c_str(), true), 0u);
+    EXPECT_EQ(KALPE_IsUserWord(sWord.c_str(), true), 1);
+    EXPECT_EQ(KALPE_ImportKeyBlackList(sFolder.c_str(), ""), 0u);
+    EXPECT_EQ(KALPE_NWI_Start(), 1);
+    EXPECT_EQ(KALPE_NWI_AddFile(sFolder.c_str()), 0);
+    EXPECT_EQ(KALPE_FileProcess(sFolder.c_str(), (sFolder + "/out.txt").c_str(), 1), 0);
+    KALPE_Exit();
 }
 
 // The keyword finder's calls before start-up (the segmenter's own are

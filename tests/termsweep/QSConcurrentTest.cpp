@@ -132,4 +132,22 @@ TEST(QSConcurrent, StopWithCallsInFlight)
     EXPECT_EQ(nWrong, 0);
 }
 
+// The error text may be asked while the scanner stops and starts again:
+// the store a stop frees is never touched from outside a call.
+TEST(QSConcurrent, ErrorTextAskedAcrossStops)
+{
+    std::atomic<bool> bStop{false};
+    std::atomic<size_t> nAsked{0};
+    std::thread reader([&] {
+        while (!bStop) nAsked += std::string(QS_GetLastErrorMsg()).size() + 1;
+    });
+    for (int round = 0; round < 6; ++round) {
+        QSStart qs;
+        EXPECT_TRUE(qs.Ok());
+    }
+    bStop = true;
+    reader.join();
+    EXPECT_GT(nAsked, 0u);
+}
+
 }  // namespace

@@ -2,6 +2,8 @@
 // keyword sets, bad handles and encodings, and what the library exports.
 
 #include <gtest/gtest.h>
+
+#include <climits>
 #include <unistd.h>
 
 #include <string>
@@ -50,6 +52,9 @@ TEST(QSInterface, InstancesAndSharedSets)
     EXPECT_EQ(ScanAll(nSame), ScanAll(1));
     EXPECT_EQ(QS_NewInstance(-1), -1);
     EXPECT_EQ(g_sLastErrorMessage.str(), "nFilterIndex is negative!");
+    // The largest index costs no more than a small one.
+    EXPECT_EQ(QS_NewInstance(INT_MAX), 4);
+    EXPECT_EQ(Text(QS_ScanDetail(Sentences()[0].c_str(), 0, 4)), "");
     EXPECT_EQ(QS_ExportDict(qs.folder.dir.File("export.txt").c_str(), 1), 0);
     EXPECT_EQ(QS_ExportDict(nullptr, -7), 0);
 }

@@ -156,12 +156,10 @@ QV_EXPORT void classifier_setsimthresh(float fThresh)
 QV_EXPORT const char* classifier_GetLastErrorMsg()
 {
     std::lock_guard<std::mutex> lock(g_hClassifierLock);
-    const char* sMessage = GetLastErrorMsg();
-    if (g_pBufManager) return sMessage;
-    // No store before init: the library keeps the text itself.
+    // Kept here rather than in the store of returned texts, which frees its
+    // oldest as others come: the text lasts until the next call.
     static std::string s_sMessage;
-    s_sMessage = sMessage;
-    delete[] sMessage;
+    s_sMessage = GetLastErrorText(g_nEncodeType == 1);
     return s_sMessage.c_str();
 }
 

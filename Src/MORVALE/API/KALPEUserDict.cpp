@@ -12,6 +12,7 @@
 #include "MORVALE/System/MainSystem.h"
 #include "MORVALE/System/UserDictLock.h"
 #include "MORVALE/System/SegmenterCall.h"
+#include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Log.h"
 #include "Utility/PDAT.h"
@@ -52,11 +53,11 @@ void SaveFailed(const std::string& sPath)
 // cannot be opened.
 FILE* OpenImport(const std::string& sFilename)
 {
-    FILE* fp = std::fopen(sFilename.c_str(), "rb");
+    FILE* fp = OpenToRead(sFilename.c_str());
     // A GBK name of a file whose name on disk is UTF-8.
     if (!fp) {
         const std::string sUTF8 = FileNameToUtf8(sFilename);
-        if (sUTF8 != sFilename) fp = std::fopen(sUTF8.c_str(), "rb");
+        if (sUTF8 != sFilename) fp = OpenToRead(sUTF8.c_str());
     }
     if (!fp) {
         std::lock_guard<std::mutex> lock(g_mutex);

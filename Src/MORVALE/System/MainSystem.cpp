@@ -553,7 +553,7 @@ double CMainSystem::FileProcess(const char* sSrcFilename, const char* sDsnFilena
         WriteError(g_sLastErrorMessage.str());
         return 0;
     }
-    FILE* fpSrc = fopen(sSrcFilename, "rb");
+    FILE* fpSrc = OpenToRead(sSrcFilename);
     FILE* fpDsn = fopen(sDsnFilename, "wb");
     if (!fpSrc) {
         {

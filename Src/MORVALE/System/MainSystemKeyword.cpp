@@ -179,7 +179,7 @@ std::unique_ptr<CKeyWordFinder> CMainSystem::ScanFileLines(FILE* fp, bool bShowP
 const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
 {
     const std::string sName = GBKFileName(sFilenameO);
-    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    FILE* fp = sName.empty() ? nullptr : OpenToRead(sName.c_str());
     if (!fp) {
         {
             std::lock_guard<std::mutex> lock(g_mutex);
@@ -195,7 +195,7 @@ const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimi
 const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
 {
     const std::string sName = GBKFileName(sFilenameO);
-    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    FILE* fp = sName.empty() ? nullptr : OpenToRead(sName.c_str());
     if (!fp) {
         LockedLog("Failed Open file " + sName, g_sDefaultDir.c_str(), true);
         return SetResultText("", 0);
@@ -217,7 +217,7 @@ const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit
 {
     const std::string sName = GBKFileName(sFilenameO);
     m_bEnglishText = !sName.empty() && IsEnglishTextFile(sName.c_str());
-    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    FILE* fp = sName.empty() ? nullptr : OpenToRead(sName.c_str());
     if (!fp) {
         LockedLog("Failed Open file " + sName, nullptr, true);
         return SetResultText("", 0);
@@ -251,7 +251,7 @@ int CMainSystem::NWI_AddMem(const char* sText) { return Scan(sText, m_pKeyWordFi
 int64_t CMainSystem::NWI_AddFile(const char* sFilenameO)
 {
     const std::string sName = GBKFileName(sFilenameO);
-    FILE* fp = sName.empty() ? nullptr : fopen(sName.c_str(), "rb");
+    FILE* fp = sName.empty() ? nullptr : OpenToRead(sName.c_str());
     if (!fp) return 0;
     struct stat st;
     if (fstat(fileno(fp), &st) != 0) {

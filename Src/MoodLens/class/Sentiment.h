@@ -101,8 +101,10 @@ public:
     int DelUsrWord(const std::vector<std::string>& vecWords, bool bSave) const;
     int DelUsrWord(const std::string& sWord, bool bSave) const;
     // The last error text (UTF-8 for codes 1, 4 and -1), owned by the store.
-    const char* GetLastErrMsg() const { return LastErrorMessage(encodeType); }
-    static const char* LastErrorMessage(int nEncodeType);
+    // Called inside a live call only.
+    const char* GetLastErrMsg() const { return LastErrorMessage(encodeType, true); }
+    // bLive: inside a live call, when the segmenter's store may be used.
+    static const char* LastErrorMessage(int nEncodeType, bool bLive);
 
     // ---- encodings of the host
     // A host text in GBK: control characters and invalid sequences become

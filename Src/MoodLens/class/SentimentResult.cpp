@@ -268,10 +268,12 @@ int Sentiment::DelUsrWord(const std::string& sWord, bool bSave) const
     return n;
 }
 
-const char* Sentiment::LastErrorMessage(int nEncodeType)
+const char* Sentiment::LastErrorMessage(int nEncodeType, bool bLive)
 {
     const bool bUTF8 = nEncodeType == 1 || nEncodeType == 4 || nEncodeType == -1;
     const std::string s = GetLastErrorText(bUTF8);
-    static CBufferManager s_store;  // before start-up and after stop
-    return (g_pBufManager ? g_pBufManager : &s_store)->AddBuffer(s.c_str());
+    // Outside a live call a stop may be freeing the segmenter's store: the
+    // library's own serves then, and before start-up.
+    static CBufferManager s_store;
+    return (bLive && g_pBufManager ? g_pBufManager : &s_store)->AddBuffer(s.c_str());
 }

@@ -153,7 +153,7 @@ const char* MoodLensLastErrorMsg()
 {
     CLiveCall call;
     if (call) return g_sentiment->GetLastErrMsg();
-    return Sentiment::LastErrorMessage(g_nHostCode);
+    return Sentiment::LastErrorMessage(g_nHostCode, false);
 }
 
 double MoodLensSentimentPoint(const char* sText)

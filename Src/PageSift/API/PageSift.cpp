@@ -14,6 +14,7 @@
 #include "MORVALE/System/SegmenterCall.h"
 #include "Utility/CodeTran.h"
 #include "Utility/Country.h"
+#include "Utility/FileUtility.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/LinePieces.h"
 #include "Utility/Log.h"
@@ -125,7 +126,7 @@ void FillCountryProvince(_tPageSiftData* pData)
 
 bool BuildSentimentTables(const std::string& sListPath, SentimentTables& tables)
 {
-    FILE* fp = fopen(sListPath.c_str(), "rb");
+    FILE* fp = OpenToRead(sListPath.c_str());
     if (!fp) return false;
     tables.pDict.reset(new CPDAT(0));
     tables.pDict->AddWordInit();

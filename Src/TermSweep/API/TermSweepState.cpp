@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <map>
 #include <unordered_map>
 #include <vector>
 
@@ -37,7 +38,8 @@ std::unique_ptr<CBrowseDir> s_pBrowser;
 // Guarded by g_mutexQS.
 std::mutex g_mutexQS;
 std::vector<std::shared_ptr<CTermSweepWorker>> g_vecTermSweep;
-std::vector<std::unique_ptr<CTermSweepData>> g_vecKeyData;
+// Keyword sets by filter index: any int a host names, so not a vector.
+std::map<int, std::unique_ptr<CTermSweepData>> g_mapKeyData;
 
 std::string WorkingFolder()
 {
@@ -56,14 +58,14 @@ bool Started()
 void Release(bool bSegmenter)
 {
     std::vector<std::shared_ptr<CTermSweepWorker>> vecWorkers;
-    std::vector<std::unique_ptr<CTermSweepData>> vecSets;
+    std::map<int, std::unique_ptr<CTermSweepData>> mapSets;
     {
         std::lock_guard<std::mutex> lock(g_mutexQS);
         vecWorkers.swap(g_vecTermSweep);
-        vecSets.swap(g_vecKeyData);
+        mapSets.swap(g_mapKeyData);
     }
     vecWorkers.clear();
-    vecSets.clear();
+    mapSets.clear();
     s_pBrowser.reset();
     if (s_bOwnModel) CodeTrans_Destroy();
     s_bOwnModel = false;
@@ -161,11 +163,10 @@ int NewInstance(int nFilterIndex)
         return -1;
     }
     std::lock_guard<std::mutex> lock(g_mutexQS);
-    const size_t nIndex = static_cast<size_t>(nFilterIndex);
-    if (g_vecKeyData.size() <= nIndex) g_vecKeyData.resize(nIndex + 1);
     // A set that fails to load stays, empty; it is not loaded again.
-    if (!g_vecKeyData[nIndex]) g_vecKeyData[nIndex].reset(new CTermSweepData(s_sDataDir.c_str(), nFilterIndex));
-    g_vecTermSweep.push_back(std::make_shared<CTermSweepWorker>(g_vecKeyData[nIndex].get(), s_sDataDir));
+    std::unique_ptr<CTermSweepData>& pSet = g_mapKeyData[nFilterIndex];
+    if (!pSet) pSet.reset(new CTermSweepData(s_sDataDir.c_str(), nFilterIndex));
+    g_vecTermSweep.push_back(std::make_shared<CTermSweepWorker>(pSet.get(), s_sDataDir));
     return static_cast<int>(g_vecTermSweep.size()) - 1;
 }
 
@@ -218,7 +219,9 @@ CBrowseDir& Browser() { return *s_pBrowser; }
 const char* LastErrorText()
 {
     const std::string sText = GetLastErrorText(s_nEncodeType == 1);
-    if (g_pBufManager) return g_pBufManager->AddBuffer(sText.c_str());
+    // The store only inside a call: a stop waits for it before freeing the store.
+    CCall call;
+    if (call && g_pBufManager) return g_pBufManager->AddBuffer(sText.c_str());
     thread_local std::string sCopy;
     sCopy = sText;
     return sCopy.c_str();

@@ -14,6 +14,7 @@
 #include "QOB/QOBManager.h"
 #include "QOB/QOB_API.h"
 #include "Utility/Country.h"
+#include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
 #include "Utility/Log.h"
@@ -58,7 +59,7 @@ const char* TermDetailStep(const char* sText) { return QS_ScanDetail(sText, 3, 0
 // tagged "srclist" (the list's own lines, GBK "word srclist"), so that the
 // rule agent's spelling check meets each one whole. Nothing is written.
 void AddSpellingWords(const std::string& sList) {
-    FILE* fp = fopen(sList.c_str(), "rb");
+    FILE* fp = OpenToRead(sList.c_str());
     if (!fp) return;
     char sLine[1024];
     while (fgets(sLine, sizeof(sLine), fp)) {
