@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <vector>
 
@@ -144,7 +145,9 @@ int CID2Message::Import(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
     std::ifstream in(sPath, std::ios::binary);
-    if (!in) {
+    // A folder opens and reads as empty: it would replace the whole table.
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(sPath, ec)) {
         Fail("Fail read file " + sPath);
         return -1;
     }

@@ -3,7 +3,9 @@
 
 #include <strings.h>
 
+#include <algorithm>
 #include <cctype>
+#include <climits>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -265,7 +267,10 @@ int CKeyWordFinder::ScanWords(const char* sLine, int nCount, result_t* result, b
             const int nId = g_pSentiDict->Find(m_vecWordAV[nCur].word.c_str());
             if (nId >= 0 && g_pSentiScore) {
                 const int nScore = g_pSentiScore->GetFreq(nId);
-                m_pPageSiftData->sentiment_score += nScore;
+                // Saturating: a list's weights may be any int, and the score
+                // is cut to [-100, 100] in the end.
+                int& nSum = m_pPageSiftData->sentiment_score;
+                nSum = static_cast<int>(std::clamp<int64_t>(int64_t(nSum) + nScore, INT_MIN, INT_MAX));
                 if (!bEnglish && (m_nFuncRequired & kFuncSentiWords)) {
                     if (nScore >= 1)
                         SetExtractName(9, nCur, nScore);

@@ -1,7 +1,9 @@
 #include "Utility/Unigram.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
@@ -109,10 +111,17 @@ bool ReadEntryNumber(const char* sLine, int& nValue)
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     if (*p == '[') {
         const char* pClose = std::strchr(p, ']');
-        return pClose && std::sscanf(pClose + 1, "%d", &nValue) == 1;
+        if (!pClose) return false;
+        p = pClose + 1;
+    } else {
+        while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
     }
-    while (*p && *p != ' ' && *p != '\t' && *p != '\r' && *p != '\n') ++p;
-    return std::sscanf(p, "%d", &nValue) == 1;
+    // As "%d" reads it, but a number beyond an int stops at its bound.
+    char* pEnd = nullptr;
+    const long long n = std::strtoll(p, &pEnd, 10);
+    if (pEnd == p) return false;
+    nValue = static_cast<int>(std::clamp<long long>(n, INT_MIN, INT_MAX));
+    return true;
 }
 
 }  // namespace

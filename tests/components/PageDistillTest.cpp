@@ -166,12 +166,28 @@ TEST_F(PageDistillRun, SentimentTablesImportSaveAndScore)
     EXPECT_NE(std::string(pg->LastError()).find("Cannot Save user dictionary  "), std::string::npos);
     EXPECT_EQ(qvtest::ReadAll(root->Data("sentiment.pdat")), sDict);
     EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), nScore);
+    // So does a folder named for the list.
+    EXPECT_EQ(pg->ImportSentimentDict(root->Path().c_str()), 0);
+    EXPECT_EQ(qvtest::ReadAll(root->Data("sentiment.pdat")), sDict);
+    EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), nScore);
 
     // The next start loads the saved pair.
     pg->Exit();
     EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), 0);
     ASSERT_EQ(pg->Init(root->Path().c_str(), 1), 1);
     EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), nScore);
+}
+
+// Weights are ints: one beyond an int stops at its bound, and their sum
+// over a text stays inside one.
+TEST_F(PageDistillRun, WeightsBeyondAnInt)
+{
+    const std::string sList =
+        WordList("big.txt", u8"满意 2000000000\n失望 -99999999999999999999\n好评 2147483648\n");
+    ASSERT_EQ(pg->ImportSentimentDict(sList.c_str()), 3) << pg->LastError();
+    EXPECT_EQ(pg->ComputeSentimentDoc(u8"满意，满意，满意。"), 100);
+    EXPECT_EQ(pg->ComputeSentimentDoc(u8"失望，失望。"), -100);
+    EXPECT_EQ(pg->ComputeSentimentDoc(u8"好评，好评。"), 100);
 }
 
 TEST(PageSiftPlaces, NamesThatDoNotFitAreSkipped)

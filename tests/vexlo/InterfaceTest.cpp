@@ -5,8 +5,12 @@
 #include <json/json.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cstring>
+#include <filesystem>
 #include <set>
+#include <thread>
+#include <vector>
 
 #include "VexloChecker.h"
 #include "VexloTestUtil.h"
@@ -88,6 +92,41 @@ TEST_F(Interface, HandlesAndANewStart) {
     // A second start without a stop releases the first one's handles.
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
     EXPECT_EQ(1, PRAVOC_NewInstance());
+}
+
+// The readers' texts are copies a later call leaves as they are, also when
+// two threads read at once; a folder named for the catalogue keeps it.
+TEST_F(Interface, ReadersHandOutKeptCopies) {
+    vexlotest::DataRoot root(kSwitches, {"Error"});
+    std::filesystem::copy(qvtest::BinaryDir() + "/Data/Error", root.Data("Error"),
+                          std::filesystem::copy_options::recursive);
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    const char* sInfo = Audit_GetErrorInfo();
+    ASSERT_NE(nullptr, sInfo);
+    const std::string sCatalogue = sInfo;
+    Audit_GetErrorInfo();
+    EXPECT_EQ(sCatalogue, sInfo);
+    PRAVOC_ImportErrorMsg(root.Path().c_str());
+    EXPECT_EQ(sCatalogue, Text(Audit_GetErrorInfo()));
+
+    const char* sError = PRAVOC_ShowHtmlError(m_work.File("a_Check.xml").c_str(), 0);
+    const std::string sFirst = Text(sError);
+    PRAVOC_ShowHtmlError(m_work.File("a_much_longer_name_than_before_Check.xml").c_str(), 0);
+    PRAVOC_GetLastErrorMsg();
+    EXPECT_EQ(sFirst, Text(sError));
+
+    std::vector<std::thread> threads;
+    std::atomic<size_t> nRead{0};
+    for (int t = 0; t < 2; ++t)
+        threads.emplace_back([&] {
+            for (int i = 0; i < 300; ++i) {
+                for (const char* s : {QOB_GetRuleInfo(i % 2, 1), QOB_GetRuleListId(1), Audit_GetRuleListId(1),
+                                      Audit_GetErrorInfo()})
+                    nRead += s ? std::strlen(s) : 0;
+            }
+        });
+    for (std::thread& t : threads) t.join();
+    EXPECT_GT(nRead, 0u);
 }
 
 TEST_F(Interface, FolderArguments) {

@@ -5,6 +5,7 @@
 #include "VexloChecker.h"
 
 #include <algorithm>
+#include <mutex>
 
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
@@ -66,7 +67,21 @@ const char* Kept(const char* sText) {
     return g_pBufManager ? g_pBufManager->AddBuffer(sText) : sText;
 }
 
-const char* AuditResult(const char* sGBK) {
+// The rule and message readers fill a text their object holds until its
+// next read: one read at a time, until the store has its copy.
+std::mutex g_readLock;
+
+template <class F>
+const char* KeptRead(F&& fnRead) {
+    std::lock_guard<std::mutex> lock(g_readLock);
+    return Kept(fnRead());
+}
+
+// The same for the audit texts, GBK inside, UTF-8 to the host.
+template <class F>
+const char* AuditResult(F&& fnRead) {
+    std::lock_guard<std::mutex> lock(g_readLock);
+    const char* sGBK = fnRead();
     if (!sGBK) return nullptr;
     std::string sUtf8;
     ANSIToUTF8(sGBK, sUtf8);
@@ -135,7 +150,9 @@ VEXLO_API const char* PRAVOC_ReviseReportF(const char* sReviseXMLFile, int handl
 VEXLO_API const char* PRAVOC_ShowHtmlError(const char* sReviseXMLFile, int handle) {
     CPravocCall call;
     CReportChecker* pChecker = Worker(call, handle);
-    return pChecker ? pChecker->ShowHtmlError(Converted(sReviseXMLFile).c_str()) : g_sLastErrorMessage.c_str();
+    // The error texts are kept as any other: the last error's own text is
+    // replaced by its next read.
+    return pChecker ? pChecker->ShowHtmlError(Converted(sReviseXMLFile).c_str()) : Kept(g_sLastErrorMessage.c_str());
 }
 
 VEXLO_API const char* PRAVOC_ReCheckFormat(const char* sCheckXML, int nTemplateID, int nResultFormat, int handle) {
@@ -211,20 +228,20 @@ VEXLO_API int PRAVOC_ImportQOBRules(const char* sRuleFile, bool bOverwrite, int 
 VEXLO_API const char* QOB_GetSysInfo(void) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? Kept(p->GetQOBSysInfo()) : nullptr;
+    return p ? KeptRead([&] { return p->GetQOBSysInfo(); }) : nullptr;
 }
 
 // The extraction rules are UTF-8 inside too: their texts pass unchanged.
 VEXLO_API const char* QOB_GetRuleListId(int type) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? Kept(p->GetQOBRuleListId(type)) : nullptr;
+    return p ? KeptRead([&] { return p->GetQOBRuleListId(type); }) : nullptr;
 }
 
 VEXLO_API const char* QOB_GetRuleInfo(int rule_id, int type) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? Kept(p->GetQOBRuleInfo(rule_id, type)) : nullptr;
+    return p ? KeptRead([&] { return p->GetQOBRuleInfo(rule_id, type); }) : nullptr;
 }
 
 VEXLO_API int QOB_DelRule(int rule_id, int type) {
@@ -248,19 +265,19 @@ VEXLO_API int QOB_EditRule(int rule_id, const char* sJsonStr, int type) {
 VEXLO_API const char* Audit_GetSysInfo(int type) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? AuditResult(p->GetAuditSysInfo(type)) : nullptr;
+    return p ? AuditResult([&] { return p->GetAuditSysInfo(type); }) : nullptr;
 }
 
 VEXLO_API const char* Audit_GetRuleListId(int type) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? AuditResult(p->GetAuditRuleListId(type)) : nullptr;
+    return p ? AuditResult([&] { return p->GetAuditRuleListId(type); }) : nullptr;
 }
 
 VEXLO_API const char* Audit_GetRuleInfo(int rule_id, int type) {
     CPravocCall call;
     CQOBManager* p = RuleManager(call);
-    return p ? AuditResult(p->GetAuditRuleInfo(rule_id, type)) : nullptr;
+    return p ? AuditResult([&] { return p->GetAuditRuleInfo(rule_id, type); }) : nullptr;
 }
 
 VEXLO_API int Audit_DelRule(int rule_id, int type) {
@@ -289,7 +306,8 @@ VEXLO_API const char* QOB_ScanTextMem(const char* sLine, int rule_id, int type, 
 
 VEXLO_API const char* Audit_GetErrorInfo(void) {
     CPravocCall call;
-    return call.Active() && g_pError2Message ? g_pError2Message->Export2Json() : nullptr;
+    if (!call.Active() || !g_pError2Message) return nullptr;
+    return KeptRead([] { return g_pError2Message->Export2Json(); });
 }
 
 VEXLO_API int PRAVOC_ImportErrorMsg(const char* sErrorListFile) {

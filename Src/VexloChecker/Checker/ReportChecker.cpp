@@ -193,17 +193,17 @@ const char* CReportChecker::ShowHtmlError(const char* sReviseXMLResult) {
     CCheckResult findings;
     if (findings.Import(sReport.c_str()) != 1) {
         Fail("Failed reading file " + sReport);
-        return g_sLastErrorMessage.c_str();
+        return Keep(g_sLastErrorMessage.str());
     }
-    if (!IsReportBesideDocument(sReport.c_str(), findings)) return g_sLastErrorMessage.c_str();
+    if (!IsReportBesideDocument(sReport.c_str(), findings)) return Keep(g_sLastErrorMessage.str());
     std::string sDoc = docx::DocFile(findings.m_sPath, findings.m_sFilename, ".docx");
     CDocxParser parser;
     if (parser.ReadDocx(sDoc.c_str()) != 1 || parser.ParseStruct(findings.m_nReportType, nullptr, true) <= 0) {
         Fail("Cannot open file " + sDoc);
-        return g_sLastErrorMessage.c_str();
+        return Keep(g_sLastErrorMessage.str());
     }
     m_pDocReviser->ShowCheckInHtml(&parser, &findings, {});
-    if (!parser.m_vecHtmlText.empty() && !parser.OutputHtmlPages()) return g_sLastErrorMessage.c_str();
+    if (!parser.m_vecHtmlText.empty() && !parser.OutputHtmlPages()) return Keep(g_sLastErrorMessage.str());
     return nullptr;
 }
 
