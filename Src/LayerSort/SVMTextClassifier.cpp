@@ -105,7 +105,7 @@ int CSVMTextClassifier::add_classname(const std::string& sClassName)
 
 bool CSVMTextClassifier::add_train_data(const std::string& sClassName, const char* sText)
 {
-    if (!sText) {
+    if (!sText || !*sText) {
         Fail("CSVMTextClassifier::add_train_data: no text");
         return false;
     }

@@ -119,6 +119,7 @@ TEST_F(LayerSortApi, InstanceTable)
         {"null class name", LayerSort_AddTrain(nullptr, "apple", 0), 0, "LayerSort_AddTrain: no class name given"},
         {"empty class name", LayerSort_AddTrain("", "apple", 0), 0, "LayerSort_AddTrain: no class name given"},
         {"null text", LayerSort_AddTrain("A", nullptr, 0), 0, "layer sort: no text given"},
+        {"empty text", LayerSort_AddTrain("A", "", 0), 0, "CSVMTextClassifier::add_train_data: no text"},
         {"report in a missing folder", LayerSort_ExportFeatures("/nonexistent/r.txt", 0), 0,
          "Fail Write to file /nonexistent/r.txt"},
     };

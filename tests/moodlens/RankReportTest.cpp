@@ -70,6 +70,7 @@ TEST_F(RankReport, EmptyFolderAndUnwritableReport)
     fs::create_directories(sBlocked + "/SentimentRankResult.xls");
     s_folder->File("blocked/a.txt", "满意");
     EXPECT_EQ(ST_ProcesDir(sBlocked.c_str()), nullptr);
+    EXPECT_EQ(ST_ProcesDir(""), nullptr);
 }
 
 }  // namespace

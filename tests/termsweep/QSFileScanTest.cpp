@@ -132,6 +132,10 @@ TEST_F(QSFileScan, EncipheredRecordsDecipherByteForByte)
     EXPECT_NE(std::memchr(sCipher.data(), 0, sCipher.size()), nullptr);
     EXPECT_EQ(QS_Decrypt(sCipherDir.c_str(), sOutDir.c_str()), 1);
     EXPECT_EQ(qvtest::ReadAll(sOutDir + "/many.qs.txt"), sPlain);
+    // A file that cannot be written is not counted.
+    const std::string sBlocked = qs.Folder("blocked");
+    ASSERT_EQ(mkdir((sBlocked + "/many.qs.txt").c_str(), 0755), 0);
+    EXPECT_EQ(QS_Decrypt(sCipherDir.c_str(), sBlocked.c_str()), 0);
 
     // Each record is enciphered from the key's first byte: the key restarts
     // after the two line feeds that end a record, not after one.

@@ -173,7 +173,8 @@ const char* MoodLensSentencePoint(const char* sText)
 const char* MoodLensProcesDir(const char* sFolder)
 {
     CLiveCall call;
-    if (!call || !sFolder) return nullptr;
+    // An empty name is no folder: the report would land in the root.
+    if (!call || !sFolder || !*sFolder) return nullptr;
     std::string sReport;
     if (!WriteRankReport(*g_sentiment, sFolder, sReport)) return nullptr;
     return Keep(sReport);

@@ -646,7 +646,8 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
         item.dsnFile = sDest + "/" + sName + ".txt";
         run.vecArgu.push_back(item);
     }
-    auto decipher = [&run] {
+    size_t nWritten = 0;  // under QSMutex: a file that fails is not counted
+    auto decipher = [&run, &nWritten] {
         for (;;) {
             size_t i = 0;
             {
@@ -658,8 +659,10 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
             std::string sData;
             ReadBytes(run.vecFiles[i].filename, sData);
             DecipherResultFile(sData);
-            if (!WriteBytes(run.vecArgu[i].dsnFile, sData)) Fail("Cannot create " + run.vecArgu[i].dsnFile);
+            const bool bOk = WriteBytes(run.vecArgu[i].dsnFile, sData);
+            if (!bOk) Fail("Cannot create " + run.vecArgu[i].dsnFile);
             std::lock_guard<std::mutex> lock(QSMutex());
+            if (bOk) ++nWritten;
             ++run.iProcessCount;
             char sHead[64];
             snprintf(sHead, sizeof(sHead), "\t%zd/%zd\t", run.iProcessCount, run.vecArgu.size());
@@ -669,7 +672,7 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
         }
     };
     if (!RunThreads(std::min<size_t>(10, run.vecArgu.size()), decipher)) return 0;
-    return static_cast<int>(run.vecArgu.size());
+    return static_cast<int>(nWritten);
 }
 
 }  // namespace termsweep
