@@ -105,10 +105,10 @@ const char* CDocxParser::ImportPackage(const std::string& sFile, const std::stri
         Progress("Ending doc format conversion to docx for file " + sFile, false);
     }
     const char* pResult = nullptr;
-    if (!sPackage.empty() && ReadDocx(sPackage.c_str(), sDocName.c_str()) == 1) {
-        ParseStruct(nType, sURLPrefix, true);
+    // A package without a readable body is no document: nothing is imported.
+    if (!sPackage.empty() && ReadDocx(sPackage.c_str(), sDocName.c_str()) == 1 &&
+        ParseStruct(nType, sURLPrefix, true) > 0)
         pResult = GetXMLFile(nResultFormat);
-    }
     m_convertDir.Remove();
     if (!pResult) {
         m_sResult.clear();

@@ -197,6 +197,26 @@ TEST_F(DocxImportTest, FailedConversionIsReportedAndOldOutputsAreNotRead) {
     EXPECT_EQ(dir.File("a.txt") + " is invalid docx file.", g_sLastErrorMessage.str());
 }
 
+// A package whose document part is missing or holds no body imports
+// nothing, as a file that does not open.
+TEST_F(DocxImportTest, PackageWithoutABodyIsNotImported) {
+    qvtest::TempDir dir;
+    const std::string sTypes = "<?xml version=\"1.0\"?><Types/>";
+    const docxtest::Entries cases[] = {
+        {{"[Content_Types].xml", sTypes}},
+        {{"[Content_Types].xml", sTypes}, {"word/document.xml", "not xml at all"}},
+    };
+    int n = 0;
+    for (const docxtest::Entries& entries : cases) {
+        const std::string sFile = dir.File("case" + std::to_string(n++) + ".docx");
+        ASSERT_TRUE(docxtest::WriteZip(sFile, entries));
+        CDocxParser parser;
+        EXPECT_STREQ("", parser.ImportDocx(sFile.c_str(), nullptr, 0, 0)) << sFile;
+        EXPECT_EQ(-1, parser.ImportFile(sFile.c_str(), nullptr, 0, 0)) << sFile;
+        EXPECT_EQ("Cannot open file " + sFile, g_sLastErrorMessage.str());
+    }
+}
+
 TEST_F(DocxImportTest, TextFilesBecomeOneParagraphPerLine) {
     qvtest::TempDir dir;
     std::string sUtf8 = std::string("\r\n  first <line>\r\n\r\n") + kSentenceCn + "\n";
