@@ -87,6 +87,10 @@ TEST_F(Interface, HandlesAndANewStart) {
     EXPECT_EQ(nullptr, Audit_GetRuleListId(1));
     EXPECT_EQ(0, PRAVOC_ImportQOBRules("x.xml", true, 1));
     EXPECT_STREQ("g_pQOBManager not init!", PRAVOC_GetLastErrorMsg());
+    // No worker starts: the folder check fails instead of counting files.
+    qvtest::WriteAll(m_work.File("r.txt"), "report");
+    EXPECT_EQ(static_cast<size_t>(-1), PRAVOC_CheckReportDir(m_work.Path().c_str(), "org", 1, 0, 1));
+    EXPECT_STREQ("Not Init, no operation!", PRAVOC_GetLastErrorMsg());
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
     EXPECT_EQ(1, PRAVOC_NewInstance());  // numbering starts again
     // A second start without a stop releases the first one's handles.

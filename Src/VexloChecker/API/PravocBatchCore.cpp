@@ -73,6 +73,12 @@ size_t PravocCheckReportDir(const char* sReportDir, const char* sOrgnization, in
         return static_cast<size_t>(-1);
     }
     CPravocCall call;  // PRAVOC_Exit waits for the batch
+    if (!call.Active()) {
+        // No worker can start without the checker.
+        PravocFail("Not Init, no operation!");
+        g_bBatchRunning = false;
+        return static_cast<size_t>(-1);
+    }
     std::string sFolder;
     GetAnsiFilename(sReportDir ? sReportDir : "", sFolder);
     std::vector<std::string> vecFiles;
