@@ -89,7 +89,8 @@ TEST(MoodLensConcurrent, ErrorTextAskedAcrossStops)
     std::atomic<bool> bStop{false};
     std::atomic<size_t> nAsked{0};
     std::thread reader([&] {
-        while (!bStop) nAsked += std::string(ST_GetLastErrorMsg()).size() + 1;
+        // Only the call: a text it returns may die with a stop at any time.
+        while (!bStop) nAsked += ST_GetLastErrorMsg() != nullptr;
     });
     for (int round = 0; round < 6; ++round) {
         EXPECT_EQ(ST_Init(folder.Root().c_str(), 0), 1);

@@ -139,7 +139,8 @@ TEST(QSConcurrent, ErrorTextAskedAcrossStops)
     std::atomic<bool> bStop{false};
     std::atomic<size_t> nAsked{0};
     std::thread reader([&] {
-        while (!bStop) nAsked += std::string(QS_GetLastErrorMsg()).size() + 1;
+        // Only the call: a text it returns may die with a stop at any time.
+        while (!bStop) nAsked += QS_GetLastErrorMsg() != nullptr;
     });
     for (int round = 0; round < 6; ++round) {
         QSStart qs;
