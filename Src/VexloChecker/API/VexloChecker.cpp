@@ -80,12 +80,13 @@ const char* KeptRead(F&& fnRead) {
 // The same for the audit texts, GBK inside, UTF-8 to the host.
 template <class F>
 const char* AuditResult(F&& fnRead) {
-    std::lock_guard<std::mutex> lock(g_readLock);
-    const char* sGBK = fnRead();
-    if (!sGBK) return nullptr;
     std::string sUtf8;
-    ANSIToUTF8(sGBK, sUtf8);
-    return Kept(sUtf8.c_str());
+    return KeptRead([&]() -> const char* {
+        const char* sGBK = fnRead();
+        if (!sGBK) return nullptr;
+        ANSIToUTF8(sGBK, sUtf8);
+        return sUtf8.c_str();
+    });
 }
 
 }  // namespace
