@@ -39,7 +39,7 @@ bool ValidUtf8(const char* s, size_t n)
 
 void Fail(const char* sMessage, const char* sDetail)
 {
-    const std::string sText = std::string(sMessage) + (sDetail ? sDetail : "");
+    const std::string sText = std::string(sMessage) + ErrorDetail(sDetail);
     g_sLastErrorMessage = sText;
     WriteError(sText);
 }
@@ -53,8 +53,8 @@ int Start(const char* sDataFolder, int nEncoding)
 {
     const std::string sFolder = GetDefaultPath(sDataFolder);
     if (!SegmenterUse(sFolder.c_str())) {
-        Fail("Error Init MORVALE from ", sDataFolder ? sDataFolder : "");
         g_nEncodeType = nEncoding;
+        Fail("Error Init MORVALE from ", sDataFolder);
         return 0;
     }
     // The segmenter works on GBK whatever the host's code; detection (-1)

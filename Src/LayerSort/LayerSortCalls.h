@@ -11,7 +11,8 @@
 
 namespace layersort {
 
-// Sets the last error text and writes it to the error file.
+// Sets the last error text and writes it to the error file. sDetail is the
+// host's own text (a file or folder name).
 void Fail(const char* sMessage, const char* sDetail = nullptr);
 // "<function>  argument(handle N) is invalid!"
 void FailHandle(const char* sFunction, int nHandle);

@@ -100,6 +100,15 @@ std::string GetLastErrorText(bool bUTF8)
     return sText;
 }
 
+std::string ErrorDetail(const char* sHostText)
+{
+    if (!sHostText) return std::string();
+    if (g_nEncodeType != 1) return sHostText;
+    std::string sGBK;
+    UTF8ToANSI(sHostText, sGBK);
+    return sGBK;
+}
+
 const char* GetLastErrorMsg()
 {
     const std::string sText = GetLastErrorText(g_nEncodeType == 1);

@@ -84,5 +84,9 @@ extern std::mutex g_mutex;
 const char* GetLastErrorMsg();
 // The same text as a string, in UTF-8 when bUTF8, touching no store.
 std::string GetLastErrorText(bool bUTF8);
+// A host's text (a file name, say) as it stands in the GBK last error: a
+// UTF-8 host's (g_nEncodeType 1) is turned into GBK, so that it reads back as
+// the host's own bytes; any other as given.
+std::string ErrorDetail(const char* sHostText);
 
 #endif

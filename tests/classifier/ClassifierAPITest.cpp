@@ -140,6 +140,18 @@ TEST_F(ClassifierAPI, Utf8InAndOut)
     EXPECT_STREQ(classifier_exec1(nullptr, 1), "");
 }
 
+// A UTF-8 host reads its own file names back in the error texts.
+TEST_F(ClassifierAPI, Utf8FileNamesInErrorTexts)
+{
+    ASSERT_TRUE(classifier_init(sRules.c_str(), dir.Path().c_str(), 1)) << g_sLastErrorMessage.str();
+    const std::string sMissing = Utf8(dir.File("缺少的文件.txt"));
+    EXPECT_EQ(classifier_execFile(sMissing.c_str(), 1), nullptr);
+    EXPECT_EQ(std::string(classifier_GetLastErrorMsg()), "Failed read file " + sMissing);
+    const std::string sNoRules = Utf8(dir.File("规则.xml"));
+    EXPECT_FALSE(classifier_init(sNoRules.c_str(), dir.Path().c_str(), 1));
+    EXPECT_EQ(std::string(classifier_GetLastErrorMsg()), "Cannot open  file " + sNoRules);
+}
+
 TEST_F(ClassifierAPI, Big5InAndOut)
 {
     ASSERT_TRUE(classifier_init(sRules.c_str(), dir.Path().c_str(), 2)) << g_sLastErrorMessage.str();

@@ -245,4 +245,26 @@ TEST(ClusterEncodings, DeclarationFollowsTheCode)
     }
 }
 
+// A UTF-8 host reads its own file names back in the error texts.
+TEST(ClusterEncodings, Utf8FileNamesInErrorTexts)
+{
+    if (!clustertest::GeneratedDataExists()) GTEST_SKIP() << "no generated data folder";
+    clustertest::DataFolder folder;
+    folder.LinkCodeTables();
+    ASSERT_EQ(CLUS_Init(folder.Root().c_str(), 1), 1) << CLUS_GetLastErrorMsg();
+    CCodeTran translator(folder.Data().c_str(), 1);
+    qvtest::TempDir dir;
+    std::string sMissing, sNoFolder;
+    translator.GBKToCode(dir.File("缺少的文件.txt").c_str(), sMissing);
+    translator.GBKToCode(dir.File("没有/结果.xml").c_str(), sNoFolder);
+    EXPECT_FALSE(CLUS_AddFile(sMissing.c_str()));
+    EXPECT_EQ(std::string(CLUS_GetLastErrorMsg()), "Error read file " + sMissing);
+    ASSERT_TRUE(CLUS_AddContent("a", "a"));
+    ::testing::internal::CaptureStdout();
+    EXPECT_FALSE(CLUS_GetLatestResult(sNoFolder.c_str(), nullptr));
+    ::testing::internal::GetCapturedStdout();
+    EXPECT_EQ(std::string(CLUS_GetLastErrorMsg()), "failed open result file" + sNoFolder);
+    CLUS_Exit();
+}
+
 }  // namespace

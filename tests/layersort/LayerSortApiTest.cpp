@@ -218,6 +218,20 @@ TEST_F(LayerSortApi, Utf8ClassNamesComeBackByteForByte)
     EXPECT_NE(LayerSort_Classify("", 0), nullptr);
 }
 
+// A UTF-8 host reads its own file and folder names back in the error texts.
+TEST_F(LayerSortApi, Utf8FileNamesInErrorTexts)
+{
+    const std::string sFolder = root.Path() + u8"/没有的目录";
+    EXPECT_EQ(LayerSort_Init(sFolder.c_str(), 1), 0);
+    EXPECT_EQ(LastError(), "Error Init MORVALE from " + sFolder);
+    ASSERT_EQ(LayerSort_Init(root.Path().c_str(), 1), 1) << LastError();
+    const std::string sMissing = root.Path() + u8"/缺少的文件.txt";
+    EXPECT_EQ(LayerSort_AddTrainFile("A", sMissing.c_str(), 0), 0);
+    EXPECT_EQ(LastError(), "Layer sort cannot open file " + sMissing);
+    EXPECT_STREQ(LayerSort_ClassifyFile(sMissing.c_str(), 0), "");
+    EXPECT_EQ(LastError(), "layer sort cannot open file " + sMissing);
+}
+
 TEST_F(LayerSortApi, DetectedEncodingsGiveTheSameClasses)
 {
     ASSERT_EQ(LayerSort_Init(root.Path().c_str(), -1), 1);

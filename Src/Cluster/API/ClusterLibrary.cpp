@@ -129,7 +129,7 @@ int ClusterInit(const char* sDataPath, int nEncoding)
 
     const std::string sModel = g_sDataPath + "/CodeTrans.model";
     if (CodeTrans_Initialize(sModel.c_str()) != 0) {
-        Fail(sModel + " load failure!");
+        Fail(ErrorDetail(sModel.c_str()) + " load failure!");
         return -2;
     }
     return 1;
@@ -167,7 +167,11 @@ bool ClusterAddFile(const char* sFilename)
     std::string sLocal;
     const bool bGBKName = GetAnsiFilename(sFilename, sLocal, false);
     std::string sText;
-    if (ReadFile(sLocal.c_str(), sText, 0, kFileReadLimit, false) == 0) return false;
+    if (ReadFile(sLocal.c_str(), sText, 0, kFileReadLimit, false) == 0) {
+        // The reader's text, with the name as the host gave it.
+        g_sLastErrorMessage = "Error read file " + ErrorDetail(sFilename);
+        return false;
+    }
     const std::string sSignature = FileSignature(sLocal);
     if (!AddContent(sText.c_str(), sSignature.c_str())) return false;
     ClusterFileSources()[sSignature] = {sLocal, bGBKName || HostTextEncoding() != 1};
@@ -191,12 +195,12 @@ bool ClusterWriteResult(const char* sResultFile, const char* sFolder)
     }
     FILE* fp = fopen(sResultFile, "wb");
     if (!fp) {
-        Fail(std::string("failed open result file") + sResultFile);
+        Fail("failed open result file" + ErrorDetail(sResultFile));
         return false;
     }
     const bool bWritten = fwrite(sOutputResult.data(), 1, sOutputResult.size(), fp) == sOutputResult.size();
     if (fclose(fp) != 0 || !bWritten) {
-        Fail(std::string("failed write result file") + sResultFile);
+        Fail("failed write result file" + ErrorDetail(sResultFile));
         return false;
     }
     return true;
