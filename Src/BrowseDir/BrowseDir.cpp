@@ -147,7 +147,7 @@ bool CBrowseDir::ProcessFile(const char* filename)
 {
     struct stat st;
     if (stat(filename, &st) != 0) {
-        g_sLastErrorMessage = std::string("Fail read file ") + filename;
+        g_sLastErrorMessage.SetWithHostText("Fail read file ", filename);
         return false;
     }
     _tFileBasicInfo info;
@@ -205,7 +205,7 @@ void CBrowseDir::BrowseSubDir(const std::string& sDir, FolderChain& chain)
         } catch (const std::system_error&) {
             // Out of threads: say so and walk the folder here instead.
             printf("Work thread start failed!\n");
-            g_sLastErrorMessage = std::string("Work thread start failed! ") + sDir;
+            g_sLastErrorMessage.SetWithHostText("Work thread start failed! ", sDir);
             WriteError(g_sLastErrorMessage.str());
         }
     }

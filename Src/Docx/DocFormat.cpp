@@ -119,7 +119,7 @@ int CDocFormat::GenerateDocFormat(int nReportType, const char* sOrg, const char*
     {
         CDocxParser parser;
         if (!sDocxFile || parser.ReadDocx(sDocxFile) < 0 || parser.ParseStruct(nReportType, "", true) < 0) {
-            g_sLastErrorMessage = std::string("Fail read template doc file ") + (sDocxFile ? sDocxFile : "");
+            g_sLastErrorMessage.SetWithHostText("Fail read template doc file ", sDocxFile ? sDocxFile : "");
             WriteError(g_sLastErrorMessage.str());
             return -1;
         }

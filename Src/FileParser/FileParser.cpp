@@ -116,7 +116,7 @@ int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sO
 
     struct stat st;
     if (sFile.empty() || stat(sFile.c_str(), &st) != 0) {
-        g_sLastErrorMessage = "Fail read file " + sFile;
+        g_sLastErrorMessage.SetWithHostText("Fail read file ", sFile);
         return -1;
     }
     info.size = static_cast<size_t>(st.st_size);
@@ -242,7 +242,7 @@ int CFileParser::ParseZip(const char* sFilename, _tFileInfo& info, const char* s
         return -2;
     }
     if (info.format == FORMAT_ZIP) {
-        g_sLastErrorMessage = "Start unzip " + sFile;
+        g_sLastErrorMessage.SetWithHostText("Start unzip ", sFile);
         std::string sReason;
         int nResult = gfn_nUnzipToFolder(sFile.c_str(), sUnpack.c_str(), sReason);
         if (nResult == UNZIP_NO_ENTRIES || nResult == UNZIP_CANNOT_OPEN) {

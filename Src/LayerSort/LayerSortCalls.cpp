@@ -39,9 +39,8 @@ bool ValidUtf8(const char* s, size_t n)
 
 void Fail(const char* sMessage, const char* sDetail)
 {
-    const std::string sText = std::string(sMessage) + ErrorDetail(sDetail);
-    g_sLastErrorMessage = sText;
-    WriteError(sText);
+    g_sLastErrorMessage.SetWithHostText(sMessage, sDetail ? sDetail : "");
+    WriteError(std::string(sMessage) + (sDetail ? sDetail : ""));
 }
 
 void FailHandle(const char* sFunction, int nHandle)

@@ -25,7 +25,11 @@ void Fail(const std::string& sMessage)
 }
 
 // A message ending in a file's name, which holds the host's data folder.
-void Fail(const std::string& sMessage, const std::string& sPath) { Fail(sMessage + ErrorDetail(sPath.c_str())); }
+void Fail(const std::string& sMessage, const std::string& sPath)
+{
+    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
+    WriteError(sMessage + sPath);
+}
 
 // The nodes of the non-zero values (indexes 1..nDim) and the terminator.
 void AppendNodes(const float* pValues, int nDim, std::vector<svm_node>& vecNodes)
@@ -269,7 +273,10 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
             return false;
         }
         if (C <= 1) {
-            Fail(C <= 0 ? "number of classes is lower than 0 " : "fewer than two classes in " + ErrorDetail(sPath.c_str()));
+            if (C <= 0)
+                Fail("number of classes is lower than 0 ");
+            else
+                Fail("fewer than two classes in ", sPath);
             return false;
         }
         const uint64_t nRecord = 4ull * D + 2;

@@ -510,7 +510,7 @@ int CQOBAgent::ScanTextFile(const char* sFilename, int format, bool bDebug)
     m_pDocxParser = nullptr;
     FILE* fp = OpenToRead(sFilename, "rt");
     if (!fp) {
-        g_sLastErrorMessage = std::string("Failed open file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Failed open file ", sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return -1;
     }

@@ -39,6 +39,14 @@ int Fail(const std::string& sMessage, int nResult)
     return nResult;
 }
 
+// A message ending in a file's name (the host's folder is in it).
+int Fail(const std::string& sMessage, const std::string& sPath, int nResult)
+{
+    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
+    WriteError(sMessage + sPath);
+    return nResult;
+}
+
 }  // namespace
 
 void CQOB::GetFilename(std::string& sFilename, const char* sExt) const
@@ -77,12 +85,12 @@ int CQOB::Save(const char* sFilename)
         if (!CommitEdit(vecBefore)) return -1;
     }
     CBinWriter w;
-    if (!w.Open(sPath.c_str())) return Fail("Cannot write file " + sPath, -1);
+    if (!w.Open(sPath.c_str())) return Fail("Cannot write file ", sPath, -1);
     bool bOk = w.Write(static_cast<uint32_t>(m_pRules.size()));
     for (const _tRule& rule : m_pRules) bOk = bOk && rule.Write(w);
     bOk = bOk && m_pIntArray->Write(w) && m_pStaticStr->Write(w) && w.Write(static_cast<uint32_t>(m_pIndex.size()));
     for (const _tQOBIndex& entry : m_pIndex) bOk = bOk && entry.Write(w);
-    if (!bOk) return Fail("Cannot write file " + sPath, -1);
+    if (!bOk) return Fail("Cannot write file ", sPath, -1);
 
     struct Side {
         const char* sSuffix;
@@ -101,16 +109,16 @@ int CQOB::Save(const char* sFilename)
         const std::string sSide = sPath + side.sSuffix;
         if (!side.save(*this, (sSide + kSavingSuffix).c_str())) {
             for (size_t i = 0; i <= nWritten && i < 5; ++i) std::remove((sPath + sides[i].sSuffix + kSavingSuffix).c_str());
-            return Fail("Cannot write file " + sSide, side.nFailure);
+            return Fail("Cannot write file ", sSide, side.nFailure);
         }
         ++nWritten;
     }
     for (const Side& side : sides) {
         const std::string sSide = sPath + side.sSuffix;
         if (std::rename((sSide + kSavingSuffix).c_str(), sSide.c_str()) != 0)
-            return Fail("Cannot write file " + sSide, side.nFailure);
+            return Fail("Cannot write file ", sSide, side.nFailure);
     }
-    if (!w.Commit()) return Fail("Cannot write file " + sPath, -1);
+    if (!w.Commit()) return Fail("Cannot write file ", sPath, -1);
     Export();
     return 1;
 }
@@ -119,7 +127,7 @@ int CQOB::Load(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
     CBinReader r;
-    if (!r.Open(sPath.c_str())) return Fail("Cannot read file " + sPath, -1);
+    if (!r.Open(sPath.c_str())) return Fail("Cannot read file ", sPath, -1);
 
     // Read into a fresh set, which replaces this one only when all is sound.
     CQOB fresh(m_sPath.c_str(), m_nQOB_ID);
@@ -141,20 +149,20 @@ int CQOB::Load(const char* sFilename)
     if (!r.AtEnd()) return Fail(sDamaged, -2);
 
     fresh.m_pDict.reset(new CPDAT(CPDAT::MODE_GBK));
-    if (!fresh.m_pDict->Load((sPath + kDictSuffix).c_str())) return Fail("Cannot load file " + sPath + kDictSuffix, -2);
+    if (!fresh.m_pDict->Load((sPath + kDictSuffix).c_str())) return Fail("Cannot load file ", sPath + kDictSuffix, -2);
     fresh.m_pWordList.reset(new CWordList(false));
     if (!fresh.m_pWordList->Load((sPath + kWordListSuffix).c_str()))
-        return Fail("Cannot load file " + sPath + kWordListSuffix, -3);
+        return Fail("Cannot load file ", sPath + kWordListSuffix, -3);
     fresh.m_pAttributeDict.reset(new CPDAT(CPDAT::MODE_GBK));
     if (!fresh.m_pAttributeDict->Load((sPath + kAttrDictSuffix).c_str()))
-        return Fail("Cannot load file " + sPath + kAttrDictSuffix, -2);
+        return Fail("Cannot load file ", sPath + kAttrDictSuffix, -2);
     fresh.SetDefaultKeys(true);
     fresh.m_pAttributeWordList.reset(new CWordList(false));
     if (!fresh.m_pAttributeWordList->Load((sPath + kAttrListSuffix).c_str()))
-        return Fail("Cannot load file " + sPath + kAttrListSuffix, -2);
+        return Fail("Cannot load file ", sPath + kAttrListSuffix, -2);
     fresh.m_pAttriNameWordList.reset(new CWordList(false));
     if (!fresh.m_pAttriNameWordList->Load((sPath + kNameListSuffix).c_str()))
-        return Fail("Cannot load file " + sPath + kNameListSuffix, -2);
+        return Fail("Cannot load file ", sPath + kNameListSuffix, -2);
 
     std::string sWhy;
     if (!fresh.IsValidLoad(sWhy)) return Fail(sDamaged + ": " + sWhy, -2);
@@ -270,7 +278,7 @@ int CQOB::Export(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
     CBinWriter w;
-    if (!w.Open(sPath.c_str())) return Fail("Failed open file " + sPath, -1);
+    if (!w.Open(sPath.c_str())) return Fail("Failed open file ", sPath, -1);
     std::string sOut, sItem;
     for (size_t i = 0; i < m_pRules.size(); ++i) {
         _tRuleOrg org;
@@ -300,7 +308,7 @@ int CQOB::Export(const char* sFilename)
             sOut += ")\n";
         }
     }
-    if (!w.WriteBytes(sOut.data(), sOut.size()) || !w.Commit()) return Fail("Failed open file " + sPath, -1);
+    if (!w.WriteBytes(sOut.data(), sOut.size()) || !w.Commit()) return Fail("Failed open file ", sPath, -1);
     return 1;
 }
 

@@ -137,7 +137,7 @@ FILE* CQOBAgent::OpenResult(const std::string& sFile)
 {
     FILE* fp = std::fopen(sFile.c_str(), "wt");
     if (!fp) {
-        g_sLastErrorMessage = "Failed writing file " + sFile;
+        g_sLastErrorMessage.SetWithHostText("Failed writing file ", sFile);
         WriteError(g_sLastErrorMessage.str(), g_sDefaultDir.c_str());
         return nullptr;
     }

@@ -186,8 +186,7 @@ const char* QOB_ScanTextFile(const char* sTextFile, bool bDebug, int handle)
 
 const char* QOB_GetLastErrorMsg()
 {
-    std::string sUTF8;
-    ANSIToUTF8(g_sLastErrorMessage.str().c_str(), sUTF8);
+    const std::string sUTF8 = GetLastErrorText(true);
     if (g_pBufManager) return g_pBufManager->AddBuffer(sUTF8.c_str());
     // Before a start there is no store to own a copy.
     static thread_local std::string s_sLastError;

@@ -149,7 +149,7 @@ int CComplexFilter::Save(const char* sFilename)
         bOk = writer.Commit();
     }
     if (bOk) return 1;
-    g_sLastErrorMessage = std::string("Failed open file ") + (sFilename ? sFilename : "");
+    g_sLastErrorMessage.SetWithHostText("Failed open file ", sFilename ? sFilename : "");
     WriteError(g_sLastErrorMessage.str());
     return 0;
 }
@@ -159,13 +159,13 @@ int CComplexFilter::Load(int nKeywordCount, int nClassCount)
     m_bDamaged = false;
     struct stat st;
     if (stat(m_sFilename.c_str(), &st) != 0) {
-        g_sLastErrorMessage = "Failed open file " + m_sFilename;
+        g_sLastErrorMessage.SetWithHostText("Failed open file ", m_sFilename);
         WriteLog(g_sLastErrorMessage.str());
         return 0;
     }
     if (Read(m_sFilename, nKeywordCount, nClassCount)) return 1;
     m_bDamaged = true;
-    g_sLastErrorMessage = "Damaged complex rule file " + m_sFilename;
+    g_sLastErrorMessage.SetWithHostText("Damaged complex rule file ", m_sFilename);
     WriteError(g_sLastErrorMessage.str());
     return 0;
 }

@@ -47,7 +47,7 @@ bool TermSweepTablesStart(const char* sDataDir, int nEncodeType)
     }
     pTables->pXingZiTran.reset(new CStrTran((sData + "/").c_str(), "Xing", "Zi", ""));
     if (!pTables->pXingZiTran->Load()) {
-        g_sLastErrorMessage = "Cannot open Xing2Zi file! path=" + sData;
+        g_sLastErrorMessage.SetWithHostText("Cannot open Xing2Zi file! path=", sData);
         WriteError(g_sLastErrorMessage.str());
         pTables->pXingZiTran.reset();
     }

@@ -84,7 +84,7 @@ size_t CReadFile::ReadFile(const char* sFilename, std::string& sBuffer, size_t o
         delete[] pData;
     }
     if (sBuffer.empty()) {
-        g_sLastErrorMessage = std::string("Error read file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Error read file ", sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage);
         return 0;
     }

@@ -38,7 +38,16 @@ CLastErrorText& CLastErrorText::operator=(const std::string& sText)
 {
     std::lock_guard<std::mutex> lock(m_hLock);
     m_sText = sText;
+    m_nHostLength = 0;
     return *this;
+}
+
+void CLastErrorText::SetWithHostText(const std::string& sBefore, const std::string& sHost, const std::string& sAfter)
+{
+    std::lock_guard<std::mutex> lock(m_hLock);
+    m_sText = sBefore + sHost + sAfter;
+    m_nHostStart = sBefore.size();
+    m_nHostLength = sHost.size();
 }
 
 CLastErrorText& CLastErrorText::operator=(const char* sText)
@@ -64,6 +73,27 @@ std::string CLastErrorText::str() const
     return m_sText;
 }
 
+std::string CLastErrorText::str(bool bUTF8) const
+{
+    std::string sText;
+    size_t nHostStart, nHostLength;
+    {
+        std::lock_guard<std::mutex> lock(m_hLock);
+        sText = m_sText;
+        nHostStart = m_nHostStart;
+        nHostLength = m_nHostLength;
+    }
+    if (!bUTF8) return sText;
+    const auto utf8 = [](const std::string& sGBK) {
+        std::string s;
+        ANSIToUTF8(sGBK.c_str(), s);
+        return s;
+    };
+    if (!nHostLength) return utf8(sText);
+    return utf8(sText.substr(0, nHostStart)) + sText.substr(nHostStart, nHostLength) +
+           utf8(sText.substr(nHostStart + nHostLength));
+}
+
 const char* CLastErrorText::c_str() const
 {
     thread_local std::string sCopy;
@@ -87,27 +117,10 @@ void CLastErrorText::clear()
 {
     std::lock_guard<std::mutex> lock(m_hLock);
     m_sText.clear();
+    m_nHostLength = 0;
 }
 
-std::string GetLastErrorText(bool bUTF8)
-{
-    std::string sText = g_sLastErrorMessage.str();
-    if (bUTF8) {
-        std::string sUtf8;
-        ANSIToUTF8(sText.c_str(), sUtf8);
-        sText.swap(sUtf8);
-    }
-    return sText;
-}
-
-std::string ErrorDetail(const char* sHostText)
-{
-    if (!sHostText) return std::string();
-    if (g_nEncodeType != 1) return sHostText;
-    std::string sGBK;
-    UTF8ToANSI(sHostText, sGBK);
-    return sGBK;
-}
+std::string GetLastErrorText(bool bUTF8) { return g_sLastErrorMessage.str(bUTF8); }
 
 const char* GetLastErrorMsg()
 {

@@ -19,8 +19,14 @@ public:
     CLastErrorText& operator=(const char* sText);
     CLastErrorText& operator+=(const std::string& sText);
     CLastErrorText& operator+=(const char* sText);
+    // A message holding a host's own text (a file name, say) between two
+    // GBK parts: read back in UTF-8, the host's bytes stay as given.
+    void SetWithHostText(const std::string& sBefore, const std::string& sHost,
+                         const std::string& sAfter = std::string());
 
     std::string str() const;
+    // The text in UTF-8 when bUTF8 (but a host's text as given), else as set.
+    std::string str(bool bUTF8) const;
     operator std::string() const { return str(); }
     // A copy private to the calling thread, valid until its next c_str().
     const char* c_str() const;
@@ -36,6 +42,7 @@ public:
 private:
     mutable std::mutex m_hLock;
     std::string m_sText;
+    size_t m_nHostStart = 0, m_nHostLength = 0;  // the host's bytes in m_sText
 };
 
 inline std::ostream& operator<<(std::ostream& os, const CLastErrorText& text) { return os << text.str(); }
@@ -84,9 +91,5 @@ extern std::mutex g_mutex;
 const char* GetLastErrorMsg();
 // The same text as a string, in UTF-8 when bUTF8, touching no store.
 std::string GetLastErrorText(bool bUTF8);
-// A host's text (a file name, say) as it stands in the GBK last error: a
-// UTF-8 host's (g_nEncodeType 1) is turned into GBK, so that it reads back as
-// the host's own bytes; any other as given.
-std::string ErrorDetail(const char* sHostText);
 
 #endif

@@ -500,12 +500,12 @@ bool CPDAT::Load(const char* sFilename)
     if (!sFilename) return false;
     std::string sName;
     if (GetAnsiFilename(sFilename, sName)) {
-        g_sLastErrorMessage = std::string("Changed utf-8 file name ") + sFilename;
+        g_sLastErrorMessage.SetWithHostText("Changed utf-8 file name ", sFilename);
         WriteLog(g_sLastErrorMessage.str());
     }
     CBinReader r;
     if (!r.Open(sName.c_str())) {
-        g_sLastErrorMessage = "Fail read file " + sName;
+        g_sLastErrorMessage.SetWithHostText("Fail read file ", sName);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -526,7 +526,7 @@ bool CPDAT::Load(const char* sFilename)
         bOk = st.base >= -std::max(nLower, 1) && st.base <= nLower && st.check >= -2 && st.check <= nLower && st.handle >= -1;
     }
     if (!bOk) {
-        g_sLastErrorMessage = "Invalid dictionary file " + sName;
+        g_sLastErrorMessage.SetWithHostText("Invalid dictionary file ", sName);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }

@@ -24,7 +24,7 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 void FailOpen(const std::string& sPath)
 {
-    g_sLastErrorMessage = "Fail Open file " + sPath;
+    g_sLastErrorMessage.SetWithHostText("Fail Open file ", sPath);
     WriteError(g_sLastErrorMessage.str());
 }
 
@@ -166,7 +166,7 @@ int CPinyin::ImportPinyin2Hanzi(const char* sFilename)
 {
     FILE* fp = sFilename ? fopen(sFilename, "r") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage = std::string("Fail open file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Fail open file ", sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return -1;
     }

@@ -189,7 +189,7 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
     sUserDict += "_userdict.txt";
     FILE* fpUser = fopen(sUserDict.c_str(), "w");
     if (!fpUser) {
-        g_sLastErrorMessage = "Failed in writing file " + sUserDict;
+        g_sLastErrorMessage.SetWithHostText("Failed in writing file ", sUserDict);
         WriteError(g_sLastErrorMessage.str());
         for (FILE* fp : fpLists)
             if (fp) fclose(fp);

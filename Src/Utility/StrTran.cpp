@@ -102,7 +102,7 @@ int CStrTran::Import(const char* sFilename)
 {
     FILE* fp = sFilename ? fopen(sFilename, "r") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage = std::string("Failed Open file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Failed Open file ", sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return 0;
     }

@@ -88,7 +88,7 @@ bool CUnigram::Export(const char* sFilename, CWordList* pWordList) const
 {
     FILE* fp = sFilename ? std::fopen(sFilename, "wt") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage = std::string("Failed open file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Failed open file ", sFilename ? sFilename : "");
         WriteLog(g_sLastErrorMessage.str());
         return false;
     }

@@ -329,7 +329,7 @@ bool CVSM::FeaturesOutput(const char* sFilename) const
 {
     FILE* fp = sFilename ? std::fopen(sFilename, "w") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage = std::string("Fail Write to file ") + (sFilename ? sFilename : "");
+        g_sLastErrorMessage.SetWithHostText("Fail Write to file ", sFilename ? sFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -349,7 +349,7 @@ bool CVSM::FeaturesOutput(const char* sFilename) const
     std::fputs("</Features>\n<br>", fp);
     const bool bOk = !std::ferror(fp);
     if (std::fclose(fp) != 0 || !bOk) {
-        g_sLastErrorMessage = std::string("Fail Write to file ") + sFilename;
+        g_sLastErrorMessage.SetWithHostText("Fail Write to file ", sFilename);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }

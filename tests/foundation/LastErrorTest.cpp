@@ -39,6 +39,30 @@ TEST_F(LastErrorTest, ReadsBackAsTextWithOrWithoutConversion)
     EXPECT_STREQ(p, "");
 }
 
+// A host's file name inside a GBK message keeps the host's own bytes
+// whichever way the text is read back.
+TEST_F(LastErrorTest, HostTextKeepsItsBytes)
+{
+    const std::string sUtf8Name = u8"/报告/合同.docx";
+    g_sLastErrorMessage.SetWithHostText("打开失败 ", sUtf8Name, "，重试");
+    EXPECT_EQ(g_sLastErrorMessage.str(), "打开失败 " + sUtf8Name + "，重试");
+    EXPECT_EQ(GetLastErrorText(true), u8"打开失败 " + sUtf8Name + u8"，重试");
+    g_sLastErrorMessage += "!";
+    EXPECT_EQ(GetLastErrorText(true), u8"打开失败 " + sUtf8Name + u8"，重试!");
+
+    const std::string sGbkName = "/报告/合同.docx";  // a GBK host's name
+    g_sLastErrorMessage.SetWithHostText("打开失败 ", sGbkName);
+    EXPECT_EQ(GetLastErrorText(false), "打开失败 " + sGbkName);
+
+    // A plain text afterwards has no host part.
+    g_sLastErrorMessage = "打开失败";
+    EXPECT_EQ(GetLastErrorText(true), u8"打开失败");
+    g_sLastErrorMessage.SetWithHostText("", sUtf8Name);
+    g_sLastErrorMessage.clear();
+    g_sLastErrorMessage += "失败";
+    EXPECT_EQ(GetLastErrorText(true), u8"失败");
+}
+
 TEST_F(LastErrorTest, StringLikeUse)
 {
     g_sLastErrorMessage = std::string("Error read file ");

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "Docx/DocxParser.h"
+#include "QOB/QOB_API.h"
 #include "QOBAgentFixture.h"
 
 namespace {
@@ -163,6 +164,10 @@ TEST_F(DocScan, TextFileScansWholeLines)
     EXPECT_EQ(-1, agent.ScanTextFile((dir.Path() + "/missing.txt").c_str(), 0, false));
     EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("Failed open file "));
     EXPECT_TRUE(agent.m_vecQOBResult.empty());
+    // The host reads its own (UTF-8) file name back.
+    const std::string sMissing = dir.Path() + u8"/缺少的报告.txt";
+    EXPECT_EQ(-1, agent.ScanTextFile(sMissing.c_str(), 0, false));
+    EXPECT_EQ("Failed open file " + sMissing, QOB_GetLastErrorMsg());
 }
 
 // ---- records ----

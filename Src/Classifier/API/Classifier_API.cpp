@@ -93,7 +93,7 @@ QV_EXPORT bool classifier_init(const char* sRuleFile, const char* sDataPath, int
     if (!gcTParser.fn_bInit(g_sDefaultDir.c_str(), sName.c_str())) {
         gcTParser.fn_vClear();
         ReleaseTranslator();
-        g_sLastErrorMessage = std::string("Cannot open  file ").append(ErrorDetail(Text(sRuleFile)));
+        g_sLastErrorMessage.SetWithHostText("Cannot open  file ", Text(sRuleFile));
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -131,7 +131,7 @@ QV_EXPORT const char* classifier_execFile(const char* sFileName, int nResultType
     std::string sName, sText;
     GetAnsiFilename(Text(sFileName), sName, false);
     if (ReadFile(sName.c_str(), sText) == 0) {
-        g_sLastErrorMessage = std::string("Failed read file ").append(ErrorDetail(Text(sFileName)));
+        g_sLastErrorMessage.SetWithHostText("Failed read file ", Text(sFileName));
         WriteError(g_sLastErrorMessage.str());
         return nullptr;
     }

@@ -44,6 +44,13 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
+// A message holding a host's file name.
+void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter = std::string())
+{
+    g_sLastErrorMessage.SetWithHostText(sMessage, sName, sAfter);
+    WriteError(sMessage + sName + sAfter);
+}
+
 void ReleaseAll()
 {
     theParserCore.fn_vExit();
@@ -129,7 +136,7 @@ int ClusterInit(const char* sDataPath, int nEncoding)
 
     const std::string sModel = g_sDataPath + "/CodeTrans.model";
     if (CodeTrans_Initialize(sModel.c_str()) != 0) {
-        Fail(ErrorDetail(sModel.c_str()) + " load failure!");
+        Fail("", sModel, " load failure!");
         return -2;
     }
     return 1;
@@ -169,7 +176,7 @@ bool ClusterAddFile(const char* sFilename)
     std::string sText;
     if (ReadFile(sLocal.c_str(), sText, 0, kFileReadLimit, false) == 0) {
         // The reader's text, with the name as the host gave it.
-        g_sLastErrorMessage = "Error read file " + ErrorDetail(sFilename);
+        g_sLastErrorMessage.SetWithHostText("Error read file ", sFilename);
         return false;
     }
     const std::string sSignature = FileSignature(sLocal);
@@ -195,12 +202,12 @@ bool ClusterWriteResult(const char* sResultFile, const char* sFolder)
     }
     FILE* fp = fopen(sResultFile, "wb");
     if (!fp) {
-        Fail("failed open result file" + ErrorDetail(sResultFile));
+        Fail("failed open result file", sResultFile);
         return false;
     }
     const bool bWritten = fwrite(sOutputResult.data(), 1, sOutputResult.size(), fp) == sOutputResult.size();
     if (fclose(fp) != 0 || !bWritten) {
-        Fail("failed write result file" + ErrorDetail(sResultFile));
+        Fail("failed write result file", sResultFile);
         return false;
     }
     return true;

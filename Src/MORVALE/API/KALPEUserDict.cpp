@@ -44,7 +44,7 @@ void BindUserDict(CTrie* pTrie)
 void SaveFailed(const std::string& sPath)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
-    g_sLastErrorMessage = "Cannot Save user dictionary  " + sPath;
+    g_sLastErrorMessage.SetWithHostText("Cannot Save user dictionary  ", sPath);
     WriteError("Cannot Save user dictionary  ");
     WriteError(sPath);
 }

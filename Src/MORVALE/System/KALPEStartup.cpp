@@ -118,7 +118,7 @@ bool RequiredMissing(const std::string& sPath, bool bTwoLines)
         WriteError("Cannot open file ");
         WriteError(sPath);
     } else {
-        g_sLastErrorMessage = "Cannot open file " + sPath;
+        g_sLastErrorMessage.SetWithHostText("Cannot open file ", sPath);
         WriteError(g_sLastErrorMessage.str());
     }
     return false;
@@ -244,7 +244,7 @@ bool StartEncoding()
     if (g_nEncodeType == -1) {
         std::string sModel = DataFile("CodeTrans.model");
         if (CodeTrans_Initialize(sModel.c_str()) < 0) {
-            g_sLastErrorMessage = "Fail read encoding recognition file " + sModel;
+            g_sLastErrorMessage.SetWithHostText("Fail read encoding recognition file ", sModel);
             WriteError(g_sLastErrorMessage.str());
             return false;
         }
@@ -352,7 +352,7 @@ int SegmenterStart(const char* sInitDirPath, int nEncode, bool bJoin)
         g_bLog = !(nConf > 0 && ConfigIs(sConf, "Log", "off"));
     }
     if (nConf == 0) {
-        g_sLastErrorMessage = "Cannot Open Configure file " + sConfPath;
+        g_sLastErrorMessage.SetWithHostText("Cannot Open Configure file ", sConfPath);
         WriteError(g_sLastErrorMessage.str());
         return FailStart();
     }

@@ -548,7 +548,7 @@ double CMainSystem::FileProcess(const char* sSrcFilename, const char* sDsnFilena
     printf("CMainSystem::FileProcess start!\n");
     if (!sSrcFilename || !sDsnFilename) return 0;
     if (SameFile(sSrcFilename, sDsnFilename)) {
-        g_sLastErrorMessage = std::string("Destination is the source file ") + sDsnFilename;
+        g_sLastErrorMessage.SetWithHostText("Destination is the source file ", sDsnFilename);
         std::lock_guard<std::mutex> lock(g_mutex);
         WriteError(g_sLastErrorMessage.str());
         return 0;

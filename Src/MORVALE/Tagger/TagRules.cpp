@@ -31,7 +31,7 @@ bool CTagRules::Load(const char* sPath)
 {
     std::ifstream in(sPath ? sPath : "");
     if (!sPath || !in || !m_pMap) {
-        g_sLastErrorMessage = std::string("Cannot open file ") + (sPath ? sPath : "");
+        g_sLastErrorMessage.SetWithHostText("Cannot open file ", sPath ? sPath : "");
         return false;
     }
     std::vector<Rule> vecRules;

@@ -171,13 +171,13 @@ int ImportSentimentDict(const char* sFilename)
     const std::string sName = ListFileName(sFilename);
     SentimentTables tables;
     if (!BuildSentimentTables(sName, tables)) {
-        g_sLastErrorMessage = "Failed Open file " + sName;
+        g_sLastErrorMessage.SetWithHostText("Failed Open file ", sName);
         LockedError(g_sLastErrorMessage.str());
         return 0;
     }
     std::string sFailed;
     if (!SaveSentimentTables(tables, g_sDataPath, sFailed)) {
-        g_sLastErrorMessage = "Cannot Save user dictionary  " + sFailed;
+        g_sLastErrorMessage.SetWithHostText("Cannot Save user dictionary  ", sFailed);
         std::lock_guard<std::mutex> lock(g_mutex);
         WriteError("Cannot Save user dictionary  ");
         WriteError(sFailed);

@@ -90,7 +90,7 @@ int Start(const char* sInitDirPath, int nEncodeType)
         GetAnsiFilename(sInitDirPath, sFolder);
     else
         sFolder = WorkingFolder();
-    g_sLastErrorMessage = "default path is " + sFolder;
+    g_sLastErrorMessage.SetWithHostText("default path is ", sFolder);
     WriteLog(g_sLastErrorMessage.str());
     if (!SegmenterUse(sFolder.c_str())) {
         Fail("Error Init MORVALE from " + sFolder);
@@ -112,7 +112,7 @@ int Start(const char* sInitDirPath, int nEncodeType)
         const std::string sModel = s_sDataDir + "/CodeTrans.model";
         if (CodeTrans_Initialize(sModel.c_str()) != 0) {
             Release(true);
-            g_sLastErrorMessage = "Failed read " + sModel;
+            g_sLastErrorMessage.SetWithHostText("Failed read ", sModel);
             return 0;
         }
         s_bOwnModel = true;

@@ -227,7 +227,7 @@ bool CTermSweepWorker::FreqStat(const char* sFilename)
     m_lEnd = std::chrono::steady_clock::now();
     FILE* fp = fopen(sFilename, "wt");
     if (!fp) {
-        g_sLastErrorMessage = std::string("Error open  ") + sFilename;
+        g_sLastErrorMessage.SetWithHostText("Error open  ", sFilename);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -247,7 +247,7 @@ bool CTermSweepWorker::FreqStat(const char* sFilename)
         fprintf(fp, "%d\t%s\t%s\t%d\t%d\n", row.nID, row.sKeyword.c_str(), row.sClass.c_str(), row.nWeight, row.nCount);
     const bool bWritten = !ferror(fp);
     if (fclose(fp) != 0 || !bWritten) {
-        g_sLastErrorMessage = std::string("Error write  ") + sFilename;
+        g_sLastErrorMessage.SetWithHostText("Error write  ", sFilename);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }

@@ -336,7 +336,7 @@ const char* CCheckResult::GetResultJson(const char* sPath, const char* sFilename
 
 int CCheckResult::ReadFailed(const std::string& sPath)
 {
-    g_sLastErrorMessage = "Failed Read file " + sPath;
+    g_sLastErrorMessage.SetWithHostText("Failed Read file ", sPath);
     WriteError(g_sLastErrorMessage);
     return -1;
 }
@@ -396,7 +396,7 @@ int CCheckResult::ImportJsonFile(const char* sFilename)
     m_vecResult.clear();
     m_pDocParser = nullptr;
     if (!root.isMember("Errors")) {
-        g_sLastErrorMessage = "No Errors in JSON file " + sPath;
+        g_sLastErrorMessage.SetWithHostText("No Errors in JSON file ", sPath);
         WriteError(g_sLastErrorMessage);
         return -1;
     }

@@ -36,7 +36,7 @@ bool LoadQOBConfigre(const char* sConfigFile) {
     bool bRead = !sPath.empty() && ReadFile(sPath.c_str(), sText) > 0 &&
                  ParseJsonStr(sText.data(), sText.data() + sText.size(), root) && root.isObject();
     if (!bRead) {
-        g_sLastErrorMessage = "Failed reading file " + sPath;
+        g_sLastErrorMessage.SetWithHostText("Failed reading file ", sPath);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }

@@ -150,7 +150,7 @@ void CDocReviser::OutputHtml(const std::string& sPage) {
     const char* sFile = "debug.htm";
     FILE* fp = fopen(sFile, "wb");
     if (!fp) {
-        g_sLastErrorMessage = std::string("Failed writing file ") + sFile;
+        g_sLastErrorMessage.SetWithHostText("Failed writing file ", sFile);
         WriteError(g_sLastErrorMessage.str());
         return;
     }
