@@ -116,7 +116,7 @@ int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sO
 
     struct stat st;
     if (sFile.empty() || stat(sFile.c_str(), &st) != 0) {
-        g_sLastErrorMessage.SetWithHostText("Fail read file ", sFile);
+        g_sLastErrorMessage.SetWithHostText("Fail read file ", sFilename ? sFilename : "");
         return -1;
     }
     info.size = static_cast<size_t>(st.st_size);

@@ -505,7 +505,7 @@ bool CPDAT::Load(const char* sFilename)
     }
     CBinReader r;
     if (!r.Open(sName.c_str())) {
-        g_sLastErrorMessage.SetWithHostText("Fail read file ", sName);
+        g_sLastErrorMessage.SetWithHostText("Fail read file ", sFilename);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
@@ -526,7 +526,7 @@ bool CPDAT::Load(const char* sFilename)
         bOk = st.base >= -std::max(nLower, 1) && st.base <= nLower && st.check >= -2 && st.check <= nLower && st.handle >= -1;
     }
     if (!bOk) {
-        g_sLastErrorMessage.SetWithHostText("Invalid dictionary file ", sName);
+        g_sLastErrorMessage.SetWithHostText("Invalid dictionary file ", sFilename);
         WriteError(g_sLastErrorMessage.str());
         return false;
     }
