@@ -126,9 +126,13 @@ TEST(QSInterface, CodesZeroAndOneGiveTheSameResults)
         UTF8ToANSI(sResult.c_str(), sBack);
         EXPECT_EQ(sBack, vecGBK[i]) << Sentences()[i];
     }
-    // The last error comes in UTF-8 too.
+    // The last error comes in UTF-8 too, a file name as the host gave it.
     QS_Scan("x", 99);
     EXPECT_STREQ(QS_GetLastErrorMsg(), "TermSweeper not init!");
+    qvtest::TempDir dir;
+    const std::string sMissing = dir.Path() + u8"/统计结果.xls";
+    EXPECT_EQ(QS_StatResultFilter(sMissing.c_str(), dir.File("out.xls").c_str(), 0), 0);
+    EXPECT_EQ(std::string(QS_GetLastErrorMsg()), "Failed open file " + sMissing);
 }
 
 TEST(QSInterface, ALaterSegmenterStartWithCodeOneChangesNoResult)

@@ -25,7 +25,7 @@ bool ReadInput(const char* sFilename, std::string& sText)
 {
     sText.clear();
     if (sFilename && ReadFile(sFilename, sText) > 0) return true;
-    Fail(std::string("Failed open file ") + (sFilename ? sFilename : ""));
+    Fail("Failed open file ", sFilename ? sFilename : "");
     return false;
 }
 
@@ -84,7 +84,7 @@ int StatAnalysis(const char* sInputFilename, const char* sResultFilename, float 
     if (!ReadInput(sInputFilename, sText)) return 0;
     const size_t nMark = sText.find(kHitsMark);
     if (nMark == std::string::npos) {
-        Fail(std::string("Cannot find valid data in ") + sInputFilename);
+        Fail("Cannot find valid data in ", sInputFilename);
         return 0;
     }
     const size_t nBody = std::min(sText.size(), nMark + std::strlen(kHitsMark) + 1);
