@@ -79,7 +79,7 @@ CDocxTemplate::~CDocxTemplate()
 
 int CDocxTemplate::Fail(const char* sMessage, const std::string& sPath, int nResult) const
 {
-    g_sLastErrorMessage = sMessage + sPath;
+    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
     WriteError(g_sLastErrorMessage.str());
     return nResult;
 }

@@ -314,7 +314,7 @@ bool CTermSweepData::BuildAndInstall(ImportState& st)
         if (std::rename(temp(i).c_str(), (m_sCommFile + kFileNames[i]).c_str()) != 0) nFailed = i;
     if (nFailed >= 0) {
         for (int i = 0; i < kFileCount; ++i) unlink(temp(i).c_str());
-        g_sLastErrorMessage = "Cannot Save user dictionary  " + m_sCommFile + kFileNames[nFailed];
+        g_sLastErrorMessage.SetWithHostText("Cannot Save user dictionary  ", m_sCommFile + kFileNames[nFailed]);
         WriteError("Cannot Save user dictionary  ");
         WriteError(m_sCommFile + kFileNames[nFailed]);
         return false;

@@ -53,7 +53,7 @@ bool TermSweepTablesStart(const char* sDataDir, int nEncodeType)
     }
     pTables->pPinyin.reset(new CPinyin(sData.c_str()));
     if (pTables->pPinyin->Load() != 1) {
-        g_sLastErrorMessage = "Cannot open key dictionary file " + sData + "/";
+        g_sLastErrorMessage.SetWithHostText("Cannot open key dictionary file ", sData, "/");
         WriteError(g_sLastErrorMessage.str());
         pTables->pPinyin.reset();
     }

@@ -102,7 +102,7 @@ bool LoadOptional(T*& pTable, const char* sName, const char* sMessage, bool bErr
     std::string sPath = DataFile(sName), sFailed;
     if (LoadLexTable(pTable, sPath, sFailed, args...)) return true;
     Release(pTable);
-    g_sLastErrorMessage = std::string(sMessage) + sPath;
+    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
     if (bErrorFile)
         WriteError(g_sLastErrorMessage.str());
     else

@@ -97,7 +97,7 @@ bool CTermSweepWorker::Extract(const char* sFilename, _tFileInfo& info)
     if (!info.text.empty() || !info.vecChild.empty()) return true;
     const std::string sFile = sFilename ? sFilename : "";
     // A file without text is never passed off as clean: its reason is kept.
-    g_sLastErrorMessage = "Cannot read file " + sFile + ": " + ParseReason(nStatus);
+    g_sLastErrorMessage.SetWithHostText("Cannot read file ", sFile, std::string(": ") + ParseReason(nStatus));
     WriteError(g_sLastErrorMessage.str());
     return false;
 }
@@ -162,7 +162,7 @@ int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilenam
     _tFileInfo info;
     if (!Extract(sFilename, info)) return -1;
     auto cannot = [&](const char* sWhat) {
-        g_sLastErrorMessage = std::string(sWhat) + (sResultFilename ? sResultFilename : "");
+        g_sLastErrorMessage.SetWithHostText(sWhat, sResultFilename ? sResultFilename : "");
         WriteError(g_sLastErrorMessage.str());
         return -1;
     };

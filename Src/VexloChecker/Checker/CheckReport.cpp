@@ -380,7 +380,7 @@ int CCheckResult::ImportJsonFile(const char* sFilename)
     Json::Value root;
     std::string sErrors;
     if (!ParseJsonStr(sText.data(), sText.data() + sText.size(), root, &sErrors) || !root.isObject()) {
-        g_sLastErrorMessage = "Failed parse JSON file " + sPath + ": " + sErrors;
+        g_sLastErrorMessage.SetWithHostText("Failed parse JSON file ", sPath, ": " + sErrors);
         WriteError(g_sLastErrorMessage);
         return -1;
     }
