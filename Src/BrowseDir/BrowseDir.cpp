@@ -205,8 +205,7 @@ void CBrowseDir::BrowseSubDir(const std::string& sDir, FolderChain& chain)
         } catch (const std::system_error&) {
             // Out of threads: say so and walk the folder here instead.
             printf("Work thread start failed!\n");
-            g_sLastErrorMessage.SetWithHostText("Work thread start failed! ", sDir);
-            WriteError(g_sLastErrorMessage.str());
+            FailWithHostText("Work thread start failed! ", sDir);
         }
     }
     BrowseDir(sDir, chain);

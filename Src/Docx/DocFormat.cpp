@@ -119,8 +119,7 @@ int CDocFormat::GenerateDocFormat(int nReportType, const char* sOrg, const char*
     {
         CDocxParser parser;
         if (!sDocxFile || parser.ReadDocx(sDocxFile) < 0 || parser.ParseStruct(nReportType, "", true) < 0) {
-            g_sLastErrorMessage.SetWithHostText("Fail read template doc file ", sDocxFile ? sDocxFile : "");
-            WriteError(g_sLastErrorMessage.str());
+            FailWithHostText("Fail read template doc file ", sDocxFile ? sDocxFile : "");
             return -1;
         }
         parser.GetAllParagraph(vecParagraph);

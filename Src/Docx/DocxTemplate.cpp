@@ -79,8 +79,7 @@ CDocxTemplate::~CDocxTemplate()
 
 int CDocxTemplate::Fail(const char* sMessage, const std::string& sPath, int nResult) const
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
-    WriteError(g_sLastErrorMessage.str());
+    FailWithHostText(sMessage, sPath);
     return nResult;
 }
 

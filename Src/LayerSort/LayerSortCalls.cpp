@@ -39,8 +39,7 @@ bool ValidUtf8(const char* s, size_t n)
 
 void Fail(const char* sMessage, const char* sDetail)
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sDetail ? sDetail : "");
-    WriteError(std::string(sMessage) + (sDetail ? sDetail : ""));
+    FailWithHostText(sMessage, sDetail ? sDetail : "");
 }
 
 void FailHandle(const char* sFunction, int nHandle)

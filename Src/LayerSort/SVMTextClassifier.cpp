@@ -27,8 +27,7 @@ void Fail(const std::string& sMessage)
 // A message ending in a file's name, which holds the host's data folder.
 void Fail(const std::string& sMessage, const std::string& sPath)
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
-    WriteError(sMessage + sPath);
+    FailWithHostText(sMessage, sPath);
 }
 
 // The nodes of the non-zero values (indexes 1..nDim) and the terminator.

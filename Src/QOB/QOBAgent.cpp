@@ -510,8 +510,7 @@ int CQOBAgent::ScanTextFile(const char* sFilename, int format, bool bDebug)
     m_pDocxParser = nullptr;
     FILE* fp = OpenToRead(sFilename, "rt");
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Failed open file ", sFilename ? sFilename : "");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed open file ", sFilename ? sFilename : "");
         return -1;
     }
     // Whole lines: a value never breaks at a buffer edge.

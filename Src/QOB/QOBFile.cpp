@@ -42,8 +42,7 @@ int Fail(const std::string& sMessage, int nResult)
 // A message ending in a file's name (the host's folder is in it).
 int Fail(const std::string& sMessage, const std::string& sPath, int nResult)
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sPath);
-    WriteError(sMessage + sPath);
+    FailWithHostText(sMessage, sPath);
     return nResult;
 }
 

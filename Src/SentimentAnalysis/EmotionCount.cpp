@@ -116,8 +116,7 @@ bool EmotionCountFile(const char* sFilename, char* sResult)
     return CountEmotions(sResult, [&](auto count) {
         FILE* fp = OpenToRead(sFilename);
         if (!fp) {
-            g_sLastErrorMessage.SetWithHostText("Failed to read file ", sFilename);
-            WriteError(g_sLastErrorMessage.str());
+            FailWithHostText("Failed to read file ", sFilename);
             return false;
         }
         WriteLog("after segment text  :\n");

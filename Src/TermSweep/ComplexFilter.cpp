@@ -149,8 +149,7 @@ int CComplexFilter::Save(const char* sFilename)
         bOk = writer.Commit();
     }
     if (bOk) return 1;
-    g_sLastErrorMessage.SetWithHostText("Failed open file ", sFilename ? sFilename : "");
-    WriteError(g_sLastErrorMessage.str());
+    FailWithHostText("Failed open file ", sFilename ? sFilename : "");
     return 0;
 }
 
@@ -165,8 +164,7 @@ int CComplexFilter::Load(int nKeywordCount, int nClassCount)
     }
     if (Read(m_sFilename, nKeywordCount, nClassCount)) return 1;
     m_bDamaged = true;
-    g_sLastErrorMessage.SetWithHostText("Damaged complex rule file ", m_sFilename);
-    WriteError(g_sLastErrorMessage.str());
+    FailWithHostText("Damaged complex rule file ", m_sFilename);
     return 0;
 }
 

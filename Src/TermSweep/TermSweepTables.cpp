@@ -47,14 +47,12 @@ bool TermSweepTablesStart(const char* sDataDir, int nEncodeType)
     }
     pTables->pXingZiTran.reset(new CStrTran((sData + "/").c_str(), "Xing", "Zi", ""));
     if (!pTables->pXingZiTran->Load()) {
-        g_sLastErrorMessage.SetWithHostText("Cannot open Xing2Zi file! path=", sData);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot open Xing2Zi file! path=", sData);
         pTables->pXingZiTran.reset();
     }
     pTables->pPinyin.reset(new CPinyin(sData.c_str()));
     if (pTables->pPinyin->Load() != 1) {
-        g_sLastErrorMessage.SetWithHostText("Cannot open key dictionary file ", sData, "/");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot open key dictionary file ", sData, "/");
         pTables->pPinyin.reset();
     }
     std::lock_guard<std::mutex> lock(g_tablesLock);

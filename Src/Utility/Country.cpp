@@ -38,8 +38,7 @@ bool CountryDetect_Init(const char* sDataPath)
     bool bOk = true;
     std::string sPath = sFolder + "location.pdat";
     if (!g_pLocationDict->Load(sPath.c_str())) {
-        g_sLastErrorMessage.SetWithHostText("Cannot open file ", sPath);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot open file ", sPath);
         bOk = false;
     }
     const char* const kOthers[3] = {"location.wordlist", "location.map", "location.ung"};
@@ -49,8 +48,7 @@ bool CountryDetect_Init(const char* sDataPath)
                        : i == 1 ? g_pLocationMap->Load(sPath.c_str())
                                 : g_pLocationUnigram->Load(sPath.c_str());
         if (!bLoaded) {
-            g_sLastErrorMessage.SetWithHostText("Cannot open file ", sPath);
-            WriteError(g_sLastErrorMessage.str());
+            FailWithHostText("Cannot open file ", sPath);
             bOk = false;
         }
     }

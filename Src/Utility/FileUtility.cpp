@@ -84,8 +84,7 @@ size_t CReadFile::ReadFile(const char* sFilename, std::string& sBuffer, size_t o
         delete[] pData;
     }
     if (sBuffer.empty()) {
-        g_sLastErrorMessage.SetWithHostText("Error read file ", sFilename ? sFilename : "");
-        WriteError(g_sLastErrorMessage);
+        FailWithHostText("Error read file ", sFilename ? sFilename : "");
         return 0;
     }
     return sBuffer.size();

@@ -74,6 +74,12 @@ void WriteError(const std::string& content, const char* sFilePath)
     WriteLog(content.c_str(), sFilePath, true);
 }
 
+void FailWithHostText(const std::string& sBefore, const std::string& sHost, const std::string& sAfter)
+{
+    g_sLastErrorMessage.SetWithHostText(sBefore, sHost, sAfter);
+    WriteError(sBefore + sHost + sAfter);
+}
+
 void WriteLog(FILE* fp, const char* content)
 {
     if (!content) content = "";

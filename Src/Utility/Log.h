@@ -14,6 +14,9 @@ void WriteLog(const char* content, const char* sFilePath = nullptr, bool bError 
 void WriteLog(const std::string& content, const char* sFilePath = nullptr, bool bError = false);
 void WriteError(const char* content, const char* sFilePath = nullptr);
 void WriteError(const std::string& content, const char* sFilePath = nullptr);
+// Sets the last error to a message holding a host's text (see
+// CLastErrorText::SetWithHostText) and writes it as an error line.
+void FailWithHostText(const std::string& sBefore, const std::string& sHost, const std::string& sAfter = std::string());
 
 // One line "[time] message" to an open stream, which stays open; a null
 // stream prints the line and "Cannot write log file!" to standard output.

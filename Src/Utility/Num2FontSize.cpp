@@ -14,8 +14,7 @@ int CNum2FontSize::Import(const char* sFilename)
     const std::string sPath = sFilename ? sFilename : "";
     std::ifstream in(sPath, std::ios::binary);
     if (!in) {
-        g_sLastErrorMessage.SetWithHostText("Fail read file ", sPath);
-        WriteError(g_sLastErrorMessage);
+        FailWithHostText("Fail read file ", sPath);
         return -1;
     }
     std::map<int, std::string> mapNames;

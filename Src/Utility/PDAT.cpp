@@ -505,8 +505,7 @@ bool CPDAT::Load(const char* sFilename)
     }
     CBinReader r;
     if (!r.Open(sName.c_str())) {
-        g_sLastErrorMessage.SetWithHostText("Fail read file ", sFilename);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Fail read file ", sFilename);
         return false;
     }
 
@@ -526,8 +525,7 @@ bool CPDAT::Load(const char* sFilename)
         bOk = st.base >= -std::max(nLower, 1) && st.base <= nLower && st.check >= -2 && st.check <= nLower && st.handle >= -1;
     }
     if (!bOk) {
-        g_sLastErrorMessage.SetWithHostText("Invalid dictionary file ", sFilename);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Invalid dictionary file ", sFilename);
         return false;
     }
 

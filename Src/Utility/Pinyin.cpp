@@ -24,8 +24,7 @@ bool IsAsciiLetter(unsigned char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a'
 
 void FailOpen(const std::string& sPath)
 {
-    g_sLastErrorMessage.SetWithHostText("Fail Open file ", sPath);
-    WriteError(g_sLastErrorMessage.str());
+    FailWithHostText("Fail Open file ", sPath);
 }
 
 }  // namespace
@@ -166,8 +165,7 @@ int CPinyin::ImportPinyin2Hanzi(const char* sFilename)
 {
     FILE* fp = sFilename ? fopen(sFilename, "r") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Fail open file ", sFilename ? sFilename : "");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Fail open file ", sFilename ? sFilename : "");
         return -1;
     }
     std::vector<pinyin_hanzi> vecPairs;

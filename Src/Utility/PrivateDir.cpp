@@ -15,8 +15,7 @@ bool CPrivateDir::Create()
     std::vector<char> buf(sTemplate.begin(), sTemplate.end());
     buf.push_back('\0');
     if (!mkdtemp(buf.data())) {
-        g_sLastErrorMessage.SetWithHostText("Cannot create a temporary folder from ", sTemplate);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot create a temporary folder from ", sTemplate);
         return false;
     }
     m_sPath = buf.data();

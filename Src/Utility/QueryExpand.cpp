@@ -189,8 +189,7 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
     sUserDict += "_userdict.txt";
     FILE* fpUser = fopen(sUserDict.c_str(), "w");
     if (!fpUser) {
-        g_sLastErrorMessage.SetWithHostText("Failed in writing file ", sUserDict);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed in writing file ", sUserDict);
         for (FILE* fp : fpLists)
             if (fp) fclose(fp);
         return 0;

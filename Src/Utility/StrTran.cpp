@@ -102,8 +102,7 @@ int CStrTran::Import(const char* sFilename)
 {
     FILE* fp = sFilename ? fopen(sFilename, "r") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Failed Open file ", sFilename ? sFilename : "");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed Open file ", sFilename ? sFilename : "");
         return 0;
     }
     std::vector<map_str> vecPairs;

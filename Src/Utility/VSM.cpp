@@ -329,8 +329,7 @@ bool CVSM::FeaturesOutput(const char* sFilename) const
 {
     FILE* fp = sFilename ? std::fopen(sFilename, "w") : nullptr;
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Fail Write to file ", sFilename ? sFilename : "");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Fail Write to file ", sFilename ? sFilename : "");
         return false;
     }
     std::fprintf(fp,
@@ -349,8 +348,7 @@ bool CVSM::FeaturesOutput(const char* sFilename) const
     std::fputs("</Features>\n<br>", fp);
     const bool bOk = !std::ferror(fp);
     if (std::fclose(fp) != 0 || !bOk) {
-        g_sLastErrorMessage.SetWithHostText("Fail Write to file ", sFilename);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Fail Write to file ", sFilename);
         return false;
     }
     return true;

@@ -93,8 +93,7 @@ QV_EXPORT bool classifier_init(const char* sRuleFile, const char* sDataPath, int
     if (!gcTParser.fn_bInit(g_sDefaultDir.c_str(), sName.c_str())) {
         gcTParser.fn_vClear();
         ReleaseTranslator();
-        g_sLastErrorMessage.SetWithHostText("Cannot open  file ", Text(sRuleFile));
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot open  file ", Text(sRuleFile));
         return false;
     }
     if (!g_pBufManager) g_pBufManager = new CBufferManager();
@@ -131,8 +130,7 @@ QV_EXPORT const char* classifier_execFile(const char* sFileName, int nResultType
     std::string sName, sText;
     GetAnsiFilename(Text(sFileName), sName, false);
     if (ReadFile(sName.c_str(), sText) == 0) {
-        g_sLastErrorMessage.SetWithHostText("Failed read file ", Text(sFileName));
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed read file ", Text(sFileName));
         return nullptr;
     }
     return ExecLocked(sFileName, sText.c_str(), nResultType);

@@ -47,8 +47,7 @@ void Fail(const std::string& sMessage)
 // A message holding a host's file name.
 void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter = std::string())
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sName, sAfter);
-    WriteError(sMessage + sName + sAfter);
+    FailWithHostText(sMessage, sName, sAfter);
 }
 
 void ReleaseAll()

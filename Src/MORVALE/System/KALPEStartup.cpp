@@ -118,8 +118,7 @@ bool RequiredMissing(const std::string& sPath, bool bTwoLines)
         WriteError("Cannot open file ");
         WriteError(sPath);
     } else {
-        g_sLastErrorMessage.SetWithHostText("Cannot open file ", sPath);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot open file ", sPath);
     }
     return false;
 }
@@ -244,8 +243,7 @@ bool StartEncoding()
     if (g_nEncodeType == -1) {
         std::string sModel = DataFile("CodeTrans.model");
         if (CodeTrans_Initialize(sModel.c_str()) < 0) {
-            g_sLastErrorMessage.SetWithHostText("Fail read encoding recognition file ", sModel);
-            WriteError(g_sLastErrorMessage.str());
+            FailWithHostText("Fail read encoding recognition file ", sModel);
             return false;
         }
     } else if (g_nEncodeType >= 1 && g_nEncodeType <= 4) {
@@ -352,8 +350,7 @@ int SegmenterStart(const char* sInitDirPath, int nEncode, bool bJoin)
         g_bLog = !(nConf > 0 && ConfigIs(sConf, "Log", "off"));
     }
     if (nConf == 0) {
-        g_sLastErrorMessage.SetWithHostText("Cannot Open Configure file ", sConfPath);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Cannot Open Configure file ", sConfPath);
         return FailStart();
     }
     ReadOutputSwitches(sConf);

@@ -55,8 +55,7 @@ void Fail(const std::string& sMessage)
 // A message ending in a host's file name.
 void Fail(const std::string& sMessage, const std::string& sName)
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sName);
-    WriteError(sMessage + sName);
+    FailWithHostText(sMessage, sName);
 }
 
 // A copy owned by the store; "" when there is none.

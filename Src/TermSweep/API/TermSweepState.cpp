@@ -83,8 +83,7 @@ void Fail(const std::string& sMessage)
 
 void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter)
 {
-    g_sLastErrorMessage.SetWithHostText(sMessage, sName, sAfter);
-    WriteError(sMessage + sName + sAfter);
+    FailWithHostText(sMessage, sName, sAfter);
 }
 
 int Start(const char* sInitDirPath, int nEncodeType)

@@ -97,8 +97,7 @@ bool CTermSweepWorker::Extract(const char* sFilename, _tFileInfo& info)
     if (!info.text.empty() || !info.vecChild.empty()) return true;
     const std::string sFile = sFilename ? sFilename : "";
     // A file without text is never passed off as clean: its reason is kept.
-    g_sLastErrorMessage.SetWithHostText("Cannot read file ", sFile, std::string(": ") + ParseReason(nStatus));
-    WriteError(g_sLastErrorMessage.str());
+    FailWithHostText("Cannot read file ", sFile, std::string(": ") + ParseReason(nStatus));
     return false;
 }
 
@@ -162,8 +161,7 @@ int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilenam
     _tFileInfo info;
     if (!Extract(sFilename, info)) return -1;
     auto cannot = [&](const char* sWhat) {
-        g_sLastErrorMessage.SetWithHostText(sWhat, sResultFilename ? sResultFilename : "");
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText(sWhat, sResultFilename ? sResultFilename : "");
         return -1;
     };
     // Opened before the scan unless only a file with records is wanted, so
@@ -227,8 +225,7 @@ bool CTermSweepWorker::FreqStat(const char* sFilename)
     m_lEnd = std::chrono::steady_clock::now();
     FILE* fp = fopen(sFilename, "wt");
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Error open  ", sFilename);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Error open  ", sFilename);
         return false;
     }
     const std::vector<KeyFreq> vecRows = KeyFreqList();
@@ -247,8 +244,7 @@ bool CTermSweepWorker::FreqStat(const char* sFilename)
         fprintf(fp, "%d\t%s\t%s\t%d\t%d\n", row.nID, row.sKeyword.c_str(), row.sClass.c_str(), row.nWeight, row.nCount);
     const bool bWritten = !ferror(fp);
     if (fclose(fp) != 0 || !bWritten) {
-        g_sLastErrorMessage.SetWithHostText("Error write  ", sFilename);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Error write  ", sFilename);
         return false;
     }
     return true;

@@ -336,8 +336,7 @@ const char* CCheckResult::GetResultJson(const char* sPath, const char* sFilename
 
 int CCheckResult::ReadFailed(const std::string& sPath)
 {
-    g_sLastErrorMessage.SetWithHostText("Failed Read file ", sPath);
-    WriteError(g_sLastErrorMessage);
+    FailWithHostText("Failed Read file ", sPath);
     return -1;
 }
 
@@ -380,8 +379,7 @@ int CCheckResult::ImportJsonFile(const char* sFilename)
     Json::Value root;
     std::string sErrors;
     if (!ParseJsonStr(sText.data(), sText.data() + sText.size(), root, &sErrors) || !root.isObject()) {
-        g_sLastErrorMessage.SetWithHostText("Failed parse JSON file ", sPath, ": " + sErrors);
-        WriteError(g_sLastErrorMessage);
+        FailWithHostText("Failed parse JSON file ", sPath, ": " + sErrors);
         return -1;
     }
     auto text = [&](const char* sName) {
@@ -396,8 +394,7 @@ int CCheckResult::ImportJsonFile(const char* sFilename)
     m_vecResult.clear();
     m_pDocParser = nullptr;
     if (!root.isMember("Errors")) {
-        g_sLastErrorMessage.SetWithHostText("No Errors in JSON file ", sPath);
-        WriteError(g_sLastErrorMessage);
+        FailWithHostText("No Errors in JSON file ", sPath);
         return -1;
     }
     const Json::Value& errors = root["Errors"];

@@ -36,8 +36,7 @@ bool LoadQOBConfigre(const char* sConfigFile) {
     bool bRead = !sPath.empty() && ReadFile(sPath.c_str(), sText) > 0 &&
                  ParseJsonStr(sText.data(), sText.data() + sText.size(), root) && root.isObject();
     if (!bRead) {
-        g_sLastErrorMessage.SetWithHostText("Failed reading file ", sPath);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed reading file ", sPath);
         return false;
     }
     g_bPunctionCheck = !Is(root, "PunctionCheck", "off");

@@ -150,8 +150,7 @@ void CDocReviser::OutputHtml(const std::string& sPage) {
     const char* sFile = "debug.htm";
     FILE* fp = fopen(sFile, "wb");
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Failed writing file ", sFile);
-        WriteError(g_sLastErrorMessage.str());
+        FailWithHostText("Failed writing file ", sFile);
         return;
     }
     fwrite("\xEF\xBB\xBF", 1, 3, fp);
