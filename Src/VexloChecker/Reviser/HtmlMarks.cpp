@@ -15,8 +15,6 @@
 
 namespace {
 
-constexpr size_t npos = std::string::npos;
-
 std::string IdName(const _tCheckResult& result) {
     char sId[24];
     snprintf(sId, sizeof(sId), "%08X-%u-", result.para_id, result.offset);
