@@ -196,6 +196,9 @@ svm_model* svm_load_model_ex(const char* sPath, int& nDim)
         return nullptr;
     }
     for (int i = 0; i < l; ++i) pModel->SV[i] = pBlock + i * nStride;
+    // svm_free_model_content frees the block through SV[0], and only when
+    // l > 0: a model without vectors has no use for it.
+    if (l == 0) std::free(pBlock);
     // l is set only now that SV[0] is the block svm_free_model_content frees.
     pModel->l = l;
     for (int i = 0; i < l; ++i) {

@@ -193,6 +193,22 @@ TEST(SvmModel, FileRoundTripAndLayout)
     EXPECT_EQ(svm_save_model_ex(dir.File("missing/model.dat").c_str(), pModel, 2), -1);
 }
 
+// The loader's vector block has no vector to hang on: the sanitizer build
+// reports it if the block is left behind.
+TEST(SvmModel, ModelWithoutVectorsRoundTrips)
+{
+    qvtest::TempDir dir;
+    auto pModel = ContestModel({3, 5, 8}, {1, -1, 1});
+    const std::string sPath = dir.File("model.dat");
+    ASSERT_EQ(svm_save_model_ex(sPath.c_str(), pModel.get(), 4), 0);
+    int nDim = 0;
+    std::unique_ptr<svm_model, SvmModelDeleter> pLoaded(svm_load_model_ex(sPath.c_str(), nDim));
+    ASSERT_TRUE(pLoaded);
+    EXPECT_EQ(nDim, 4);
+    EXPECT_EQ(pLoaded->l, 0);
+    EXPECT_EQ(Votes(pLoaded.get()), Votes(pModel.get()));
+}
+
 TEST(SvmModel, DamagedFilesAreRefused)
 {
     qvtest::TempDir dir;
