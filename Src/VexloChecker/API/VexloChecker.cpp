@@ -77,10 +77,11 @@ const char* KeptRead(F&& fnRead) {
     return Kept(fnRead());
 }
 
-// The same for the audit texts, GBK inside, UTF-8 to the host.
+// The same for the audit texts, GBK inside, UTF-8 to the host. Without the
+// store the host reads the thread's own copy.
 template <class F>
 const char* AuditResult(F&& fnRead) {
-    std::string sUtf8;
+    thread_local std::string sUtf8;
     return KeptRead([&]() -> const char* {
         const char* sGBK = fnRead();
         if (!sGBK) return nullptr;
