@@ -24,12 +24,6 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
-// A message ending in a file's name, which holds the host's data folder.
-void Fail(const std::string& sMessage, const std::string& sPath)
-{
-    FailWithHostText(sMessage, sPath);
-}
-
 // The nodes of the non-zero values (indexes 1..nDim) and the terminator.
 void AppendNodes(const float* pValues, int nDim, std::vector<svm_node>& vecNodes)
 {
@@ -222,13 +216,13 @@ bool CSVMTextClassifier::SaveClassesTo(const std::string& sDict, const std::stri
     m_pClassDict->AddWordComplete();
     m_bClassesClosed = true;
     if (!m_pClassDict->Save(sDict.c_str())) {
-        Fail("CSVMTextClassifier::save_classes: can't open file", sDict);
+        FailWithHostText("CSVMTextClassifier::save_classes: can't open file", sDict);
         return false;
     }
     m_pClassList.reset(new CWordList(false, m_pClassDict.get()));
     m_pClassList->Import(m_vecClassInfo, m_pClassDict.get(), true);
     if (!m_pClassList->Save(sList.c_str())) {
-        Fail("CSVMTextClassifier::save_classes: can't open file", sList);
+        FailWithHostText("CSVMTextClassifier::save_classes: can't open file", sList);
         return false;
     }
     return true;
@@ -244,7 +238,7 @@ bool CSVMTextClassifier::save_features()
 {
     const std::string sStem = FilePath(kClassStem) + ".features";
     if (m_pVSM->Save(sStem + m_sStaging)) return true;
-    Fail("CSVMTextClassifier::save_features: cannot write ", sStem);
+    FailWithHostText("CSVMTextClassifier::save_features: cannot write ", sStem);
     return false;
 }
 
@@ -255,11 +249,11 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
     if (!bText) {
         CBinReader in;
         if (!in.Open(sPath.c_str())) {
-            Fail("open file error ", sPath);
+            FailWithHostText("open file error ", sPath);
             return false;
         }
         if (!in.Read(N) || !in.Read(D) || !in.Read(C)) {
-            Fail("training file is shorter than its header ", sPath);
+            FailWithHostText("training file is shorter than its header ", sPath);
             return false;
         }
         std::printf("number of training set : %d\nfeatures' dimension : %d\nnumber of classes : %d\n", N, D, C);
@@ -268,19 +262,19 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
             return false;
         }
         if (D <= 0 || D > kMaxFeatureCount) {
-            Fail("features' dimension is not between 1 and 1000 ", sPath);
+            FailWithHostText("features' dimension is not between 1 and 1000 ", sPath);
             return false;
         }
         if (C <= 1) {
             if (C <= 0)
                 Fail("number of classes is lower than 0 ");
             else
-                Fail("fewer than two classes in ", sPath);
+                FailWithHostText("fewer than two classes in ", sPath);
             return false;
         }
         const uint64_t nRecord = 4ull * D + 2;
         if (in.Left() != nRecord * static_cast<uint64_t>(N)) {
-            Fail("training file does not hold its " + std::to_string(N) + " records ", sPath);
+            FailWithHostText("training file does not hold its " + std::to_string(N) + " records ", sPath);
             return false;
         }
         problem.nDim = D;
@@ -290,7 +284,7 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
             in.ReadBytes(vecValues.data(), 4ull * D);
             in.Read(nClass);
             if (nClass < 0 || nClass >= C) {
-                Fail("class id out of range in ", sPath);
+                FailWithHostText("class id out of range in ", sPath);
                 return false;
             }
             problem.Add(vecValues.data(), nClass);
@@ -298,7 +292,7 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
     } else {
         std::ifstream in(sPath);
         if (!in) {
-            Fail("open file error ", sPath);
+            FailWithHostText("open file error ", sPath);
             return false;
         }
         std::string sLine;
@@ -369,7 +363,7 @@ bool CSVMTextClassifier::train_svm()
     if (bOk) {
         const std::string sModel = FilePath(kModelFile) + m_sStaging;
         if (svm_save_model_ex(sModel.c_str(), m_pModel.get(), m_nModelDim) != 0) {
-            Fail("CSVMTextClassifier::train_svm: cannot write ", sModel);
+            FailWithHostText("CSVMTextClassifier::train_svm: cannot write ", sModel);
             bOk = false;
         }
     }
@@ -401,7 +395,7 @@ bool CSVMTextClassifier::Train()
     m_sStaging.clear();
     for (const auto& [sNew, sFile] : vecFiles) {
         if (bOk && std::rename(sNew.c_str(), sFile.c_str()) != 0) {
-            Fail("CSVMTextClassifier::Train: cannot replace ", sFile);
+            FailWithHostText("CSVMTextClassifier::Train: cannot replace ", sFile);
             bOk = false;
         }
         std::remove(sNew.c_str());
@@ -414,7 +408,7 @@ bool CSVMTextClassifier::load_data()
     const std::string sClass = FilePath(kClassStem);
     std::unique_ptr<CVSM> pVSM(new CVSM);
     if (!pVSM->Load(sClass + ".features")) {
-        Fail("CSVMTextClassifier::load_features: cannot read ", sClass + ".features");
+        FailWithHostText("CSVMTextClassifier::load_features: cannot read ", sClass + ".features");
         return false;
     }
     int nDim = 0;
@@ -425,12 +419,12 @@ bool CSVMTextClassifier::load_data()
     }
     std::unique_ptr<CPDAT> pDict(new CPDAT(0));
     if (!pDict->Load((sClass + ".pdat").c_str())) {
-        Fail("CSVMTextClassifier::load_classes: can't open file", sClass + ".pdat");
+        FailWithHostText("CSVMTextClassifier::load_classes: can't open file", sClass + ".pdat");
         return false;
     }
     std::unique_ptr<CWordList> pList(new CWordList(false, pDict.get()));
     if (!pList->Load((sClass + ".wordlist").c_str())) {
-        Fail("CSVMTextClassifier::load_classes: can't open file", sClass + ".wordlist");
+        FailWithHostText("CSVMTextClassifier::load_classes: can't open file", sClass + ".wordlist");
         return false;
     }
     m_pVSM = std::move(pVSM);

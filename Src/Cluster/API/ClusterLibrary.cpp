@@ -44,12 +44,6 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
-// A message holding a host's file name.
-void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter = std::string())
-{
-    FailWithHostText(sMessage, sName, sAfter);
-}
-
 void ReleaseAll()
 {
     theParserCore.fn_vExit();
@@ -135,7 +129,7 @@ int ClusterInit(const char* sDataPath, int nEncoding)
 
     const std::string sModel = g_sDataPath + "/CodeTrans.model";
     if (CodeTrans_Initialize(sModel.c_str()) != 0) {
-        Fail("", sModel, " load failure!");
+        FailWithHostText("", sModel, " load failure!");
         return -2;
     }
     return 1;
@@ -201,12 +195,12 @@ bool ClusterWriteResult(const char* sResultFile, const char* sFolder)
     }
     FILE* fp = fopen(sResultFile, "wb");
     if (!fp) {
-        Fail("failed open result file", sResultFile);
+        FailWithHostText("failed open result file", sResultFile);
         return false;
     }
     const bool bWritten = fwrite(sOutputResult.data(), 1, sOutputResult.size(), fp) == sOutputResult.size();
     if (fclose(fp) != 0 || !bWritten) {
-        Fail("failed write result file", sResultFile);
+        FailWithHostText("failed write result file", sResultFile);
         return false;
     }
     return true;

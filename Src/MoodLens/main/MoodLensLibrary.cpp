@@ -52,12 +52,6 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
-// A message ending in a host's file name.
-void Fail(const std::string& sMessage, const std::string& sName)
-{
-    FailWithHostText(sMessage, sName);
-}
-
 // A copy owned by the store; "" when there is none.
 const char* Keep(const std::string& s)
 {
@@ -93,7 +87,7 @@ int MoodLensInit(const char* sFolder, int nEncodeType)
         const std::string sModel = g_sDataPath + "/CodeTrans.model";
         if (CodeTrans_Initialize(sModel.c_str()) < 0) {
             Sentiment::Exit();
-            Fail("Fail read encoding recognition file ", sModel);
+            FailWithHostText("Fail read encoding recognition file ", sModel);
             return 0;
         }
     }

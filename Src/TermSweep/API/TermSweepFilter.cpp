@@ -11,6 +11,7 @@
 
 #include "TermSweep/API/TermSweepState.h"
 #include "Utility/FileUtility.h"
+#include "Utility/Log.h"
 #include "Utility/StrUtility.h"
 
 namespace termsweep {
@@ -25,7 +26,7 @@ bool ReadInput(const char* sFilename, std::string& sText)
 {
     sText.clear();
     if (sFilename && ReadFile(sFilename, sText) > 0) return true;
-    Fail("Failed open file ", sFilename ? sFilename : "");
+    FailWithHostText("Failed open file ", sFilename ? sFilename : "");
     return false;
 }
 
@@ -84,7 +85,7 @@ int StatAnalysis(const char* sInputFilename, const char* sResultFilename, float 
     if (!ReadInput(sInputFilename, sText)) return 0;
     const size_t nMark = sText.find(kHitsMark);
     if (nMark == std::string::npos) {
-        Fail("Cannot find valid data in ", sInputFilename);
+        FailWithHostText("Cannot find valid data in ", sInputFilename);
         return 0;
     }
     const size_t nBody = std::min(sText.size(), nMark + std::strlen(kHitsMark) + 1);

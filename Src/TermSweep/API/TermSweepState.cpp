@@ -81,11 +81,6 @@ void Fail(const std::string& sMessage)
     WriteError(sMessage);
 }
 
-void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter)
-{
-    FailWithHostText(sMessage, sName, sAfter);
-}
-
 int Start(const char* sInitDirPath, int nEncodeType)
 {
     std::lock_guard<std::mutex> start(s_startLock);
@@ -98,7 +93,7 @@ int Start(const char* sInitDirPath, int nEncodeType)
     g_sLastErrorMessage.SetWithHostText("default path is ", sFolder);
     WriteLog(g_sLastErrorMessage.str());
     if (!SegmenterUse(sFolder.c_str())) {
-        Fail("Error Init MORVALE from ", sFolder);
+        FailWithHostText("Error Init MORVALE from ", sFolder);
         return 0;
     }
     s_nEncodeType = nEncodeType;

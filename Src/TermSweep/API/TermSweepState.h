@@ -62,8 +62,6 @@ const char* KeepResult(int handle, const char* sText);
 
 // Sets the last error text and writes it to the error file.
 void Fail(const std::string& sMessage);
-// The same for a message holding a host's file or folder name.
-void Fail(const std::string& sMessage, const std::string& sName, const std::string& sAfter = std::string());
 // The last error text for the host: UTF-8 under code 1, else GBK.
 const char* LastErrorText();
 // A file name argument as it exists on disk (the name, else its GBK form).
