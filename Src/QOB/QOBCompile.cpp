@@ -126,11 +126,14 @@ void CQOB::ExtractAttribute(const char* sText, std::string& sKey, std::string& s
     sKey = s.substr(0, nBar);
     sName = nBar == std::string::npos ? s : s.substr(nBar + 1);
     const size_t nOpen = sName.find(":{");
-    if (nOpen == std::string::npos) return;
-    const size_t nClose = sName.find('}', nOpen + 2);
-    if (nClose == std::string::npos) return;
-    sRegex = sName.substr(nOpen + 2, nClose - nOpen - 2);
-    sName.erase(nOpen);
+    const size_t nClose = nOpen == std::string::npos ? nOpen : sName.find('}', nOpen + 2);
+    if (nClose != std::string::npos) {
+        sRegex = sName.substr(nOpen + 2, nClose - nOpen - 2);
+        sName.erase(nOpen);
+    }
+    // "key|" names nothing: the key shows as itself, as a bare key does (the
+    // name list holds no empty entry).
+    if (sName.empty()) sName = sKey;
 }
 
 void CQOB::Org2Knowledge()
@@ -342,8 +345,16 @@ void CQOB::Rule2Org(const _tRule& rule, _tRuleOrg& org, bool bFull)
         if (bFull && nRegex >= 0) {
             // A bare key keeps its regex in its own text.
             const std::string sSuffix = std::string(":{") + m_pStaticStr->GetStr(nRegex) + "}";
-            if (sArg.size() < sSuffix.size() || sArg.compare(sArg.size() - sSuffix.size(), sSuffix.size(), sSuffix) != 0)
+            if (sArg.size() < sSuffix.size() || sArg.compare(sArg.size() - sSuffix.size(), sSuffix.size(), sSuffix) != 0) {
+                // Without a "|" the regex would read back as part of the key.
+                const int nValue = m_pIntArray->GetValue(i);
+                if (nValue < 0 && sArg.find('|') == std::string::npos) {
+                    std::string sKey, sName;
+                    GetAttibuteName(~nValue, sKey, sName);
+                    sArg += "|" + sName;
+                }
                 sArg += sSuffix;
+            }
         }
         org.arguments.push_back(sArg);
     }

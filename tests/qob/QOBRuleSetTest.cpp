@@ -377,7 +377,9 @@ TEST_F(RuleSet, AttributeTextsSplitIntoKeyNameAndRegex)
                           {"amount", "amount", "amount", ""},
                           {"amount:{x}", "amount:{x}", "amount", "x"},
                           {"a|b:{unclosed", "a", "b:{unclosed", ""},
-                          {"|name", "", "name", ""}};
+                          {"|name", "", "name", ""},
+                          {"amount|", "amount", "amount", ""},
+                          {"amount|:{[0-9]+}", "amount", "amount", "[0-9]+"}};
     for (const Case& c : cases) {
         std::string sKey, sName, sRegex;
         CQOB::ExtractAttribute(c.sText, sKey, sName, sRegex);
