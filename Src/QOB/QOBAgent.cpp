@@ -118,6 +118,13 @@ int PoolValue(const CQOB& set, const _tIntArray& list, int n, int nDefault)
 // The same for a list of a rule's code (its length, then its values).
 int CodeValue(const int* pList, int n, int nDefault) { return n >= 0 && n < pList[0] ? pList[1 + n] : nDefault; }
 
+// A token limit moved by a count as large as a rule may write: past the
+// int range it stands for no limit.
+int MovedLimit(int nLimit, long long nBy)
+{
+    return static_cast<int>(std::clamp<long long>(nLimit + nBy, INT_MIN, INT_MAX));
+}
+
 // Parts of a rule's code (CQOBAgent::AppendRuleCode).
 const int* CodeGrid(const int* pCode, int g) { return pCode + pCode[2 + pCode[1] + g]; }
 const int* GridRepeats(const int* pGrid) { return pGrid + 2; }
@@ -1073,7 +1080,7 @@ int CQOBAgent::MatchKnowledge(const _tRule& rule, const int* pCode, int nStart, 
         e = MatchGrid(rule, pCode, g, p, L, result, trace);
         if (e >= 0) {
             p = e;
-            L = CodeValue(pSteps, g, 1) + p;
+            L = MovedLimit(p, CodeValue(pSteps, g, 1));
             ++g;
         } else if (g == 0) {
             AddTrace(trace, " Knowledge Match Failed! ");
@@ -1113,7 +1120,7 @@ int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p
     // The trace shows the grid's and blocks' own records.
     const auto grid = [&]() -> const _tGrid& { return rule.knowledge.grids[static_cast<size_t>(nGrid)]; };
     int b = 0, t = p, st = 0, rp = 0, lb = -1, gs = -1;
-    if (nRepeats > 0 && repeat(0) != 0) L += repeat(0) - 1;
+    if (nRepeats > 0 && repeat(0) != 0) L = MovedLimit(L, repeat(0) - 1LL);
     if (m_bDebug) AddTrace(trace, std::string("Trying to match grid ") + m_pQOB->GetGridStr(grid()));
     for (;;) {
         if (b >= nBlocks) break;
@@ -1138,9 +1145,9 @@ int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p
             ++rp;
             ++t;
             if (rp >= repeat(b)) {
-                L = t + bstep(b);
+                L = MovedLimit(t, bstep(b));
                 ++b;
-                if (b < nRepeats) L += repeat(b);
+                if (b < nRepeats) L = MovedLimit(L, repeat(b));
             }
             continue;
         }
@@ -1153,9 +1160,9 @@ int CQOBAgent::MatchGrid(const _tRule& rule, const int* pCode, int nGrid, int& p
             AddTrace(trace, "Match Grid Failed! ");
             return -1;
         }
-        L = t + bstep(b);
+        L = MovedLimit(t, bstep(b));
         ++b;
-        if (b < nRepeats) L += repeat(b);
+        if (b < nRepeats) L = MovedLimit(L, repeat(b));
     }
     const int ge = t;
     if (pGrid[1]) {

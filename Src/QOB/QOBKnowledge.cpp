@@ -1,5 +1,7 @@
 #include "QOB/QOBKnowledge.h"
 
+#include <algorithm>
+#include <climits>
 #include <cstdlib>
 #include <cstring>
 
@@ -17,6 +19,14 @@ const size_t kMaxErrorPrefix = 1023;
 
 bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// A count in digits; one too long for an int stands for the largest.
+int Count(const char* s)
+{
+    long long n = 0;
+    for (; IsDigit(*s); ++s) n = std::min<long long>(n * 10 + (*s - '0'), INT_MAX);
+    return static_cast<int>(n);
+}
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // A delimiter is escaped when an odd run of "^" stands right before it, so
@@ -102,9 +112,9 @@ int ParseKnowledge(const char* sKnowledge, _tKnowledgeOrg& knowledge)
         // before it ("+2", "}2").
         int nStep = 1;
         if (IsDigit(pEnd[1])) {
-            nStep = std::atoi(pEnd + 1);
+            nStep = Count(pEnd + 1);
         } else if (pEnd[1] && IsDigit(pEnd[2])) {
-            nStep = std::atoi(pEnd + 2);
+            nStep = Count(pEnd + 2);
         }
         knowledge.vecSteps.push_back(nStep);
         ParseGrid(pContent, grid);
@@ -128,7 +138,7 @@ int ParseGrid(char* sGrid, _tGridOrg& grid)
         char* pAfter = pClose ? pClose + 1 : nullptr;  // where the marks after the block begin
         char* pPlus = nullptr;
         if (pClose && IsDigit(pClose[1])) {
-            nRepeat = std::atoi(pClose + 1);
+            nRepeat = Count(pClose + 1);
             while (IsDigit(*pAfter)) ++pAfter;
             // A step after a repeat count is the first "+" before the next block.
             char* pNext = std::strchr(pAfter, '[');
@@ -148,7 +158,7 @@ int ParseGrid(char* sGrid, _tGridOrg& grid)
             break;
         }
         nStep = 1;
-        if (pPlus && IsDigit(pPlus[1])) nStep = std::atoi(pPlus + 1);
+        if (pPlus && IsDigit(pPlus[1])) nStep = Count(pPlus + 1);
         grid.vecSteps.push_back(nStep);
         pStart = std::strchr(pPlus ? pPlus : pAfter, '[');
     }

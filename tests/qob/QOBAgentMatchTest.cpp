@@ -92,6 +92,11 @@ TEST_F(AgentTest, MatchCasesByHand)
         // Grids must follow each other unless a step allows a gap.
         {u8"{[甲方]}{[公司]}s", u8"甲方/n 某/r 公司/n", {}},
         {u8"{[甲方]}2{[公司]}s", u8"甲方/n 某/r 公司/n", {u8"公司"}},
+        // Counts as large as an int holds, or larger (read as the largest),
+        // leave the limits open instead of running them over.
+        {u8"{[甲方]}99999999999{[公司]}s", u8"甲方/n 某/r 公司/n", {u8"公司"}},
+        {"{[a]}{[b]2147483647[c]}s", "a/x b/x b/x c/x", {"b b c"}},
+        {"{[a]2147483647+2147483647[b]}s", "a/x c/x b/x", {}},  // a's gaps run to the end, as with "3+3"
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(c.sRule) + " over " + c.sTagged);
