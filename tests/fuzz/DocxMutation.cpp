@@ -12,7 +12,6 @@
 
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <random>
 #include <string>
 #include <utility>
@@ -136,10 +135,9 @@ private:
 
 int main()
 {
-    const char* sSeconds = getenv("QV_FUZZ_SECONDS");
-    const char* sSeed = getenv("QV_FUZZ_SEED");
-    const double dSeconds = sSeconds ? atof(sSeconds) : 4.0;
-    const uint32_t nSeed = sSeed ? static_cast<uint32_t>(strtoul(sSeed, nullptr, 10)) : 20261218u;
+    const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261218u);
+    const double dSeconds = budget.dSeconds;
+    const uint32_t nSeed = budget.nSeed;
 
     std::vector<Entries> bases = {SmallPackage(qvtest::ReadAll(qvtest::SourceDir() + "/tests/docx/fixtures/report.md"))};
     for (const char* sName : {"report.docx", "layout.docx"}) {

@@ -19,7 +19,6 @@
 #include <chrono>
 #include <filesystem>
 #include <cstdio>
-#include <cstdlib>
 #include <functional>
 #include <memory>
 #include <random>
@@ -471,10 +470,9 @@ std::string Reduced(std::vector<Item> items, const std::string& sSets, const std
 
 int main()
 {
-    const char* sSeconds = getenv("QV_FUZZ_SECONDS");
-    const char* sSeed = getenv("QV_FUZZ_SEED");
-    const double dSeconds = sSeconds ? atof(sSeconds) : 4.0;
-    const uint32_t nSeed = sSeed ? static_cast<uint32_t>(strtoul(sSeed, nullptr, 10)) : 20261220u;
+    const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261220u);
+    const double dSeconds = budget.dSeconds;
+    const uint32_t nSeed = budget.nSeed;
     g_bLog = false;
     g_bPunctionCheck = g_bSpellingCheck = false;
 

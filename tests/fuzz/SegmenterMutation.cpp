@@ -13,7 +13,6 @@
 #include <atomic>
 #include <chrono>
 #include <cstdio>
-#include <cstdlib>
 #include <cstring>
 #include <memory>
 #include <random>
@@ -236,10 +235,9 @@ void Worker(int nThread, int nCode, uint32_t nSeed, Clock::time_point tEnd, cons
 
 int main()
 {
-    const char* sSeconds = getenv("QV_FUZZ_SECONDS");
-    const char* sSeed = getenv("QV_FUZZ_SEED");
-    const double dSeconds = sSeconds ? atof(sSeconds) : 4.0;
-    const uint32_t nSeed = sSeed ? static_cast<uint32_t>(strtoul(sSeed, nullptr, 10)) : 20261218u;
+    const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261218u);
+    const double dSeconds = budget.dSeconds;
+    const uint32_t nSeed = budget.nSeed;
 
     qvtest::TempDir root;
     MakeDataFolder(qvtest::BinaryDir() + "/Data", root.File("Data"));

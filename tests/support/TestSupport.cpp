@@ -107,4 +107,12 @@ bool InCI()
     return sCI && *sCI && std::string(sCI) != "false" && std::string(sCI) != "0";
 }
 
+FuzzBudget FuzzBudgetFromEnv(uint32_t nDefaultSeed)
+{
+    const char* sSeconds = std::getenv("QV_FUZZ_SECONDS");
+    const char* sSeed = std::getenv("QV_FUZZ_SEED");
+    return {sSeconds ? std::atof(sSeconds) : 4.0,
+            sSeed ? static_cast<uint32_t>(std::strtoul(sSeed, nullptr, 10)) : nDefaultSeed};
+}
+
 }  // namespace qvtest

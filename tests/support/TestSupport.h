@@ -4,6 +4,7 @@
 #include <signal.h>
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <set>
 #include <string>
 
@@ -80,6 +81,14 @@ const char* ChromiumPath();
 bool ChromiumScreenshot(const std::string& sPage, const std::string& sPng, const std::string& sProfile);
 // True when the CI variable says the run is CI's (there a missing tool fails).
 bool InCI();
+
+// What a mutation harness runs: QV_FUZZ_SECONDS (default 4) in all, from
+// QV_FUZZ_SEED (default the harness's own).
+struct FuzzBudget {
+    double dSeconds;
+    uint32_t nSeed;
+};
+FuzzBudget FuzzBudgetFromEnv(uint32_t nDefaultSeed);
 
 }  // namespace qvtest
 
