@@ -83,7 +83,10 @@ struct CQOBBuild {
             vecNames.resize(i + 1);
             vecNamed.resize(i + 1, 0);
         }
-        const bool bExplicit = sText.find('|') != std::string::npos;
+        // "key|" and "key|:{regex}" name nothing: a later name still wins.
+        const size_t nBar = sText.find('|');
+        const bool bExplicit =
+            nBar != std::string::npos && nBar + 1 < sText.size() && sText.compare(nBar + 1, 2, ":{") != 0;
         if (vecKeys[i].empty()) vecKeys[i] = sKey;
         if (vecNames[i].empty() || (bExplicit && !vecNamed[i])) {
             vecNames[i] = sName;

@@ -288,21 +288,27 @@ TEST_F(RuleFile, MutatedRuleXmlKeepsTheSetConsistent)
 
 TEST_F(RuleFile, KeysWithoutOrWithTheirOwnDisplayNameLoadBack)
 {
-    // "unit|" names no display name: the key stands for itself, so the name
-    // list stays as long as the key list and the files load. A key whose
-    // name is itself keeps its regex apart from the key when read back.
+    // "unit|" names no display name: the key stands for itself until a rule
+    // names it, so the name list stays as long as the key list and the
+    // files load. A key whose name is itself keeps its regex apart from the
+    // key when read back.
     CQOB set(dir.Path().c_str(), 8);
     ASSERT_EQ(1, Import(set,
                         "<item><no>1</no><name>n</name><rule>{[a]}</rule><action>convert</action><field>text</field>"
                         "<argument>unit|</argument></item>"
                         "<item><no>2</no><name>m</name><rule>{[b]}</rule><action>extract</action><field>text</field>"
-                        "<argument>code|:{[A-Z]+};amount|amount:{[0-9]+};k:{x}</argument></item>",
+                        "<argument>code|:{[A-Z]+};amount|amount:{[0-9]+};k:{x}</argument></item>"
+                        "<item><no>3</no><name>o</name><rule>{[c]}</rule><action>extract</action><field>text</field>"
+                        "<argument>unit|Unit;code|Code</argument></item>",
                         true));
     CQOB loaded(dir.Path().c_str(), 8);
     ASSERT_EQ(1, loaded.Load()) << g_sLastErrorMessage;
     std::string sKey, sName;
+    // A name given later is the key's name.
     loaded.GetAttibuteName(loaded.GetKeyId("unit"), sKey, sName);
-    EXPECT_EQ("unit", sName);
+    EXPECT_EQ("Unit", sName);
+    loaded.GetAttibuteName(loaded.GetKeyId("code"), sKey, sName);
+    EXPECT_EQ("Code", sName);
     ASSERT_GE(loaded.GetKeyId("code"), 0);
     ASSERT_GE(loaded.GetKeyId("amount"), 0);
 
