@@ -3,10 +3,11 @@
 // mutated, imported, edited through their JSON form, saved and loaded back,
 // and run by an agent over the fixture documents (with some paragraph texts
 // mutated) and over texts and text files; audit expressions over the items'
-// keys, mutated the same way, are compiled and checked on each document. A
-// sanitizer build reports what goes wrong underneath. A saved set that loads
-// back as other rules, or a round that takes seconds, breaks a rule: exit
-// status 1.
+// keys, mutated the same way, are compiled, edited, saved and loaded back,
+// and checked on each document. A
+// sanitizer build reports what goes wrong underneath. A saved rule or audit
+// set that loads back as other rules, or a round that takes seconds, breaks
+// a rule: exit status 1.
 //
 // The agent reads its paragraphs through its tagger seam: a tagger of our
 // own cuts the rules' words, numbers and Latin runs and tags them by a hash,
@@ -440,6 +441,25 @@ bool SameRules(CQOB& set, const std::string& sSaved, const std::string& sAgain, 
     return true;
 }
 
+// What an audit set's compiled rules and not-null checks say.
+std::string Meaning(const CAudit& audit)
+{
+    std::string s = std::to_string(audit.m_nAuditRuleCount) + "|";
+    for (size_t i = 0; i < audit.m_nAuditRuleCount; ++i) {
+        const _tAuditRule* pRule = audit.GetRule(static_cast<int>(i));
+        if (!pRule) break;
+        s += audit.GetRuleText(*pRule) + "|" + audit.GetArguments(static_cast<int>(i)) + "|" +
+             std::string(audit.GetPoolStr(static_cast<int>(pRule->no_id))) + ";";
+    }
+    for (size_t i = 0; i < audit.NotNullCount(); ++i) {
+        int nField = 0;
+        std::string sError;
+        audit.GetNotNull(i, nField, sError);
+        s += std::to_string(nField) + ":" + sError + ";";
+    }
+    return s;
+}
+
 // Whether a set imported from these items saves, loads and saves again the same.
 bool RoundTrips(const std::vector<Item>& items, const std::string& sSets, const std::string& sAgain)
 {
@@ -579,7 +599,21 @@ int main()
                 if (rng.Next(3) == 0) org.arguments = rng.Next(2) ? "1.1.1" : "2.3.1;x";
                 audit.Org2Audit(org);
             }
-            audit.Save();
+            for (uint32_t n = rng.Next(3); n > 0 && !audit.m_vecOrg.empty(); --n) {
+                const int k = static_cast<int>(rng.Next(static_cast<uint32_t>(audit.m_vecOrg.size() + 1)));
+                std::string sJson = audit.GetItem(k);
+                rng.MutateSome(sJson, 2);
+                const uint32_t nKind = rng.Next(3);
+                if (nKind == 0) audit.EditItem(k, sJson.c_str());
+                else if (nKind == 1) audit.AddItem(sJson.c_str());
+                else audit.DeleteItem(k);
+            }
+            if (audit.Save() == 1) {
+                CAudit back(sAudit.c_str(), 1);
+                if (back.Load() != 1) Broken("a saved audit set does not load (" + g_sLastErrorMessage.str() + ")");
+                else if (Meaning(back) != Meaning(audit))
+                    Broken("an audit set loads back as other rules: " + Meaning(audit) + " / " + Meaning(back));
+            }
             CAuditAgent agent(&audit);
             agent.m_pQOBAgent->SetTagger(std::cref(tagger));
             CCheckResult findings;
