@@ -11,7 +11,8 @@
 //
 // The agent reads its paragraphs through its tagger seam: a tagger of our
 // own cuts the rules' words, numbers and Latin runs and tags them by a hash,
-// so that rules meet their words without the segmenter's data.
+// so that rules meet their words without the segmenter's data. With the
+// generated data folder, one scan in sixteen tags with the segmenter.
 //
 // Bounded: QV_FUZZ_SECONDS (default 4), QV_FUZZ_SEED (default fixed).
 
@@ -28,6 +29,7 @@
 #include <vector>
 
 #include "Docx/DocxParser.h"
+#include "MORVALE/API/KALPE_Shared.h"
 #include "QOB/Audit.h"
 #include "QOB/AuditAgent.h"
 #include "QOB/QOB.h"
@@ -368,6 +370,25 @@ std::vector<Document> Documents(const std::string& sDir)
     return docs;
 }
 
+// The segmenter on a private root whose Data links the generated folder
+// (Configure.xml copied with logging off): the agent's own tagging, and the
+// user words e-mail names become, for some rounds. False without the folder.
+bool StartSegmenter(const std::string& sRoot)
+{
+    namespace fs = std::filesystem;
+    const fs::path data = fs::path(qvtest::BinaryDir()) / "Data";
+    if (!fs::exists(data / "Configure.xml")) return false;
+    const fs::path link = fs::path(sRoot) / "Data";
+    fs::create_directories(link);
+    for (const fs::directory_entry& e : fs::directory_iterator(data))
+        if (e.path().filename() != "Configure.xml") fs::create_symlink(e.path(), link / e.path().filename());
+    std::string sConfigure = qvtest::ReadAll((data / "Configure.xml").string());
+    const size_t nLog = sConfigure.find("<Log>on</Log>");
+    if (nLog != std::string::npos) sConfigure.replace(nLog, 13, "<Log>off</Log>");
+    qvtest::WriteAll((link / "Configure.xml").string(), sConfigure);
+    return SegmenterUse(sRoot.c_str()) == 1;
+}
+
 // A text of rule words, numbers, punctuation and stray bytes.
 std::string RandomText(CMutator& rng, const std::vector<std::string>& vecWords)
 {
@@ -509,6 +530,8 @@ int main()
     std::filesystem::create_directories(sAudit);
     std::filesystem::create_directories(sAgain);
     std::vector<Document> docs = Documents(dir.Path());
+    qvtest::TempDir root;
+    const bool bSegmenter = StartSegmenter(root.Path());
     CTagger tagger(vecWords);
     CMutator rng(nSeed, vecWords);
 
@@ -559,7 +582,7 @@ int main()
         }
         {
             CQOBAgent agent(&set);
-            agent.SetTagger(std::cref(tagger));
+            if (!bSegmenter || rng.Next(16)) agent.SetTagger(std::cref(tagger));
             agent.ScanDoc(d.pDoc.get(), static_cast<int>(rng.Next(2)), rng.Next(16) == 0);
             ++nScans;
             nHits += static_cast<long>(agent.m_vecQOBResult.size());
@@ -626,7 +649,9 @@ int main()
         const double dRound = std::chrono::duration<double>(Clock::now() - tRound).count();
         if (dRound > 20.0) Broken("a round took " + std::to_string(dRound) + " s; rules " + sXMLCopy);
     }
-    fprintf(stderr, "%ld rounds, %ld imported, %ld document scans (%ld hits), %ld audits (%ld findings) (seed %u)\n",
-            nRounds, nImported, nScans, nHits, nAudits, nFindings, nSeed);
+    if (bSegmenter) SegmenterRelease();
+    fprintf(stderr, "%ld rounds, %ld imported, %ld document scans (%ld hits), %ld audits (%ld findings)%s (seed %u)\n",
+            nRounds, nImported, nScans, nHits, nAudits, nFindings, bSegmenter ? ", some tagged by the segmenter" : "",
+            nSeed);
     return s_nBroken ? 1 : 0;
 }
