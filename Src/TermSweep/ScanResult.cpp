@@ -192,7 +192,7 @@ void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems)
     sOut += '[';
     for (size_t i = 0; i < vecItems.size(); ++i) {
         if (i > 0) sOut += ',';
-        JsonAppendString(sOut, vecItems[i]);
+        JsonAppendString(sOut, vecItems[i], true);
     }
     sOut += ']';
 }
@@ -206,7 +206,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side)
             sOut += i > 0 ? ",{\"freq\":" : "{\"freq\":";
             sOut += std::to_string(side.vecClass[i].freq);
             sOut += ",\"word\":";
-            JsonAppendString(sOut, side.vecClass[i].word);
+            JsonAppendString(sOut, side.vecClass[i].word, true);
             sOut += '}';
         }
         sOut += "],";
@@ -242,7 +242,7 @@ const char* _tScanResult::WriteJson(std::string& sResult)
     else
         AppendStrings(sResult, vecRule);
     sResult += ",\"filename\":";
-    JsonAppendString(sResult, filename);
+    JsonAppendString(sResult, filename, true);
     sResult += ",\"illegal\":";
     AppendSide(sResult, illegal);
     sResult += ",\"legal\":";
@@ -250,7 +250,7 @@ const char* _tScanResult::WriteJson(std::string& sResult)
     sResult += ",\"line_id\":";
     sResult += std::to_string(line_id);
     sResult += ",\"org_file\":";
-    JsonAppendString(sResult, org_file);
+    JsonAppendString(sResult, org_file, true);
     sResult += ",\"score\":";
     JsonAppendReal(sResult, score);
     sResult += "}\n";

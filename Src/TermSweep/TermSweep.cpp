@@ -6,6 +6,7 @@
 #include <unordered_map>
 #include <unordered_set>
 
+#include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "TermSweep/TermSweepScan.h"
 #include "TermSweep/TermSweepTables.h"
@@ -15,6 +16,28 @@
 #include "Utility/StrUtility.h"
 
 namespace {
+
+// A text scanned without conversion (modes 1 and 2) need not be GBK. A byte
+// that starts no GBK pair becomes "?" before the result goes through the
+// translator, which would otherwise take the quote after a stray lead byte
+// into a foreign run and break the JSON around it; so does a pair ending in
+// "\\" that is no GBK character, whose "\\" would come out alone.
+void MarkStrayBytes(std::string& s)
+{
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) continue;
+        const unsigned char t = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (c >= 0x81 && c <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE))) {
+            std::wstring w;
+            const char sPair[3] = {s[i], s[i + 1], 0};
+            if (t == '\\' && ANSIToUnicode(sPair, w) == static_cast<size_t>(-1)) s[i] = s[i + 1] = '?';
+            ++i;
+            continue;
+        }
+        s[i] = '?';
+    }
+}
 
 // Clause ends of a normalised text (full stop, exclamation and question
 // marks, comma, enumeration comma, colon, ';' and line breaks), where the
@@ -279,7 +302,9 @@ std::string CTermSweep::Json(Context& ctx, _tScanResult& result)
     if (result.illegal.hit_count == 0 && result.legal.hit_count == 0) return std::string();
     std::string sJson;
     result.WriteJson(sJson);
-    return ctx.Global() ? ctx.Global()->FromGBK(sJson) : sJson;
+    if (!ctx.Global()) return sJson;
+    MarkStrayBytes(sJson);
+    return ctx.Global()->FromGBK(sJson);
 }
 
 std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSource,

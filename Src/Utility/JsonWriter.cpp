@@ -49,13 +49,20 @@ std::string WriteJson2StrCompact(const Json::Value& value)
     return t_writer.Write(value) + "\n";
 }
 
-void JsonAppendString(std::string& sOut, const std::string& s)
+void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK)
 {
     static const char kHex[] = "0123456789abcdef";
     sOut += '"';
     size_t nPlain = 0;   // start of the run not yet copied
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (bGBK && c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
+            const unsigned char t = static_cast<unsigned char>(s[i + 1]);
+            if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
+                ++i;
+                continue;
+            }
+        }
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         sOut.append(s, nPlain, i - nPlain);
         nPlain = i + 1;

@@ -16,17 +16,18 @@ std::string WriteJson2Str(const Json::Value& value);
 // The same on one line with no blanks, followed by a line feed.
 std::string WriteJson2StrCompact(const Json::Value& value);
 
-// Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader
-// settings; false (root unspecified, the reader's message in pErrors when
-// given) when the text is not JSON.
 // Pieces of compact JSON text appended in place, the bytes WriteJson2StrCompact
 // gives for the same value: for records written by the thousand, where
 // building the jsoncpp value costs more than the text.
-// A quoted string.
-void JsonAppendString(std::string& sOut, const std::string& s);
+// A quoted string. bGBK: the text is GBK, whose second bytes may be "\\"
+// and stay as they are.
+void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK = false);
 // A real: 17 significant digits, ".0" when that reads as an integer.
 void JsonAppendReal(std::string& sOut, double d);
 
+// Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader
+// settings; false (root unspecified, the reader's message in pErrors when
+// given) when the text is not JSON.
 bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::string* pErrors = nullptr);
 
 #endif

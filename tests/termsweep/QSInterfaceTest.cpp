@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include <json/json.h>
+
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "Utility/PathUtility.h"
@@ -133,6 +135,27 @@ TEST(QSInterface, CodesZeroAndOneGiveTheSameResults)
     const std::string sMissing = dir.Path() + u8"/统计结果.xls";
     EXPECT_EQ(QS_StatResultFilter(sMissing.c_str(), dir.File("out.xls").c_str(), 0), 0);
     EXPECT_EQ(std::string(QS_GetLastErrorMsg()), "Failed open file " + sMissing);
+}
+
+TEST(QSInterface, DetailsWithBackslashBytesOrStrayBytesGiveOneLineOfJson)
+{
+    QSStart qs(1);
+    ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+    Json::Value v;
+    // A character whose second GBK byte is "\\" comes back whole.
+    const std::string sShallow = Text(QS_ScanDetail(u8"走私淺水", 0, 0));
+    ASSERT_TRUE(Json::Reader().parse(sShallow, v, false)) << sShallow;
+    EXPECT_EQ(u8"走私淺水", v["Details"][0].asString());
+    // Modes 1 and 2 take the text as GBK as it stands: a lead byte without
+    // its pair becomes "?" in the detail, and the JSON around it stays whole.
+    for (int nMode : {1, 2}) {
+        const std::string sText = std::string("走私") + "\xBD\xFF";  // GBK literals
+        const std::string sResult = Text(QS_ScanDetail(sText.c_str(), nMode, 0));
+        ASSERT_TRUE(Json::Reader().parse(sResult, v, false)) << sResult;
+        ASSERT_TRUE(v["Details"].isArray()) << sResult;
+        EXPECT_EQ(u8"走私??", v["Details"][0].asString());
+        EXPECT_EQ(u8"走私", v["Rules"][0].asString());
+    }
 }
 
 TEST(QSInterface, ALaterSegmenterStartWithCodeOneChangesNoResult)

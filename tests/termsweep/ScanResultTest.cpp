@@ -135,6 +135,19 @@ TEST(ScanResult, TextFormEqualsTheJsoncppWriting)
     }
 }
 
+TEST(ScanResult, GbkSecondBytesThatReadAsBackslashStayAsTheyAre)
+{
+    // "\x9C\x5C" is one GBK character; a lone "\\" is still escaped.
+    _tScanResult result;
+    result.illegal.hit_count = 1;
+    std::string sDetail = "\x9C\x5C\x5C";
+    result.AddDetail(sDetail);
+    result.AddRule("\x9C\x5C");
+    std::string sText;
+    result.WriteJson(sText);
+    EXPECT_EQ(0u, sText.find("{\"Details\":[\"\x9C\x5C\\\\\"],\"Rules\":[\"\x9C\x5C\"],")) << sText;
+}
+
 TEST(ScanResult, BadTextsLeaveTheRecordUnchanged)
 {
     const char* kBad[] = {"", "not json", "[1,2]", "{\"filename\":3}", "{\"illegal\":{\"scan_val\":\"x\"}}",
