@@ -187,17 +187,17 @@ namespace {
 
 // The text WriteJson2StrCompact gives for the Json::Value forms above:
 // members in byte order of their names.
-void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems)
+void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems, bool bGBK)
 {
     sOut += '[';
     for (size_t i = 0; i < vecItems.size(); ++i) {
         if (i > 0) sOut += ',';
-        JsonAppendString(sOut, vecItems[i], true);
+        JsonAppendString(sOut, vecItems[i], bGBK);
     }
     sOut += ']';
 }
 
-void AppendSide(std::string& sOut, const _tScanResultBasic& side)
+void AppendSide(std::string& sOut, const _tScanResultBasic& side, bool bGBK)
 {
     sOut += '{';
     if (!side.vecClass.empty()) {
@@ -206,7 +206,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side)
             sOut += i > 0 ? ",{\"freq\":" : "{\"freq\":";
             sOut += std::to_string(side.vecClass[i].freq);
             sOut += ",\"word\":";
-            JsonAppendString(sOut, side.vecClass[i].word, true);
+            JsonAppendString(sOut, side.vecClass[i].word, bGBK);
             sOut += '}';
         }
         sOut += "],";
@@ -215,7 +215,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side)
     sOut += std::to_string(side.hit_count);
     if (!side.vecKey.empty()) {
         sOut += ",\"keys\":";
-        AppendStrings(sOut, side.vecKey);
+        AppendStrings(sOut, side.vecKey, bGBK);
     }
     sOut += ",\"scan_val\":";
     JsonAppendReal(sOut, side.scan_val);
@@ -224,7 +224,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side)
 
 }  // namespace
 
-const char* _tScanResult::WriteJson(std::string& sResult)
+const char* _tScanResult::WriteJson(std::string& sResult, bool bPairsWhole)
 {
     // Written as text: building the jsoncpp value and its writer's stream
     // took a fifth of a scan.
@@ -233,24 +233,24 @@ const char* _tScanResult::WriteJson(std::string& sResult)
     sResult += '{';
     if (!vecDetail.empty()) {
         sResult += "\"Details\":";
-        AppendStrings(sResult, vecDetail);
+        AppendStrings(sResult, vecDetail, bPairsWhole);
         sResult += ',';
     }
     sResult += "\"Rules\":";
     if (vecRule.empty())
         sResult += "null";
     else
-        AppendStrings(sResult, vecRule);
+        AppendStrings(sResult, vecRule, bPairsWhole);
     sResult += ",\"filename\":";
-    JsonAppendString(sResult, filename, true);
+    JsonAppendString(sResult, filename, bPairsWhole);
     sResult += ",\"illegal\":";
-    AppendSide(sResult, illegal);
+    AppendSide(sResult, illegal, bPairsWhole);
     sResult += ",\"legal\":";
-    AppendSide(sResult, legal);
+    AppendSide(sResult, legal, bPairsWhole);
     sResult += ",\"line_id\":";
     sResult += std::to_string(line_id);
     sResult += ",\"org_file\":";
-    JsonAppendString(sResult, org_file, true);
+    JsonAppendString(sResult, org_file, bPairsWhole);
     sResult += ",\"score\":";
     JsonAppendReal(sResult, score);
     sResult += "}\n";

@@ -301,10 +301,12 @@ std::string CTermSweep::Json(Context& ctx, _tScanResult& result)
 {
     if (result.illegal.hit_count == 0 && result.legal.hit_count == 0) return std::string();
     std::string sJson;
-    result.WriteJson(sJson);
-    if (!ctx.Global()) return sJson;
+    const CTermSweepTables* pGlobal = ctx.Global();
+    const bool bConverted = pGlobal && pGlobal->pTermSweepCodeTranslator;
+    result.WriteJson(sJson, bConverted);
+    if (!bConverted) return sJson;
     MarkStrayBytes(sJson);
-    return ctx.Global()->FromGBK(sJson);
+    return pGlobal->FromGBK(sJson);
 }
 
 std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSource,

@@ -139,9 +139,17 @@ TEST(QSInterface, CodesZeroAndOneGiveTheSameResults)
 
 TEST(QSInterface, DetailsWithBackslashBytesOrStrayBytesGiveOneLineOfJson)
 {
+    Json::Value v;
+    {
+        // GBK results escape the "\\" that ends the GBK form of 淺.
+        QSStart qs(0);
+        ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
+        const std::string sGbk = Text(QS_ScanDetail("走私淺水", 0, 0));  // GBK literal
+        ASSERT_TRUE(Json::Reader().parse(sGbk, v, false)) << sGbk;
+        EXPECT_EQ("走私淺水", v["Details"][0].asString());
+    }
     QSStart qs(1);
     ASSERT_TRUE(qs.Ok() && qs.ImportTerms());
-    Json::Value v;
     // A character whose second GBK byte is "\\" comes back whole.
     const std::string sShallow = Text(QS_ScanDetail(u8"走私淺水", 0, 0));
     ASSERT_TRUE(Json::Reader().parse(sShallow, v, false)) << sShallow;
