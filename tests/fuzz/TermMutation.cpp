@@ -1,0 +1,224 @@
+// Random-mutation harness for the term scanner's flat interface: term files
+// made from the test term lists, their lines mutated (keywords, AND/NOT
+// rules, classes, weights, pinyin flags, stray bytes), are imported into and
+// deleted from the keyword sets of several instances, which scan texts with
+// the terms hidden in them in every scan mode, and files line by line. A
+// sanitizer build reports what goes wrong underneath; a detailed result that
+// is not one line of JSON breaks a rule (exit status 1).
+//
+// Needs the generated data folder (without it the harness only says so,
+// except under CI). Bounded: QV_FUZZ_SECONDS (default 4), QV_FUZZ_SEED.
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <random>
+#include <string>
+#include <vector>
+
+#include <json/json.h>
+
+#include "TermSweepAPI.h"
+#include "TestSupport.h"
+#include "Utility/Global.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+int s_nBroken = 0;
+
+void Broken(const std::string& sWhat)
+{
+    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.c_str());
+}
+
+std::vector<std::string> Lines(const std::string& sText)
+{
+    std::vector<std::string> vec;
+    size_t nFrom = 0;
+    while (nFrom < sText.size()) {
+        size_t nEnd = sText.find('\n', nFrom);
+        if (nEnd == std::string::npos) nEnd = sText.size();
+        if (nEnd > nFrom) vec.push_back(sText.substr(nFrom, nEnd - nFrom));
+        nFrom = nEnd + 1;
+    }
+    return vec;
+}
+
+// A private root whose Data links the generated files but the keyword sets.
+bool MakeRoot(const std::string& sRoot)
+{
+    const std::string sGenerated = qvtest::BinaryDir() + "/Data", sData = sRoot + "/Data";
+    DIR* d = opendir(sGenerated.c_str());
+    if (!d) return false;
+    mkdir(sData.c_str(), 0755);
+    while (dirent* e = readdir(d)) {
+        const std::string sName = e->d_name;
+        if (sName == "." || sName == ".." || sName == "TermSweeper") continue;
+        symlink((sGenerated + "/" + sName).c_str(), (sData + "/" + sName).c_str());
+    }
+    closedir(d);
+    return true;
+}
+
+class CMutator {
+public:
+    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
+    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
+    template <class T>
+    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+
+    // Edits in the term line's own pieces and stray bytes.
+    void Mutate(std::string& s, const std::vector<std::string>& vecWords)
+    {
+        static const std::vector<std::string> kTokens = {
+            "+", "-", ";", " ", "\t", u8"　", "0", "1", "-1", "99999999999", "-2147483648", "2147483647", "#",
+            "++", "+-", ";;", "--", u8"毒品", "\xFF", "\xE4\xB8", "\r", u8"Ａ", "a", "A", "1.5", "e9", "nan"};
+        const size_t nAt = Next(static_cast<uint32_t>(s.size() + 1));
+        switch (Next(s.empty() ? 2 : 7)) {
+        case 0:
+            s.insert(nAt, Pick(kTokens));
+            break;
+        case 1:
+            s.insert(nAt, Pick(vecWords));
+            break;
+        case 2:
+            if (nAt < s.size()) s[nAt] = static_cast<char>(s[nAt] ^ (1 << Next(8)));
+            break;
+        case 3:
+            s.erase(nAt, 1 + Next(8));
+            break;
+        case 4:
+            s.insert(Next(static_cast<uint32_t>(s.size() + 1)), s.substr(nAt, Next(24)));
+            break;
+        case 5:
+            s.resize(nAt);
+            break;
+        default:
+            s.insert(nAt, std::string(1 + Next(300), static_cast<char>('a' + Next(26))));
+            break;
+        }
+    }
+
+private:
+    std::mt19937 m_rng;
+};
+
+// The words of the term lines (keywords and rule parts).
+std::vector<std::string> TermWords(const std::vector<std::string>& vecLines)
+{
+    std::vector<std::string> vec;
+    for (const std::string& sLine : vecLines) {
+        std::string sWord;
+        for (char c : sLine.substr(0, sLine.find(' ')) + "+") {
+            if (c == '+' || c == ';' || c == '-') {
+                if (!sWord.empty()) vec.push_back(sWord);
+                sWord.clear();
+            } else {
+                sWord += c;
+            }
+        }
+    }
+    return vec;
+}
+
+std::string Text(CMutator& rng, const std::vector<std::string>& vecWords)
+{
+    static const std::vector<std::string> kBits = {u8"警方在边境查获一批", u8"。", u8"，", " ", u8"有人在网上",
+                                                   "zousi", "mao", u8"販賣", u8"槍支", ",", ".", u8"．",
+                                                   u8"ｄａｍａ", "\xFF", "\n", u8"今天的天气很好"};
+    std::string s;
+    for (uint32_t n = rng.Next(20); n > 0; --n) s += rng.Next(2) ? rng.Pick(vecWords) : rng.Pick(kBits);
+    return s;
+}
+
+bool IsOneJsonLine(const char* s)
+{
+    if (!*s) return true;
+    std::string sLine = s;
+    while (!sLine.empty() && (sLine.back() == '\n' || sLine.back() == '\r')) sLine.pop_back();
+    if (sLine.find('\n') != std::string::npos) return false;
+    Json::Value v;
+    return Json::Reader().parse(sLine, v, false) && v.isObject();
+}
+
+}  // namespace
+
+int main()
+{
+    const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261220u);
+    const std::string sSource = qvtest::SourceDir() + "/tests/termsweep/data/";
+    std::vector<std::string> vecLines;
+    for (const char* sName : {"qs-terms.txt", "evasion-terms.txt", "other-terms.txt"})
+        for (const std::string& s : Lines(qvtest::ReadAll(sSource + sName))) vecLines.push_back(s);
+    const std::vector<std::string> vecWords = TermWords(vecLines);
+
+    qvtest::TempDir root;
+    if (!MakeRoot(root.Path()) || QS_Init(root.Path().c_str(), 1) != 1) {
+        fprintf(stderr, "the scanner does not start on the generated data folder: %s\n", QS_GetLastErrorMsg());
+        return qvtest::InCI() ? 1 : 0;
+    }
+    g_bLog = false;
+
+    CMutator rng(budget.nSeed);
+    std::vector<int> vecHandles = {0};
+    long nRounds = 0, nImported = 0, nScans = 0, nFound = 0;
+    const std::string sTerms = root.File("terms.txt"), sLines = root.File("lines.txt"), sOut = root.File("out.txt");
+    const auto tEnd =
+        Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget.dSeconds));
+    while (Clock::now() < tEnd) {
+        ++nRounds;
+        if (rng.Next(8) == 0) {
+            const int h = QS_NewInstance(static_cast<int>(rng.Next(3)));
+            if (h >= 0) vecHandles.push_back(h);
+        }
+        if (vecHandles.size() > 1 && rng.Next(16) == 0) {
+            const size_t k = 1 + rng.Next(static_cast<uint32_t>(vecHandles.size() - 1));
+            QS_DeleteInstance(vecHandles[k]);
+            vecHandles.erase(vecHandles.begin() + static_cast<long>(k));
+        }
+        const int h = rng.Pick(vecHandles);
+
+        std::string sFile;
+        for (uint32_t n = 1 + rng.Next(20); n > 0; --n) {
+            std::string sLine = rng.Pick(vecLines);
+            for (uint32_t m = rng.Next(4); m > 0; --m) rng.Mutate(sLine, vecWords);
+            sFile += sLine + (rng.Next(8) ? "\n" : "\r\n");
+        }
+        qvtest::WriteAll(sTerms, sFile);
+        if (QS_ImportUserDict(sTerms.c_str(), rng.Next(4) == 0, rng.Next(2) == 0, h) > 0) ++nImported;
+        if (rng.Next(8) == 0) QS_DeleteUserDict(sTerms.c_str(), h);
+
+        for (uint32_t n = 1 + rng.Next(4); n > 0; --n) {
+            const std::string sText = Text(rng, vecWords);
+            const char* sClasses = QS_Scan(sText.c_str(), h);
+            static const int kModes[] = {0, 1, 2, 3, -1, 9};
+            const char* sDetail = QS_ScanDetail(sText.c_str(), kModes[rng.Next(6)], h);
+            ++nScans;
+            if (!sClasses || !sDetail) {
+                Broken("no answer on handle " + std::to_string(h));
+                continue;
+            }
+            if (*sDetail) ++nFound;
+            if (!IsOneJsonLine(sDetail))
+                Broken(std::string("a detail that is not one JSON line: ") + sDetail + "\ntext: " + sText +
+                       "\nterms:\n" + sFile);
+        }
+        if (rng.Next(8) == 0) {
+            std::string sText;
+            for (uint32_t n = rng.Next(6); n > 0; --n) sText += Text(rng, vecWords) + "\n";
+            qvtest::WriteAll(sLines, sText);
+            QS_ScanLine(sLines.c_str(), sOut.c_str(), h, static_cast<int>(rng.Next(2)), static_cast<int>(rng.Next(4)));
+            QS_ScanFile(sLines.c_str(), h);
+            QS_ScanStat(sOut.c_str(), h);
+        }
+    }
+    QS_Exit();
+    fprintf(stderr, "%ld rounds, %ld term files imported, %ld scans (%ld with findings) (seed %u)\n", nRounds, nImported,
+            nScans, nFound, budget.nSeed);
+    return s_nBroken ? 1 : 0;
+}
