@@ -19,8 +19,8 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <filesystem>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <random>
@@ -28,6 +28,7 @@
 #include <string>
 #include <vector>
 
+#include "../qob/QOBFixture.h"
 #include "Docx/DocxParser.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "QOB/Audit.h"
@@ -370,25 +371,6 @@ std::vector<Document> Documents(const std::string& sDir)
     return docs;
 }
 
-// The segmenter on a private root whose Data links the generated folder
-// (Configure.xml copied with logging off): the agent's own tagging, and the
-// user words e-mail names become, for some rounds. False without the folder.
-bool StartSegmenter(const std::string& sRoot)
-{
-    namespace fs = std::filesystem;
-    const fs::path data = fs::path(qvtest::BinaryDir()) / "Data";
-    if (!fs::exists(data / "Configure.xml")) return false;
-    const fs::path link = fs::path(sRoot) / "Data";
-    fs::create_directories(link);
-    for (const fs::directory_entry& e : fs::directory_iterator(data))
-        if (e.path().filename() != "Configure.xml") fs::create_symlink(e.path(), link / e.path().filename());
-    std::string sConfigure = qvtest::ReadAll((data / "Configure.xml").string());
-    const size_t nLog = sConfigure.find("<Log>on</Log>");
-    if (nLog != std::string::npos) sConfigure.replace(nLog, 13, "<Log>off</Log>");
-    qvtest::WriteAll((link / "Configure.xml").string(), sConfigure);
-    return SegmenterUse(sRoot.c_str()) == 1;
-}
-
 // A text of rule words, numbers, punctuation and stray bytes.
 std::string RandomText(CMutator& rng, const std::vector<std::string>& vecWords)
 {
@@ -530,8 +512,11 @@ int main()
     std::filesystem::create_directories(sAudit);
     std::filesystem::create_directories(sAgain);
     std::vector<Document> docs = Documents(dir.Path());
-    qvtest::TempDir root;
-    const bool bSegmenter = StartSegmenter(root.Path());
+    // The segmenter on a private root whose Data links the generated folder,
+    // for some rounds' tagging and the user words e-mail names become.
+    std::unique_ptr<qobtest::RealDataRoot> pRoot;
+    if (std::filesystem::exists(qvtest::BinaryDir() + "/Data/Configure.xml")) pRoot.reset(new qobtest::RealDataRoot);
+    const bool bSegmenter = pRoot && SegmenterUse(pRoot->Path().c_str()) == 1;
     CTagger tagger(vecWords);
     CMutator rng(nSeed, vecWords);
 
