@@ -27,6 +27,7 @@ int Count(const char* s)
     for (; IsDigit(*s); ++s) n = std::min<long long>(n * 10 + (*s - '0'), INT_MAX);
     return static_cast<int>(n);
 }
+
 bool IsContinuation(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
 
 // A delimiter is escaped when an odd run of "^" stands right before it, so

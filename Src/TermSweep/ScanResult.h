@@ -59,9 +59,9 @@ struct _tScanResult {
     void WriteJson(Json::Value& value);
     // The compact one-line text (ending with a line feed) into sResult.
     // bPairsWhole: a code translator converts the text next; it reads a GBK
-    // character whose second byte is "\\" as one and would leave an escape
+    // character whose second byte is "\" as one and would leave an escape
     // added to it alone, so such pairs stay whole. Text that stays GBK
-    // escapes every "\\", as byte-wise JSON readers read it.
+    // escapes every "\", as byte-wise JSON readers read it.
     const char* WriteJson(std::string& sResult, bool bPairsWhole = false);
     // Fills the record only when the object and every member read have the
     // expected types; otherwise the record stays as it was and the last

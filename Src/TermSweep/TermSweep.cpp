@@ -21,7 +21,7 @@ namespace {
 // that starts no GBK pair becomes "?" before the result goes through the
 // translator, which would otherwise take the quote after a stray lead byte
 // into a foreign run and break the JSON around it; so does a pair ending in
-// "\\" that is no GBK character, whose "\\" would come out alone.
+// "\" that is no GBK character, whose "\" would come out alone.
 void MarkStrayBytes(std::string& s)
 {
     for (size_t i = 0; i < s.size(); ++i) {

@@ -19,7 +19,7 @@ std::string WriteJson2StrCompact(const Json::Value& value);
 // Pieces of compact JSON text appended in place, the bytes WriteJson2StrCompact
 // gives for the same value: for records written by the thousand, where
 // building the jsoncpp value costs more than the text.
-// A quoted string. bGBK: the text is GBK, whose second bytes may be "\\"
+// A quoted string. bGBK: the text is GBK, whose second bytes may be "\"
 // and stay as they are.
 void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK = false);
 // A real: 17 significant digits, ".0" when that reads as an integer.
