@@ -6,6 +6,8 @@
 #include <memory>
 #include <utility>
 
+#include "Utility/GBKChar.h"
+
 CIconv::CIconv(const char* sTo, const char* sFrom) : m_cd(iconv_open(sTo, sFrom)) {}
 
 CIconv::~CIconv()
@@ -19,8 +21,7 @@ size_t SkipLength(const unsigned char* p, size_t nLeft, CIconv::SkipRule eSkip)
 {
     switch (eSkip) {
     case CIconv::kSkipGbkChar:
-        if (p[0] >= 0x81 && p[0] != 0xFF && nLeft >= 2 && p[1] >= 0x40 && p[1] != 0x7F && p[1] != 0xFF)
-            return 2;
+        if (nLeft >= 2 && IsGBKPair(p[0], p[1])) return 2;
         return 1;
     case CIconv::kSkipWide:
         return nLeft < 4 ? nLeft : 4;

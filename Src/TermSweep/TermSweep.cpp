@@ -28,7 +28,7 @@ void MarkStrayBytes(std::string& s)
         const unsigned char c = static_cast<unsigned char>(s[i]);
         if (c < 0x80) continue;
         const unsigned char t = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if (c >= 0x81 && c <= 0xFE && ((t >= 0x40 && t <= 0x7E) || (t >= 0x80 && t <= 0xFE))) {
+        if (IsGBKPair(c, t)) {
             std::wstring w;
             const char sPair[3] = {s[i], s[i + 1], 0};
             if (t == '\\' && ANSIToUnicode(sPair, w) == static_cast<size_t>(-1)) s[i] = s[i + 1] = '?';

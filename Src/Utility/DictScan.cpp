@@ -13,6 +13,7 @@
 #include <ctime>
 
 #include "Utility/FileUtility.h"
+#include "Utility/GBKChar.h"
 #include "Utility/PDAT.h"
 
 namespace {
@@ -415,7 +416,7 @@ namespace {
 // the single bytes that keyword normalisation keeps.
 inline bool IsScanAdmitted(const unsigned char* p, int nCharLen)
 {
-    if (nCharLen == 2) return p[0] >= 0x81 && p[0] <= 0xFE && p[1] >= 0x40 && p[1] <= 0xFE && p[1] != 0x7F;
+    if (nCharLen == 2) return IsGBKPair(p[0], p[1]);
     const unsigned char c = p[0];
     return IsAsciiLetter(c) || IsAsciiDigit(c) || c == '-' || c == '{' || c == '}' || c == ';' || c == ' ';
 }

@@ -18,6 +18,13 @@ constexpr bool kLittleEndian = __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__;
 // is exact, a mark above it may be a borrow's.
 inline uint64_t BytesBelowBang(uint64_t x) { return (x - 0x2121212121212121ull) & ~x & 0x8080808080808080ull; }
 
+// Whether two bytes can be one GBK double-byte character: a first byte
+// 0x81-0xFE and a second 0x40-0xFE but 0x7F.
+inline bool IsGBKPair(unsigned char c, unsigned char t)
+{
+    return c >= 0x81 && c <= 0xFE && t >= 0x40 && t <= 0xFE && t != 0x7F;
+}
+
 // Character access.
 // Copies the character at sBuffer into sChar (3 bytes) with a NUL; returns its
 // length, 0 at the NUL.

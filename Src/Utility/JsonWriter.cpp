@@ -6,6 +6,8 @@
 #include <memory>
 #include <sstream>
 
+#include "Utility/GBKChar.h"
+
 namespace {
 
 // One writer per form and thread: building a writer and its stream costs
@@ -56,12 +58,9 @@ void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK)
     size_t nPlain = 0;   // start of the run not yet copied
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (bGBK && c >= 0x81 && c <= 0xFE && i + 1 < s.size()) {
-            const unsigned char t = static_cast<unsigned char>(s[i + 1]);
-            if (t >= 0x40 && t <= 0xFE && t != 0x7F) {
-                ++i;
-                continue;
-            }
+        if (bGBK && i + 1 < s.size() && IsGBKPair(c, static_cast<unsigned char>(s[i + 1]))) {
+            ++i;
+            continue;
         }
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         sOut.append(s, nPlain, i - nPlain);
