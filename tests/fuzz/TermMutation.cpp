@@ -9,10 +9,6 @@
 // Needs the generated data folder (without it the harness only says so,
 // except under CI). Bounded: QV_FUZZ_SECONDS (default 4), QV_FUZZ_SEED.
 
-#include <dirent.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <cstdio>
 #include <random>
@@ -21,9 +17,11 @@
 
 #include <json/json.h>
 
+#include "../termsweep/RealFixture.h"
 #include "TermSweepAPI.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
+#include "Utility/StrUtility.h"
 
 namespace {
 
@@ -34,35 +32,6 @@ int s_nBroken = 0;
 void Broken(const std::string& sWhat)
 {
     if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.c_str());
-}
-
-std::vector<std::string> Lines(const std::string& sText)
-{
-    std::vector<std::string> vec;
-    size_t nFrom = 0;
-    while (nFrom < sText.size()) {
-        size_t nEnd = sText.find('\n', nFrom);
-        if (nEnd == std::string::npos) nEnd = sText.size();
-        if (nEnd > nFrom) vec.push_back(sText.substr(nFrom, nEnd - nFrom));
-        nFrom = nEnd + 1;
-    }
-    return vec;
-}
-
-// A private root whose Data links the generated files but the keyword sets.
-bool MakeRoot(const std::string& sRoot)
-{
-    const std::string sGenerated = qvtest::BinaryDir() + "/Data", sData = sRoot + "/Data";
-    DIR* d = opendir(sGenerated.c_str());
-    if (!d) return false;
-    mkdir(sData.c_str(), 0755);
-    while (dirent* e = readdir(d)) {
-        const std::string sName = e->d_name;
-        if (sName == "." || sName == ".." || sName == "TermSweeper") continue;
-        symlink((sGenerated + "/" + sName).c_str(), (sData + "/" + sName).c_str());
-    }
-    closedir(d);
-    return true;
 }
 
 class CMutator {
@@ -153,12 +122,16 @@ int main()
     const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261220u);
     const std::string sSource = qvtest::SourceDir() + "/tests/termsweep/data/";
     std::vector<std::string> vecLines;
-    for (const char* sName : {"qs-terms.txt", "evasion-terms.txt", "other-terms.txt"})
-        for (const std::string& s : Lines(qvtest::ReadAll(sSource + sName))) vecLines.push_back(s);
+    for (const char* sName : {"qs-terms.txt", "evasion-terms.txt", "other-terms.txt"}) {
+        std::vector<std::string> vecFile;
+        gfn_bSplit(qvtest::ReadAll(sSource + sName).c_str(), vecFile, "\n");
+        vecLines.insert(vecLines.end(), vecFile.begin(), vecFile.end());
+    }
     const std::vector<std::string> vecWords = TermWords(vecLines);
 
-    qvtest::TempDir root;
-    if (!MakeRoot(root.Path()) || QS_Init(root.Path().c_str(), 1) != 1) {
+    const tstest::RealFolder folder;  // its Data links the generated files but the keyword sets
+    const qvtest::TempDir& root = folder.dir;
+    if (QS_Init(folder.Root().c_str(), 1) != 1) {
         fprintf(stderr, "the scanner does not start on the generated data folder: %s\n", QS_GetLastErrorMsg());
         return qvtest::InCI() ? 1 : 0;
     }
