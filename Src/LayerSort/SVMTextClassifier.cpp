@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "Utility/BinaryFile.h"
@@ -30,6 +31,20 @@ void AppendNodes(const float* pValues, int nDim, std::vector<svm_node>& vecNodes
     for (int j = 0; j < nDim; ++j)
         if (pValues[j] != 0) vecNodes.push_back({j + 1, pValues[j]});
     vecNodes.push_back({-1, 0});
+}
+
+// Whether a model classifies into a list of nClasses: training writes C-SVC
+// models only (another kind predicts a number, not a class), and votes go
+// to the class of each label, so every label is a class id, none twice.
+bool LabelsName(const svm_model& model, unsigned int nClasses)
+{
+    if (model.param.svm_type != C_SVC && model.param.svm_type != NU_SVC) return false;
+    std::set<int> setSeen;
+    for (int i = 0; i < model.nr_class; ++i)
+        if (model.label[i] < 0 || static_cast<unsigned int>(model.label[i]) >= nClasses ||
+            !setSeen.insert(model.label[i]).second)
+            return false;
+    return true;
 }
 
 // The training problem, its node arrays in one block.
@@ -425,6 +440,10 @@ bool CSVMTextClassifier::load_data()
     std::unique_ptr<CWordList> pList(new CWordList(false, pDict.get()));
     if (!pList->Load((sClass + ".wordlist").c_str())) {
         FailWithHostText("CSVMTextClassifier::load_classes: can't open file", sClass + ".wordlist");
+        return false;
+    }
+    if (!LabelsName(*pModel, pList->GetItemCount())) {
+        Fail("load svm model error");
         return false;
     }
     m_pVSM = std::move(pVSM);

@@ -185,6 +185,44 @@ TEST_F(ClassifierTest, RefusedModelKeepsTheLoadedOne)
     EXPECT_STREQ(c.classification("apple"), "A");
 }
 
+// The model's labels name the classes of the list: a label outside it or
+// given twice would hand votes to a nameless or doubled class. A model of
+// another kind than a classifying one has no classes at all.
+TEST_F(ClassifierTest, ModelLabelsMustNameListedClasses)
+{
+    CSVMTextClassifier c(m_sFolder, 1000, 0);
+    AddTexts(c);
+    ASSERT_TRUE(c.Train());
+    ASSERT_TRUE(c.load_data());
+    const std::string sModel = c.FilePath("LayerSort_model.dat"), sGood = qvtest::ReadAll(sModel);
+    // Two classes: type, kernel, gamma, k, l, dimension, one threshold, the
+    // labels' flag, then the labels at 40.
+    int32_t nFirst = -1;
+    std::memcpy(&nFirst, sGood.data() + 40, 4);
+    ASSERT_EQ(nFirst, 0);
+    for (const int32_t nLabel : {2, -1, 0, 32767}) {
+        std::string sBad = sGood;
+        std::memcpy(&sBad[44], &nLabel, 4);
+        qvtest::WriteAll(sModel, sBad);
+        EXPECT_FALSE(c.load_data()) << nLabel;
+        EXPECT_EQ(g_sLastErrorMessage.str(), "load svm model error");
+        EXPECT_STREQ(c.classificationEx("pear plum"), "B/1.00##");
+    }
+    for (const int32_t nType : {ONE_CLASS, EPSILON_SVR, NU_SVR}) {
+        std::string sBad = sGood;
+        std::memcpy(&sBad[0], &nType, 4);
+        qvtest::WriteAll(sModel, sBad);
+        EXPECT_FALSE(c.load_data()) << nType;
+        EXPECT_STREQ(c.classification("pear plum"), "B");
+    }
+    // The labels swapped are still the list's classes.
+    std::string sSwapped = sGood;
+    const int32_t kSwapped[] = {1, 0};
+    std::memcpy(&sSwapped[40], kSwapped, 8);
+    qvtest::WriteAll(sModel, sSwapped);
+    EXPECT_TRUE(c.load_data());
+}
+
 TEST_F(ClassifierTest, DamagedTrainingFilesAreRefused)
 {
     CSVMTextClassifier c(m_sFolder, 1000, 0);
