@@ -2,6 +2,8 @@
 
 #include <cstring>
 
+#include "Utility/PathUtility.h"
+
 void XmlEscapeAppend(std::string& sOut, const char* pText, size_t nLen)
 {
     const char* pEnd = pText + nLen;
@@ -60,4 +62,29 @@ std::string XmlUnescape(const char* pText, size_t nLen)
 std::string XmlUnescape(const std::string& s)
 {
     return XmlUnescape(s.data(), s.size());
+}
+
+std::string XmlChars(const std::string& sText)
+{
+    std::string s;
+    s.reserve(sText.size());
+    for (size_t i = 0; i < sText.size();) {
+        const unsigned char c = static_cast<unsigned char>(sText[i]);
+        if (c < 0x80) {
+            s += c < 0x20 && c != '\t' && c != '\n' && c != '\r' ? ' ' : static_cast<char>(c);
+            ++i;
+            continue;
+        }
+        const size_t n = c >= 0xC2 && c <= 0xDF ? 2 : c >= 0xE0 && c <= 0xEF ? 3 : c >= 0xF0 && c <= 0xF4 ? 4 : 0;
+        const bool bNonChar = n == 3 && sText.compare(i, 2, "\xEF\xBF") == 0 &&
+                              (sText[i + 2] == '\xBE' || sText[i + 2] == '\xBF');
+        if (n && i + n <= sText.size() && !bNonChar && IsValidUtf8(sText.data() + i, n)) {
+            s.append(sText, i, n);
+            i += n;
+        } else {
+            s += "\xEF\xBF\xBD";
+            ++i;
+        }
+    }
+    return s;
 }

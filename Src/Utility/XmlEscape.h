@@ -19,4 +19,9 @@ void XmlEscapeAppend(std::string& sOut, const std::string& s);
 std::string XmlUnescape(const std::string& s);
 std::string XmlUnescape(const char* pText, size_t nLen);
 
+// A text as an XML file can hold it: bytes that are no UTF-8 (a character
+// cut short, GBK read back as UTF-8) and U+FFFE/U+FFFF become U+FFFD,
+// control characters blanks. Any other text passes unchanged.
+std::string XmlChars(const std::string& sText);
+
 #endif

@@ -283,6 +283,38 @@ TEST_F(Reports, BothFormsReadBackUnchanged)
     }
 }
 
+// Texts no XML file can hold (read back from a damaged report, or cut
+// inside a character) are replaced, so the report stays readable.
+TEST_F(Reports, TextsXmlCannotHoldAreReplaced)
+{
+    const std::string kFFFD = "\xEF\xBF\xBD";
+    const struct {
+        std::string sIn, sOut;
+    } kCases[] = {
+        {"a\xE7\xE3", "a" + kFFFD + kFFFD},                   // a character cut short
+        {"\xBC\xEC\xB2\xE2", kFFFD + kFFFD + kFFFD + kFFFD},  // GBK
+        {"x\x01y\x1F", "x y "},                              // control characters
+        // U+FFFE and a surrogate, each byte
+        {"\xEF\xBF\xBE|\xED\xA0\x80", kFFFD + kFFFD + kFFFD + "|" + kFFFD + kFFFD + kFFFD},
+        {u8"中文\t&", u8"中文\t&"},
+    };
+    CCheckResult list;
+    uint32_t nOffset = 0;
+    for (const auto& c : kCases) {
+        _tCheckResult r = Finding(m_nBody, nOffset++, "1.5.1", 1, c.sIn, c.sIn + "!");
+        r.text = c.sIn;
+        list.AddResult(r);
+    }
+    const std::string sFile = m_dir.File("x_Check.xml");
+    qvtest::WriteAll(sFile, XmlFile(list.GetResult(m_dir.Path().c_str(), "x", 1, "", &m_parser)));
+    ASSERT_TRUE(XmlLintAccepts(sFile));
+    for (size_t i = 0; i < sizeof(kCases) / sizeof(kCases[0]); ++i) {
+        const std::string sCheck = "/PRAVOC/CheckResults/Errors/check[" + std::to_string(i + 1) + "]/";
+        EXPECT_EQ(kCases[i].sOut, XmlLintValue(sFile, sCheck + "OrgStr")) << i;
+        EXPECT_EQ(kCases[i].sOut, XmlLintValue(sFile, sCheck + "text")) << i;
+    }
+}
+
 TEST_F(Reports, ReadingFailuresAndPartialReports)
 {
     CCheckResult list;

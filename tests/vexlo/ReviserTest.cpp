@@ -2,6 +2,7 @@
 // package beside the document, and the reports it refuses.
 
 #include <gtest/gtest.h>
+#include <libxml/parser.h>
 
 #include "Utility/Global.h"
 #include "Utility/Num2FontSize.h"
@@ -74,6 +75,16 @@ TEST_F(Reviser, EscapesNewTextsAndFindsEscapedOldTexts) {
     Parse(Para("A&amp;B &lt;b&gt; c"));
     std::string sXml = Revise({Finding(Id("<w:p>"), 0, "A&B", "<script>\"x\"", 2, 1)});
     EXPECT_NE(std::string::npos, sXml.find("<w:t>&lt;script&gt;\"x\" &lt;b&gt; c</w:t>")) << sXml;
+}
+
+TEST_F(Reviser, OffsetsPastTheParagraphFindNothing) {
+    for (uint32_t nOffset : {20u, 0x7FFFFFFFu, 0x80000000u, 0xFFFFFFFFu}) {
+        SCOPED_TRACE(nOffset);
+        m_parser.Reset();
+        Parse(Para(u8"甲方签字"));
+        std::string sXml = Revise({Finding(Id("<w:p>"), nOffset, u8"甲方", u8"乙方")});
+        EXPECT_NE(std::string::npos, sXml.find(u8"<w:t>甲方签字</w:t>")) << sXml;
+    }
 }
 
 TEST_F(Reviser, TwoFindingsInOneParagraphFromTheHigherOffset) {
@@ -167,6 +178,38 @@ TEST_F(Reviser, WholeDocumentFindingsListedAfterTheLastParagraph) {
     EXPECT_LT(nOne, nTwo);
     EXPECT_LT(nTwo, sXml.find("<w:sectPr/>"));
     EXPECT_EQ(std::string::npos, sXml.find("3."));
+}
+
+// A report damaged outside the checker (bytes that are no UTF-8, control
+// characters) and a catalogue imported with such bytes still give a package
+// an XML reader takes.
+TEST_F(Reviser, DamagedTextsLeaveAReadablePackage) {
+    Add("100.1", "\xBC\xEC\xB2\xE2", 0, 0);  // GBK
+    Parse(Para(u8"甲方签字") + "<w:sectPr/>");
+    CCheckResult list;
+    _tCheckResult text = Finding(Id("<w:p>"), 0, u8"甲方", "NEW1");
+    _tCheckResult note = Finding(kWholeDocument, 0, "", "NEW2", 2, 0, "12.1");
+    list.AddResult(text);
+    list.AddResult(note);
+    const std::string sReport = vexlotest::WriteReport(m_parser, list);
+    std::string sXml = qvtest::ReadAll(sReport);
+    for (const auto& damage : {std::make_pair("NEW1", "\xE7\xE3\x01"), std::make_pair("NEW2", "\xFF|")}) {
+        const size_t nAt = sXml.find(damage.first);
+        ASSERT_NE(std::string::npos, nAt);
+        sXml.replace(nAt, 4, damage.second);
+    }
+    qvtest::WriteAll(sReport, sXml);
+    const std::string sNew = m_reviser.Revise(sReport.c_str());
+    ASSERT_FALSE(sNew.empty()) << g_sLastErrorMessage.str();
+    const std::string sBody = vexlotest::ZipEntries(sNew)["word/document.xml"];
+    xmlDocPtr doc = xmlReadMemory(sBody.data(), static_cast<int>(sBody.size()), "document.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING);
+    EXPECT_NE(nullptr, doc) << sBody;
+    xmlFreeDoc(doc);
+    const std::string kFFFD = "\xEF\xBF\xBD";
+    EXPECT_NE(std::string::npos, sBody.find("<w:t>" + kFFFD + kFFFD + u8" 签字</w:t>")) << sBody;
+    EXPECT_NE(std::string::npos, sBody.find("<w:t>" + kFFFD + kFFFD + kFFFD + kFFFD + "</w:t>")) << sBody;
+    EXPECT_NE(std::string::npos, sBody.find("<w:t>1." + kFFFD + "|</w:t>")) << sBody;
 }
 
 TEST_F(Reviser, NewPackageBesideTheDocumentLeavesEverythingElse) {

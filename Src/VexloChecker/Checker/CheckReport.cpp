@@ -56,7 +56,7 @@ void Element(std::string& s, const char* sName, const std::string& sText)
     s += '<';
     s += sName;
     s += '>';
-    XmlEscapeAppend(s, sText);
+    XmlEscapeAppend(s, XmlChars(sText));
     s += "</";
     s += sName;
     s += ">\r\n";

@@ -21,6 +21,7 @@
 #include "Utility/Log.h"
 #include "Utility/Num2FontSize.h"
 #include "Utility/TextMatch.h"
+#include "Utility/XmlEscape.h"
 #include "VexloChecker/Checker/CheckerObjects.h"
 
 namespace {
@@ -120,9 +121,10 @@ int ReplaceAll(std::string& sText, size_t nStart, size_t& nEnd, const std::strin
     return nCount;
 }
 
-const char* CatalogueText(const char* sId) {
+// As the package can hold it: an imported catalogue may carry any bytes.
+std::string CatalogueText(const char* sId) {
     const char* s = g_pError2Message ? g_pError2Message->GetText(sId) : nullptr;
-    return s ? s : "";
+    return XmlChars(s ? s : "");
 }
 
 std::string ParentFolder(const std::string& sPath) {
@@ -179,6 +181,11 @@ const char* CDocReviser::Revise(const char* sReviseXMLFile) {
         return m_sFilename.c_str();
     }
     sText.erase(std::remove(sText.begin(), sText.end(), '\0'), sText.end());
+    // A damaged report's bytes must not make the new package unreadable.
+    for (_tCheckResult& result : report.m_vecResult) {
+        result.org_str = XmlChars(result.org_str);
+        result.new_str = XmlChars(result.new_str);
+    }
     m_pCheckResult = &report;
     for (m_nErrIndex = static_cast<int32_t>(report.m_vecResult.size()) - 1; m_nErrIndex >= 0; --m_nErrIndex)
         ParagraphRevise(sText, report.m_vecResult[static_cast<size_t>(m_nErrIndex)], false);
@@ -499,8 +506,11 @@ int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, con
     std::string sOrg = EscapeOutsideMarkers(result.org_str, !bHtml);
     std::vector<_tSegInfo> vecSeg;
     int iFirst = 0, nFirstPos = 0, iLast = 0, nLastPos = 0;
-    int nRes = GetReviseLocation(sText, nStart, nEnd, sOrg, static_cast<int>(result.offset), vecSeg, iFirst,
-                                 nFirstPos, iLast, nLastPos, bHtml);
+    // An offset past INT_MAX lies past every paragraph, as INT_MAX does (a
+    // plain cast made it negative, read as the paragraph's start).
+    const int nOffset = static_cast<int>(std::min<uint32_t>(result.offset, INT_MAX));
+    int nRes = GetReviseLocation(sText, nStart, nEnd, sOrg, nOffset, vecSeg, iFirst, nFirstPos, iLast, nLastPos,
+                                 bHtml);
     if (nRes != 1) return nRes;
     const _tSegInfo& first = vecSeg[static_cast<size_t>(iFirst)];
     const _tSegInfo& last = vecSeg[static_cast<size_t>(iLast)];
