@@ -120,4 +120,7 @@ constexpr bool kKeyBlacklistRules = false;
 constexpr bool kKeyBlacklistRules = true;
 #endif
 
+// Whether the keyword black list or its tag list names the word.
+bool IsKeyBlackListed(const std::string& sWord, const std::string& sPOS);
+
 #endif

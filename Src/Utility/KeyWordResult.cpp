@@ -58,6 +58,9 @@ const char* CKeyWordFinder::GenerateResultString(int nMaxLim, const std::vector<
         const int k = vecWordAVWeight[i].index;
         if (k < 0 || static_cast<size_t>(k) >= vecWordAV.size()) continue;
         const _tWordAV& c = vecWordAV[k];
+        // The first two are listed whatever their weight, but never a
+        // black-listed word.
+        if (IsKeyBlackListed(c.word, c.pos)) continue;
         if (nOutFormat == kFormatJson)
             array.append(JsonEntry(c));
         else if (nOutFormat == kFormatText)
@@ -68,7 +71,7 @@ const char* CKeyWordFinder::GenerateResultString(int nMaxLim, const std::vector<
     }
 
     const bool bNothing = nOutFormat == kFormatJson ? array.empty() : m_sLine.empty();
-    if (bNothing && vecWordAV.size() >= 2) {
+    if (bNothing && vecWordAV.size() >= 2 && !IsKeyBlackListed(vecWordAV[1].word, vecWordAV[1].pos)) {
         const _tWordAV& c = vecWordAV[1];
         if (nOutFormat == kFormatJson)
             array.append(JsonEntry(c));

@@ -45,6 +45,16 @@ bool IsSymbolsOnly(const std::string& s)
 
 }  // namespace
 
+bool IsKeyBlackListed(const std::string& sWord, const std::string& sPOS)
+{
+    if (!kKeyBlacklistRules) return false;
+    if (g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) return true;
+    // The list joins its tags with "#": the first and the last tag have a
+    // mark on one side only.
+    return !g_pKeyPOSBlacklist.empty() && !sPOS.empty() &&
+           ("#" + g_pKeyPOSBlacklist + "#").find("#" + sPOS + "#") != std::string::npos;
+}
+
 int CKeyWordFinder::Scan(const char* sLine, int nCount, result_t* result)
 {
     m_bEnglishText = false;
@@ -142,13 +152,10 @@ int CKeyWordFinder::Register(const std::string& sWord, const std::string& sBase,
     else if (sPOS.size() >= 2 && sPOS[0] == 'v' && (sPOS[1] == 's' || sPOS[1] == 'y'))
         c.is_stopword = true;
 
-    if (kKeyBlacklistRules && g_pKeyBlackList && g_pKeyBlackList->Find(sWord.c_str()) >= 0) c.is_stopword = true;
+    if (IsKeyBlackListed(sWord, sPOS)) c.is_stopword = true;
     // Whatever tag a tagger gave it (the English one reads "-" as a numeral),
     // a run of symbols is neither a keyword nor part of a new word.
     if (IsSymbolsOnly(sWord)) c.is_stopword = true;
-    if (kKeyBlacklistRules && !g_pKeyPOSBlacklist.empty() &&
-        g_pKeyPOSBlacklist.find("#" + sPOS + "#") != std::string::npos)
-        c.is_stopword = true;
 
     // Frequent single characters and frequent "f" words are stop words.
     if (!bEnglish && !c.is_stopword && nWordId >= 0 && m_pUnigram &&

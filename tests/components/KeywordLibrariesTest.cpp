@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -167,6 +168,44 @@ TEST(KeywordLibraries, ShippedBlackListKeepsCommonWordsOut)
     qvtest::WriteAll(sList, u8"图形界面\n");
     EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), nullptr), 1);
     EXPECT_TRUE(listed(u8"使用"));
+    EXPECT_TRUE(tp.Exit());
+}
+
+TEST(KeywordLibraries, BlackListedWordsAndTagsNeverComeBack)
+{
+    TopicPluckLib tp;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
+    const std::string sText =
+        u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。"
+        u8"新手使用终端时，可以先使用帮助。使用软件包管理工具进行安装和升级。";
+    const std::string sList = root.Path() + "/black.txt";
+    qvtest::WriteAll(sList, u8"图形界面\n");
+    auto tags = [&]() {
+        std::set<std::string> set;
+        for (const Json::Value& v : ParseJson(tp.GetKeyWords(sText.c_str(), -1, 1))) set.insert(v["pos"].asString());
+        return set;
+    };
+    ASSERT_EQ(tags().count("n"), 1u);
+    ASSERT_EQ(tags().count("vn"), 1u);
+    // The first, the last and a lone tag of the list count as well as one
+    // between two others.
+    for (const char* sTags : {"n", "n#nr", "nr#n", "ns#n#nr", "#n#"}) {
+        SCOPED_TRACE(sTags);
+        EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), sTags), 1);
+        EXPECT_EQ(tags().count("n"), 0u);
+        EXPECT_EQ(tags().count("vn"), 1u);
+    }
+    EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), ""), 1);
+    EXPECT_EQ(tags().count("n"), 1u);
+
+    // A text without a clear keyword lists its first word, unless the list
+    // names it.
+    qvtest::WriteAll(sList, u8"进步\n");
+    EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), nullptr), 1);
+    for (int nFormat : {0, 1, 2})
+        EXPECT_EQ(std::string(tp.GetKeyWords(u8"进步进步", -1, nFormat)).find(u8"进步"), std::string::npos) << nFormat;
+    EXPECT_NE(std::string(tp.GetKeyWords(u8"发展发展", -1, 0)), "");
     EXPECT_TRUE(tp.Exit());
 }
 

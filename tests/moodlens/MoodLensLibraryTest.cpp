@@ -175,7 +175,9 @@ TEST(MoodLensDeliverable, ResultsAreWellFormedWhateverTheText)
         EXPECT_TRUE(IsValidUtf8(sXml.data(), sXml.size()));
         const std::string sObject = lib.One(s.c_str(), s.c_str(), u8"质量");
         EXPECT_TRUE(sObject.empty() || WellFormed(sObject)) << sObject;
-        if (&s == &cases[0]) EXPECT_FALSE(sObject.empty());
+        if (&s == &cases[0]) {
+            EXPECT_FALSE(sObject.empty());
+        }
     }
     lib.Exit();
     ASSERT_EQ(lib.Init(folder.Root().c_str(), 0), 1) << lib.Error();
@@ -216,6 +218,22 @@ TEST(MoodLensDeliverable, DictionaryImportsInTheHostEncoding)
     ASSERT_EQ(lib.Init(folder.Root().c_str(), 1), 1) << lib.Error();
     EXPECT_EQ(lib.Point(u8"没有失望"), 1);
     lib.Exit();
+}
+
+// A dictionary file that cannot be read sets the last error, whatever the
+// host encoding (the segmenter's import only logs it).
+TEST(MoodLensDeliverable, UnreadableDictionarySetsTheLastError)
+{
+    for (int nCode : {0, 1}) {
+        SCOPED_TRACE(nCode);
+        Library lib;
+        moodtest::MoodFolder folder(true);
+        ASSERT_EQ(lib.Init(folder.Root().c_str(), nCode), 1) << lib.Error();
+        const std::string sMissing = folder.Root() + "/missing" + std::to_string(nCode) + ".txt";
+        EXPECT_EQ(lib.Import(sMissing.c_str(), 0), 0);
+        EXPECT_NE(std::string(lib.Error()).find(sMissing), std::string::npos) << lib.Error();
+        lib.Exit();
+    }
 }
 
 TEST(MoodLensDeliverable, CodesWithoutConversionAndDamagedFieldDictionaries)

@@ -109,6 +109,16 @@ TEST_F(Scoring, SentenceResultDocument)
               "</QVSentiment-Result>\n");
 }
 
+// Pairs that GBK leaves unassigned (the user-defined rows) and control bytes
+// stay out of the result, which parses as the GBK it declares.
+TEST_F(Scoring, UnassignedPairsAndControlBytesStayOutOfTheResult)
+{
+    EXPECT_EQ(Clue("满意\xF8\xB2完美\xAA\xA1"), "<pos value=\"2\">满意</pos>?<pos value=\"3\">完美</pos>?");
+    const std::string sXml = ST_GetOneObjectResult("", "手\x02机满意", "手\x02机");
+    EXPECT_NE(sXml.find("<object>手?机</object>"), std::string::npos) << sXml;
+    EXPECT_EQ(sXml.find('\x02'), std::string::npos);
+}
+
 TEST_F(Scoring, ObjectResultDocument)
 {
     const char* sXml = ST_GetOneObjectResult("手机满意", "手机一般。今天下雨。手机完美", "手机");

@@ -7,6 +7,7 @@
 #include <pugixml.hpp>
 
 #include "CodeTrans/CodeTrans.h"
+#include "CodeTrans/Iconv.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "MORVALE/System/UserDictLock.h"
@@ -14,6 +15,7 @@
 #include "Utility/BufferManager.h"
 #include "Utility/FileUtility.h"
 #include "Utility/Global.h"
+#include "Utility/PathUtility.h"
 #include "Utility/PrivateDir.h"
 
 namespace {
@@ -102,7 +104,12 @@ std::string Save(const pugi::xml_document& doc)
 {
     xml_string_writer writer;
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
-    return writer.result;
+    // Texts and words arrive as the host gave them: what GBK does not assign
+    // (and control bytes) becomes "?", so that the result parses in the
+    // encoding its declaration names.
+    std::string sOut;
+    IconvConvert("GBK", "GBK", writer.result.data(), writer.result.size(), sOut);
+    return sOut;
 }
 
 std::vector<std::string> SplitList(const std::string& sList) { return Split(sList, "|", false); }
@@ -231,16 +238,41 @@ std::string Sentiment::GetSentenceResult(const char* sText) const
 
 // ---------------------------------------------------------------- dictionaries
 
+namespace {
+
+// A dictionary file that cannot be opened (under its name or the UTF-8 form
+// of a GBK name) sets the last error; the segmenter only logs it.
+bool Unreadable(const char* sFile, const std::string& sPath)
+{
+    FILE* fp = OpenToRead(sPath.c_str());
+    if (!fp) fp = OpenToRead(FileNameToUtf8(sPath).c_str());
+    if (fp) {
+        fclose(fp);
+        return false;
+    }
+    g_sLastErrorMessage.SetWithHostText("Failed to read file ", sFile);
+    return true;
+}
+
+}  // namespace
+
 unsigned int Sentiment::ImportUserDict(const char* sFile, bool bOverwrite) const
 {
     if (!sFile) return 0;
     std::string sPath;
     GetAnsiFilename(sFile, sPath, false);
     const bool bGBKHost = encodeType != -1 && (encodeType < 1 || encodeType > 4);
-    if (bGBKHost) return ImportUserDictGBK(sPath.c_str(), bOverwrite);
+    if (bGBKHost) {
+        const unsigned int n = ImportUserDictGBK(sPath.c_str(), bOverwrite);
+        if (n == 0) Unreadable(sFile, sPath);
+        return n;
+    }
     // The segmenter reads GBK lines: a converted copy in a private folder.
     std::string sText;
-    if (ReadFile(sPath.c_str(), sText) == 0) return 0;
+    if (ReadFile(sPath.c_str(), sText) == 0) {
+        Unreadable(sFile, sPath);
+        return 0;
+    }
     CPrivateDir dir;
     if (!dir.Create()) return 0;
     const std::string sCopy = dir.File("dict.txt");
