@@ -13,31 +13,10 @@
 #include "Utility/FileUtility.h"
 #include "Utility/GBKChar.h"
 #include "Utility/Global.h"
+#include "Utility/JsonWriter.h"
 #include "Utility/StrUtility.h"
 
 namespace {
-
-// A text scanned without conversion (modes 1 and 2) need not be GBK. A byte
-// that starts no GBK pair becomes "?" before the result goes through the
-// translator, which would otherwise take the quote after a stray lead byte
-// into a foreign run and break the JSON around it; so does a pair ending in
-// "\" that is no GBK character, whose "\" would come out alone.
-void MarkStrayBytes(std::string& s)
-{
-    for (size_t i = 0; i < s.size(); ++i) {
-        const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (c < 0x80) continue;
-        const unsigned char t = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
-        if (IsGBKPair(c, t)) {
-            std::wstring w;
-            const char sPair[3] = {s[i], s[i + 1], 0};
-            if (t == '\\' && ANSIToUnicode(sPair, w) == static_cast<size_t>(-1)) s[i] = s[i + 1] = '?';
-            ++i;
-            continue;
-        }
-        s[i] = '?';
-    }
-}
 
 // Clause ends of a normalised text (full stop, exclamation and question
 // marks, comma, enumeration comma, colon, ';' and line breaks), where the
@@ -305,7 +284,8 @@ std::string CTermSweep::Json(Context& ctx, _tScanResult& result)
     const bool bConverted = pGlobal && pGlobal->pTermSweepCodeTranslator;
     result.WriteJson(sJson, bConverted);
     if (!bConverted) return sJson;
-    MarkStrayBytes(sJson);
+    // A text scanned without conversion (modes 1 and 2) need not be GBK.
+    JsonMarkStrayBytes(sJson);
     return pGlobal->FromGBK(sJson);
 }
 

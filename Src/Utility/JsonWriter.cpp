@@ -6,6 +6,7 @@
 #include <memory>
 #include <sstream>
 
+#include "CodeTrans/CodeTrans.h"
 #include "Utility/GBKChar.h"
 
 namespace {
@@ -105,4 +106,48 @@ bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::
     bool bOk = reader->parse(pBegin, pEnd, &root, &sErrors);
     if (pErrors) *pErrors = sErrors;
     return bOk;
+}
+
+void JsonMarkStrayBytes(std::string& sJson)
+{
+    std::string& s = sJson;
+    for (size_t i = 0; i < s.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        if (c < 0x80) continue;
+        const unsigned char t = i + 1 < s.size() ? static_cast<unsigned char>(s[i + 1]) : 0;
+        if (IsGBKPair(c, t)) {
+            std::wstring w;
+            const char sPair[3] = {s[i], s[i + 1], 0};
+            if (t == '\\' && ANSIToUnicode(sPair, w) == static_cast<size_t>(-1)) s[i] = s[i + 1] = '?';
+            ++i;
+            continue;
+        }
+        s[i] = '?';
+    }
+}
+
+void JsonPrepareForTranslator(std::string& sJson)
+{
+    std::string s;
+    s.reserve(sJson.size());
+    for (size_t i = 0; i < sJson.size(); ++i) {
+        const unsigned char c = static_cast<unsigned char>(sJson[i]);
+        if (c == '\\' && i + 1 < sJson.size()) {
+            s.append(sJson, i, 2);  // an escape
+            ++i;
+        } else if (c < 0x80 || i + 1 == sJson.size()) {
+            s += sJson[i];
+        } else if (sJson[i + 1] != '\\') {
+            const bool bPair = IsGBKPair(c, static_cast<unsigned char>(sJson[i + 1]));
+            s.append(sJson, i, bPair ? 2 : 1);
+            if (bPair) ++i;
+        } else if (i + 2 < sJson.size() && sJson[i + 2] == '\\') {
+            s.append(sJson, i, 2);  // a character ending in "\", whose "\" the writer doubled
+            i += 2;
+        } else {
+            s += '?';  // a lone first byte before an escape
+        }
+    }
+    sJson.swap(s);
+    JsonMarkStrayBytes(sJson);
 }

@@ -25,6 +25,15 @@ void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK = false
 // A real: 17 significant digits, ".0" when that reads as an integer.
 void JsonAppendReal(std::string& sOut, double d);
 
+// GBK JSON text for a code translator, which reads GBK pair by pair: bytes
+// that start no GBK pair, and pairs ending in "\" that are no character,
+// become "?", so no pair swallows a quote or an escape. For text whose
+// strings were written with bGBK.
+void JsonMarkStrayBytes(std::string& sJson);
+// The same for text the writers above wrote without bGBK (jsoncpp's form):
+// the doubled "\" of a character's second byte is written once first.
+void JsonPrepareForTranslator(std::string& sJson);
+
 // Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader
 // settings; false (root unspecified, the reader's message in pErrors when
 // given) when the text is not JSON.

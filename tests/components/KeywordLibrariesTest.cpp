@@ -209,6 +209,22 @@ TEST(KeywordLibraries, BlackListedWordsAndTagsNeverComeBack)
     EXPECT_TRUE(tp.Exit());
 }
 
+// Characters whose GBK second byte is "\\" (淺, 禱, 籠) in the lists of a
+// UTF-8 host: the JSON must still parse and hold them.
+TEST(KeywordLibraries, JsonListsKeepCharactersEndingInABackslash)
+{
+    TopicPluckLib tp;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
+    std::string sText;
+    for (int i = 0; i < 5; ++i) sText += u8"淺水灣的淺水很淺。禱告的人在籠子旁禱告。";
+    std::string sWords;
+    for (const Json::Value& v : ParseJson(tp.GetKeyWords(sText.c_str(), 10, 1))) sWords += v["word"].asString() + "|";
+    EXPECT_NE(sWords.find(u8"淺"), std::string::npos) << sWords;
+    EXPECT_EQ(sWords.find('\\'), std::string::npos) << sWords;
+    EXPECT_TRUE(tp.Exit());
+}
+
 struct TopicPluckRun : ::testing::Test {
     static TopicPluckLib* tp;
     static qvtest::LinkedDataRoot* root;

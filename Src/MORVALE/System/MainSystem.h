@@ -185,8 +185,9 @@ private:
     // The caller's encoding form of a GBK piece (empty when unconvertible).
     std::string FromGBK(const char* sGBK, size_t nLen, int nDetected) const;
     void WriteBufferError(const char* sMessage) const;
-    // A finder's GBK list in the caller's encoding, in m_sResult.
-    const char* ReturnList(const char* sGBK);
+    // A finder's GBK list in the caller's encoding, in m_sResult (nFormat 1:
+    // the list is JSON).
+    const char* ReturnList(const char* sGBK, int nFormat);
     // The English parser's words of a text judged English.
     int ProcessEnglish(const char* sLine, bool bPOStagged);
 

@@ -14,6 +14,7 @@
 #include "MORVALE/System/MainSystem.h"
 #include "Utility/CodeTran.h"
 #include "Utility/FileUtility.h"
+#include "Utility/JsonWriter.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/LinePieces.h"
 #include "Utility/Log.h"
@@ -98,9 +99,10 @@ void LockedLog(const std::string& sLine, const char* sFolder, bool bError)
 
 }  // namespace
 
-const char* CMainSystem::ReturnList(const char* sGBK)
+const char* CMainSystem::ReturnList(const char* sGBK, int nFormat)
 {
-    const std::string sText = sGBK ? sGBK : "";
+    std::string sText = sGBK ? sGBK : "";
+    if (nFormat == 1 && (g_nEncodeType == -1 || g_pCodeTranslator)) JsonPrepareForTranslator(sText);
     if (g_nEncodeType == -1) {
         std::string sUTF8(4 * sText.size() + 1, '\0');
         size_t nOut = sUTF8.size();
@@ -147,7 +149,7 @@ const char* CMainSystem::GetKeyWordsEx(const char* sLine, std::vector<_tWordAV>&
     if (!sLine || !*sLine) return SetResultText("", 0);
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
     Scan(sLine, pFinder.get(), false, true, false);
-    return ReturnList(pFinder->GetKeyWordListEx(vecWordAVResult, nFormat, nMaxKeyLimit, bGetVector));
+    return ReturnList(pFinder->GetKeyWordListEx(vecWordAVResult, nFormat, nMaxKeyLimit, bGetVector), nFormat);
 }
 
 const char* CMainSystem::GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat)
@@ -160,7 +162,7 @@ const char* CMainSystem::GetNewWords(const char* sLine, int nMaxKeyLimit, int nF
 {
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
     Scan(sLine, pFinder.get(), false, true, false);
-    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
+    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
 std::unique_ptr<CKeyWordFinder> CMainSystem::ScanFileLines(FILE* fp, bool bShowProgress, bool bHtmlTagRemove)
@@ -189,7 +191,7 @@ const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimi
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
-    return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit));
+    return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
 const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat)
@@ -201,7 +203,7 @@ const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimi
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
-    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit));
+    return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
 const char* CMainSystem::GetSummary(const char* sText, int nLengthLimit, double fRatio, int nSentCount,
@@ -209,7 +211,7 @@ const char* CMainSystem::GetSummary(const char* sText, int nLengthLimit, double 
 {
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
     Scan(sText, pFinder.get(), false, true, bHtmlTagRemove);
-    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
+    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false), 0);
 }
 
 const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit, double fRatio, int nSentCount,
@@ -223,7 +225,7 @@ const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit
         return SetResultText("", 0);
     }
     std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, false, bHtmlTagRemove);
-    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false));
+    return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false), 0);
 }
 
 uint64_t CMainSystem::GetFinger(const char* sLine)
@@ -276,13 +278,13 @@ int CMainSystem::NWI_Complete() { return 1; }
 const char* CMainSystem::NWI_GetKeyWordResult(int nMaxKeyLimt, int nFormat)
 {
     if (!m_pKeyWordFinder) return SetResultText("", 0);
-    return ReturnList(m_pKeyWordFinder->GetKeyWordList(nFormat, nMaxKeyLimt));
+    return ReturnList(m_pKeyWordFinder->GetKeyWordList(nFormat, nMaxKeyLimt), nFormat);
 }
 
 const char* CMainSystem::NWI_GetResult(int nFormat)
 {
     if (!m_pKeyWordFinder) return SetResultText("", 0);
-    return ReturnList(m_pKeyWordFinder->GetNewWordList(nFormat, -1));
+    return ReturnList(m_pKeyWordFinder->GetNewWordList(nFormat, -1), nFormat);
 }
 
 std::vector<_tWordAV>& CMainSystem::NWI_Result2UserDict() { return m_pKeyWordFinder->GetNewWordListE(0, -1); }
