@@ -43,12 +43,7 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-int s_nBroken = 0;
-
-void Broken(const std::string& sWhat)
-{
-    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.substr(0, 2000).c_str());
-}
+using qvtest::FuzzBroken;
 
 std::string Text(const char* s) { return s ? s : "(null)"; }
 
@@ -77,23 +72,19 @@ bool IsJson(const std::string& s)
 void ExpectJson(const char* s, const std::string& sCall, bool bEmptyAllowed = true)
 {
     if (!s)
-        Broken(sCall + " answered null");
+        FuzzBroken(sCall + " answered null");
     else if ((*s || !bEmptyAllowed) && !IsJson(s))
-        Broken(sCall + " answered what is not JSON: " + s);
+        FuzzBroken(sCall + " answered what is not JSON: " + s);
 }
 
 void ExpectError(const std::string& sCall)
 {
-    if (!*PRAVOC_GetLastErrorMsg()) Broken(sCall + " failed without an error text");
+    if (!*PRAVOC_GetLastErrorMsg()) FuzzBroken(sCall + " failed without an error text");
 }
 
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
-    bool OneIn(uint32_t n) { return Next(n) == 0; }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+    using CFuzzRandom::CFuzzRandom;
 
     std::string Number()
     {
@@ -283,8 +274,6 @@ private:
         for (uint32_t n = OneIn(6) ? Next(300) : 0; n > 0; --n) sNew += Pick(vecWords);
         s.replace(nStart + 1, nEnd - nStart - 1, sNew);
     }
-
-    std::mt19937 m_rng;
 };
 
 std::vector<std::string> Lines(const std::string& sText)
@@ -451,9 +440,9 @@ void CheckedReport(const char* sResult, int nFormat, const std::string& sCall)
     }
     if (nFormat == 0) {
         if (!IsFile(sResult) || !IsXml(qvtest::ReadAll(sResult)))
-            Broken(sCall + " wrote a report that is not XML: " + sResult);
+            FuzzBroken(sCall + " wrote a report that is not XML: " + sResult);
     } else if (!IsJson(sResult)) {
-        Broken(sCall + " answered a report that is not JSON: " + std::string(sResult).substr(0, 300));
+        FuzzBroken(sCall + " answered a report that is not JSON: " + std::string(sResult).substr(0, 300));
     }
 }
 
@@ -558,7 +547,7 @@ int main()
     }
     if (vecReports.empty()) {
         fprintf(stderr, "no fixture report checks (%zu found)\n", vecDocs.size());
-        if (qvtest::InCI()) ++s_nBroken;
+        if (qvtest::InCI()) FuzzBroken("no fixture reports to check");
     }
 
     std::vector<int> vecHandles = {0};
@@ -605,14 +594,14 @@ int main()
             switch (rng.Next(3)) {
             case 0: {
                 const char* sRevised = PRAVOC_ReviseReportF(sReport.c_str(), h);
-                if (!sRevised && h >= 0 && GetReportCheckerWorker(h)) Broken("the revision answered null");
+                if (!sRevised && h >= 0 && GetReportCheckerWorker(h)) FuzzBroken("the revision answered null");
                 if (sRevised && *sRevised) {
                     ++nRevised;
                     // The unpacked body it revises may come from a damaged package.
                     const std::string sSource =
                         qvtest::ReadAll(r.sDoc.substr(0, r.sDoc.size() - 5) + "_unzip/word/document.xml");
                     if (IsXml(sSource) && !IsXml(PackageBody(sRevised)))
-                        Broken(std::string("the revised document has no readable body: ") + sRevised +
+                        FuzzBroken(std::string("the revised document has no readable body: ") + sRevised +
                                "\nreport:\n" + sCheck);
                     fs::remove(sRevised);
                 }
@@ -620,7 +609,7 @@ int main()
             }
             case 1: {
                 const char* sError = PRAVOC_ShowHtmlError(sReport.c_str(), h);
-                if (sError && !*sError) Broken("the HTML marks failed without an error text");
+                if (sError && !*sError) FuzzBroken("the HTML marks failed without an error text");
                 if (!sError) ++nMarked;
                 break;
             }
@@ -659,10 +648,10 @@ int main()
                 Json::Value v;
                 if (!Json::Reader().parse(sJson, v, false) ||
                     v["docReportType"].asString() != std::to_string(nTemplateType))
-                    Broken("template " + std::to_string(nId) + " of type " + std::to_string(nTemplateType) +
+                    FuzzBroken("template " + std::to_string(nId) + " of type " + std::to_string(nTemplateType) +
                            " is not what its import made: " + sJson.substr(0, 300));
                 if (PRAVOC_GetTemplateCount() <= static_cast<size_t>(nId))
-                    Broken("template " + std::to_string(nId) + " is beyond the count");
+                    FuzzBroken("template " + std::to_string(nId) + " is beyond the count");
             }
             PRAVOC_FindTemplate(nTemplateType, sOrg.c_str(), sArea.c_str(), sArgu.c_str());
             ExpectJson(PRAVOC_GetTemplate(static_cast<int>(rng.Next(static_cast<uint32_t>(nCount + 3))) - 1),
@@ -715,7 +704,7 @@ int main()
                 Json::Value list;
                 if (n > 0 && (!Json::Reader().parse(Text(Audit_GetRuleListId(nRuleType)), list, false) ||
                               list.size() != static_cast<Json::ArrayIndex>(n)))
-                    Broken("audit rule " + std::to_string(n) + " added but the list shows " +
+                    FuzzBroken("audit rule " + std::to_string(n) + " added but the list shows " +
                            std::to_string(list.size()) + ": " + sJson);
                 break;
             }
@@ -730,7 +719,7 @@ int main()
                 for (uint32_t n = rng.Next(4); n > 0; --n) rng.MutateJson(sJson, vecWords);
                 const int n = QOB_AddRule(sJson.c_str(), nRuleType);
                 if (n >= 0 && !IsJson(Text(QOB_GetRuleInfo(n, nRuleType))))
-                    Broken("extraction rule " + std::to_string(n) + " added but not shown: " + sJson);
+                    FuzzBroken("extraction rule " + std::to_string(n) + " added but not shown: " + sJson);
                 break;
             }
             case 4: {
@@ -760,7 +749,7 @@ int main()
                 std::string sLine = rng.Pick(vecScan);
                 for (uint32_t n = rng.Next(3); n > 0; --n) rng.MutateLine(sLine, vecWords);
                 const char* sScan = QOB_ScanTextMem(sLine.c_str(), static_cast<int>(rng.Next(20)) - 1, nRuleType, h);
-                if (!sScan && h >= 0 && GetReportCheckerWorker(h)) Broken("the text scan answered null");
+                if (!sScan && h >= 0 && GetReportCheckerWorker(h)) FuzzBroken("the text scan answered null");
             }
         }
 
@@ -780,9 +769,9 @@ int main()
             if (sResult) {
                 const char* sReport = PRAVOC_GetResult(0, h);
                 if (!sReport || (nFormat == 0 && !IsXml(std::string("<?xml version=\"1.0\"?>") + sReport)))
-                    Broken("the check's report is not XML: " + Text(sReport).substr(0, 300));
+                    FuzzBroken("the check's report is not XML: " + Text(sReport).substr(0, 300));
                 for (int nKind : {1, 6, 7, 8, 2})
-                    if (!PRAVOC_GetResult(nKind, h)) Broken("result " + std::to_string(nKind) + " is null");
+                    if (!PRAVOC_GetResult(nKind, h)) FuzzBroken("result " + std::to_string(nKind) + " is null");
             }
         }
     }
@@ -792,5 +781,5 @@ int main()
             "%ld rounds in %.0f s: %ld checks, %ld revisions, %ld marked, %ld re-checks, %ld templates, %ld rule "
             "edits, %ld dictionaries (seed %u)\n",
             nRounds, dSeconds, nChecks, nRevised, nMarked, nRechecked, nTemplates, nRules, nDicts, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }

@@ -55,19 +55,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int s_nBroken = 0;
+using qvtest::FuzzBroken;
 
-void Broken(const std::string& sWhat)
-{
-    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.c_str());
-}
-
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+    using CFuzzRandom::CFuzzRandom;
 
     // Edits with the given tokens, words and stray bytes.
     void Mutate(std::string& s, const std::vector<std::string>& vecTokens, const std::vector<std::string>& vecWords)
@@ -100,9 +92,6 @@ public:
             break;
         }
     }
-
-private:
-    std::mt19937 m_rng;
 };
 
 // ---- the rule classifier ----
@@ -454,7 +443,7 @@ private:
     void Classify(const std::string& sTitle, const std::string& sContent, int nType, _stDoc* pFields);
     bool Fail(const std::string& sWhat)
     {
-        Broken(sWhat + "\nencoding " + std::to_string(m_nEncoding) + ", rules:\n" + ToPrintable(m_sXml.substr(0, 3000)));
+        FuzzBroken(sWhat + "\nencoding " + std::to_string(m_nEncoding) + ", rules:\n" + ToPrintable(m_sXml.substr(0, 3000)));
         return false;
     }
     static std::string ToPrintable(const std::string& s)
@@ -759,7 +748,7 @@ private:
     void CheckFailure(const std::string& sMarker, const std::string& sCall)
     {
         const std::string sError = LayerSort_GetLastErrorMsg();
-        if (sError.empty() || sError == sMarker) Broken(sCall + " failed without an error of its own");
+        if (sError.empty() || sError == sMarker) FuzzBroken(sCall + " failed without an error of its own");
     }
     std::string ChannelFile(int nChannel, const char* sName) const
     {
@@ -801,7 +790,7 @@ bool CSvmRounds::Start()
     static const int kEncodings[] = {0, 0, 1, -1};
     m_nEncoding = kEncodings[m_rng.Next(4)];
     if (LayerSort_Init(m_sRoot.c_str(), m_nEncoding) != 1) {
-        Broken(std::string("the SVM classifier does not start: ") + LayerSort_GetLastErrorMsg());
+        FuzzBroken(std::string("the SVM classifier does not start: ") + LayerSort_GetLastErrorMsg());
         return false;
     }
     ++m_stats.nStarts;
@@ -810,7 +799,7 @@ bool CSvmRounds::Start()
     Instance inst;
     inst.nHandle = 0;
     m_vecInst.push_back(inst);
-    if (LayerSort_Init(m_sRoot.c_str(), m_nEncoding) != 0) Broken("a second LayerSort_Init succeeded");
+    if (LayerSort_Init(m_sRoot.c_str(), m_nEncoding) != 0) FuzzBroken("a second LayerSort_Init succeeded");
     return true;
 }
 
@@ -861,30 +850,30 @@ void CSvmRounds::Classify(Instance& inst)
         }
         ++m_stats.nClassified;
         if (!inst.bLive) {
-            if ((s1 && *s1) || (s2 && *s2)) Broken("a class from a deleted instance");
+            if ((s1 && *s1) || (s2 && *s2)) FuzzBroken("a class from a deleted instance");
             continue;
         }
         if (!s1 || !s2) {
-            Broken("a null result from a live instance");
+            FuzzBroken("a null result from a live instance");
             continue;
         }
         const std::string sEx = s2;
         if (!inst.bLoaded) {
-            if (!sOne.empty() || !sEx.empty()) Broken("a class before anything was loaded: " + sOne + " / " + sEx);
+            if (!sOne.empty() || !sEx.empty()) FuzzBroken("a class before anything was loaded: " + sOne + " / " + sEx);
             continue;
         }
         // The winner comes first among the votes.
         if (sEx.empty() ? !sOne.empty() : sEx.compare(0, sOne.size() + 1, sOne + "/") != 0)
-            Broken("the winner \"" + sOne + "\" is not first among the votes \"" + sEx + "\" (form " +
+            FuzzBroken("the winner \"" + sOne + "\" is not first among the votes \"" + sEx + "\" (form " +
                    std::to_string(nForm) + ", encoding " + std::to_string(m_nEncoding) + ", text " + sText + ")");
         if (!inst.bTrusted) {
-            if (!sEx.empty() && sEx.size() < 7) Broken("votes too short: " + sEx);
+            if (!sEx.empty() && sEx.size() < 7) FuzzBroken("votes too short: " + sEx);
             continue;
         }
         if (!sOne.empty() && !inst.setLoaded.count(sOne))
-            Broken("the untrained class \"" + sOne + "\" won; files: " + inst.sMutation);
+            FuzzBroken("the untrained class \"" + sOne + "\" won; files: " + inst.sMutation);
         else if (!VotesInForm(sEx, inst.setLoaded))
-            Broken("votes not in their form: \"" + sEx + "\"; classes " + m_sClasses + "; files: " + inst.sMutation);
+            FuzzBroken("votes not in their form: \"" + sEx + "\"; classes " + m_sClasses + "; files: " + inst.sMutation);
     }
 }
 
@@ -977,7 +966,7 @@ void CSvmRounds::Round()
         if (m_bStarted) {
             LayerSort_Exit();
             m_bStarted = false;
-            if (LayerSort_Classify("x", 0) || LayerSort_NewInstance(3) != -1) Broken("an answer after LayerSort_Exit");
+            if (LayerSort_Classify("x", 0) || LayerSort_NewInstance(3) != -1) FuzzBroken("an answer after LayerSort_Exit");
         }
         if (!Start()) return;
     }
@@ -985,7 +974,7 @@ void CSvmRounds::Round()
         static const int kCounts[] = {-5, 0, 1, 2, 3, 7, 50, 1000, 1001, 5000, INT_MIN, INT_MAX};
         const int nCount = kCounts[m_rng.Next(12)];
         const int h = LayerSort_NewInstance(nCount);
-        if (h != static_cast<int>(m_vecInst.size())) Broken("a new instance got the handle " + std::to_string(h));
+        if (h != static_cast<int>(m_vecInst.size())) FuzzBroken("a new instance got the handle " + std::to_string(h));
         Instance inst;
         inst.nHandle = h;
         inst.nFeatures = nCount < 0 || nCount > 1000 ? 1000 : nCount;
@@ -993,7 +982,7 @@ void CSvmRounds::Round()
     }
     if (m_rng.Next(24) == 0 && m_vecInst.size() > 1) {
         Instance& dead = m_vecInst[m_rng.Next(static_cast<uint32_t>(m_vecInst.size()))];
-        if (LayerSort_DeleteInstance(dead.nHandle) != 1) Broken("deleting a handle the library gave out failed");
+        if (LayerSort_DeleteInstance(dead.nHandle) != 1) FuzzBroken("deleting a handle the library gave out failed");
         dead.bLive = false;
     }
     Instance& inst = m_vecInst[m_rng.Next(static_cast<uint32_t>(m_vecInst.size()))];
@@ -1032,7 +1021,7 @@ void CSvmRounds::Round()
             }
             if (r == 1) {
                 if (!inst.bLive || inst.bClosed || sClass.empty() || sText.empty())
-                    Broken("a training text taken by a deleted, trained or loaded instance, or without text or class");
+                    FuzzBroken("a training text taken by a deleted, trained or loaded instance, or without text or class");
                 inst.setAdded.insert(sClass);
             } else {
                 CheckFailure(sMarker, "LayerSort_AddTrain");
@@ -1053,12 +1042,12 @@ void CSvmRounds::Round()
         }
         if (r == 1) {
             ++m_stats.nTrained;
-            if (!inst.bLive) Broken("a deleted instance trained");
+            if (!inst.bLive) FuzzBroken("a deleted instance trained");
             m_mapChannel[h] = {inst.setAdded, true};
             inst.bClosed = inst.bOwnFeatures = true;
         } else {
             CheckFailure(sMarker, "LayerSort_Train");
-            if (Snapshot(h) != sBefore) Broken("a failed training changed the channel's files");
+            if (Snapshot(h) != sBefore) FuzzBroken("a failed training changed the channel's files");
             if (inst.setAdded.size() >= 2 && inst.bLive) inst.bClosed = true;
         }
     }
@@ -1082,7 +1071,7 @@ void CSvmRounds::Round()
         if (bMutated) ++m_stats.nMutatedLoads;
         const int r = LayerSort_LoadTrainResult(h);
         if (r == 1) {
-            if (!inst.bLive) Broken("a deleted instance loaded");
+            if (!inst.bLive) FuzzBroken("a deleted instance loaded");
             if (bMutated) ++m_stats.nAccepted;
             inst.bLoaded = inst.bClosed = true;
             inst.bOwnFeatures = false;
@@ -1091,9 +1080,9 @@ void CSvmRounds::Round()
             inst.sMutation = m_sMutation;
         } else {
             CheckFailure(sMarker, "LayerSort_LoadTrainResult");
-            if (!bMutated && inst.bLive) Broken(std::string("the files of a training do not load: ") + LayerSort_GetLastErrorMsg());
+            if (!bMutated && inst.bLive) FuzzBroken(std::string("the files of a training do not load: ") + LayerSort_GetLastErrorMsg());
             if (inst.bLive && inst.bLoaded && LayerSort_ClassifyEx(sProbe.c_str(), h) != sProbeBefore)
-                Broken("a refused load changed what the instance classifies with");
+                FuzzBroken("a refused load changed what the instance classifies with");
         }
         // Put the files back for later loads of the channel.
         if (bMutated) {
@@ -1111,18 +1100,18 @@ void CSvmRounds::Round()
         if (LayerSort_ExportFeatures(sReport.c_str(), h) == 1) {
             const std::string sText = fs::exists(sReport) ? qvtest::ReadAll(sReport) : "";
             const size_t nAt = sText.find("<FeatureCount>");
-            if (!inst.bLive || nAt == std::string::npos) Broken("an export said done without a report");
+            if (!inst.bLive || nAt == std::string::npos) FuzzBroken("an export said done without a report");
             else if (inst.bOwnFeatures && std::atoi(sText.c_str() + nAt + 14) > inst.nFeatures)
-                Broken("an instance of at most " + std::to_string(inst.nFeatures) + " features reports " +
+                FuzzBroken("an instance of at most " + std::to_string(inst.nFeatures) + " features reports " +
                        std::to_string(std::atoi(sText.c_str() + nAt + 14)));
         } else {
             CheckFailure(sMarker, "LayerSort_ExportFeatures");
-            if (inst.bLive && sReport.find("/no/") == std::string::npos) Broken("an export of a live instance failed");
+            if (inst.bLive && sReport.find("/no/") == std::string::npos) FuzzBroken("an export of a live instance failed");
         }
     }
     Classify(inst);
     if (m_rng.Next(16) == 0 && (LayerSort_Classify("x", 100000) || LayerSort_ClassifyEx("x", -1)))
-        Broken("a result for an unknown handle");
+        FuzzBroken("a result for an unknown handle");
 }
 
 }  // namespace
@@ -1164,7 +1153,7 @@ int main()
         Clock::now() + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(budget.dSeconds));
     {
         CStdoutRedirect quiet;  // the loader counts rules on the console, training counts records
-        while (Clock::now() < tEnd && s_nBroken < 10) {
+        while (Clock::now() < tEnd && qvtest::FuzzBrokenCount() < 10) {
             const Clock::time_point t = Clock::now();
             const bool bSvm = pSvm && dSvm <= dRules;
             if (bSvm) pSvm->Round();
@@ -1183,6 +1172,6 @@ int main()
                 v.nAccepted, v.nClassified, dSvm);
         pSvm.reset();
     }
-    if (!bData) return qvtest::InCI() || s_nBroken ? 1 : 0;
-    return s_nBroken ? 1 : 0;
+    if (!bData) return qvtest::InCI() || qvtest::FuzzBrokenCount() ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }

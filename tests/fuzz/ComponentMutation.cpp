@@ -55,19 +55,11 @@ namespace {
 namespace fs = std::filesystem;
 using Clock = std::chrono::steady_clock;
 
-int s_nBroken = 0;
+using qvtest::FuzzBroken;
 
-void Broken(const std::string& sWhat)
-{
-    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.substr(0, 4000).c_str());
-}
-
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+    using CFuzzRandom::CFuzzRandom;
 
     // Edits in the pieces of dictionary lines, tag lists and texts.
     void Mutate(std::string& s, const std::vector<std::string>& vecWords)
@@ -107,9 +99,6 @@ public:
         }
         s.erase(std::remove(s.begin(), s.end(), '\0'), s.end());  // texts are NUL-terminated
     }
-
-private:
-    std::mt19937 m_rng;
 };
 
 // UTF-8 to GBK (bytes that do not convert dropped).
@@ -224,7 +213,7 @@ struct Library {
     F* Fn(const char* sName) const
     {
         F* p = h ? reinterpret_cast<F*>(dlsym(h, sName)) : nullptr;
-        if (!p) Broken(std::string("no ") + sName);
+        if (!p) FuzzBroken(std::string("no ") + sName);
         return p;
     }
 };
@@ -296,10 +285,10 @@ bool IsCsv(const std::string& s)
 // A list in the asked form: 1 JSON, 2 CSV, else plain text.
 void CheckList(const char* sList, int nFormat, const std::string& sCall, const std::string& sInput)
 {
-    if (!sList) return Broken(sCall + " answered null");
+    if (!sList) return FuzzBroken(sCall + " answered null");
     if (!*sList) return;
     if ((nFormat == 1 && !IsJson(sList)) || (nFormat == 2 && !IsCsv(sList)))
-        Broken(sCall + " in form " + std::to_string(nFormat) + ": " + sList + "\ninput: " + sInput);
+        FuzzBroken(sCall + " in form " + std::to_string(nFormat) + ": " + sList + "\ninput: " + sInput);
 }
 
 // The common drive: material in the current encoding, a mutator, files.
@@ -398,7 +387,7 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto Sentence = FN(lib, ST_GetSentencePoint);
     auto Dir = FN(lib, ST_ProcesDir);
     auto Error = FN(lib, ST_GetLastErrorMsg);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -413,7 +402,7 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
         if (d.rng.Next(300) == 0) {
             Exit();
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
         }
         switch (d.rng.Next(8)) {
         case 0: {
@@ -433,24 +422,24 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
                 }
                 const int n = Import(d.File("plain.txt", sLines).c_str(), 1);
                 if (n != static_cast<int>(vecWords.size()))
-                    Broken(std::to_string(n) + " lines taken of " + std::to_string(vecWords.size()) + ":\n" + sLines);
+                    FuzzBroken(std::to_string(n) + " lines taken of " + std::to_string(vecWords.size()) + ":\n" + sLines);
                 for (const std::string& sWord : vecWords)
                     if (Point(sWord.c_str()) <= 0)
-                        Broken("an imported positive word that does not score: " + sWord + "\n" + Sentence(sWord.c_str()));
+                        FuzzBroken("an imported positive word that does not score: " + sWord + "\n" + Sentence(sWord.c_str()));
                 break;
             }
             const std::string sFile = d.rng.Next(16) ? d.Dictionary("user.txt") : d.Missing();
             const int n = Import(sFile.c_str(), static_cast<int>(d.rng.Next(2)));
             if (n > 0) ++d.nTaken;
-            if (n < 0) Broken("a negative count of lines taken");
-            if (n == 0 && !fs::exists(sFile) && !*Error()) Broken("a missing dictionary file without an error");
+            if (n < 0) FuzzBroken("a negative count of lines taken");
+            if (n == 0 && !fs::exists(sFile) && !*Error()) FuzzBroken("a missing dictionary file without an error");
             break;
         }
         case 1: {
             const std::string sFirst = d.Dictionary("first.txt"), sSecond = d.rng.Next(8) ? d.Dictionary("second.txt") : d.Missing();
             const bool bImport = d.rng.Next(4) != 0;
             const int n = DictIO(sFirst.c_str(), sSecond.c_str(), bImport);
-            if (!bImport && n != 0) Broken("an export that read " + std::to_string(n) + " lines");
+            if (!bImport && n != 0) FuzzBroken("an export that read " + std::to_string(n) + " lines");
             if (n > 0) ++d.nTaken;
             break;
         }
@@ -459,9 +448,9 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const std::string sTitle = d.rng.Next(2) ? d.Text() : "", sText = d.Text();
             const char* s = Multi(sTitle.c_str(), sText.c_str(), d.rng.Next(16) ? sConfig.c_str() : d.Missing().c_str());
             ++d.nCalls;
-            if (!s) Broken("a null object result");
+            if (!s) FuzzBroken("a null object result");
             else if (*s && !IsXml(s, "QVSentiment-Result"))
-                Broken(std::string("an object result that is not XML: ") + s + "\nconfig:\n" + qvtest::ReadAll(sConfig));
+                FuzzBroken(std::string("an object result that is not XML: ") + s + "\nconfig:\n" + qvtest::ReadAll(sConfig));
             break;
         }
         case 3: {
@@ -470,9 +459,9 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             if (d.rng.Next(4) == 0) d.rng.Mutate(sObject, d.M().vecWords);
             const char* s = One(d.rng.Next(8) ? sTitle.c_str() : nullptr, sText.c_str(), sObject.c_str());
             ++d.nCalls;
-            if (!s) Broken("a null object result");
+            if (!s) FuzzBroken("a null object result");
             else if (*s && !IsXml(s, "QVSentiment-Result"))
-                Broken(std::string("an object result that is not XML: ") + s + "\nobject: " + sObject + "\ntext: " + sText);
+                FuzzBroken(std::string("an object result that is not XML: ") + s + "\nobject: " + sObject + "\ntext: " + sText);
             break;
         }
         case 4:
@@ -481,9 +470,9 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const double dPoint = Point(sText.c_str());
             const char* s = Sentence(sText.c_str());
             ++d.nCalls;
-            if (!(dPoint >= -1 && dPoint <= 1)) Broken("a polarity of " + std::to_string(dPoint) + " for " + sText);
-            if (!s) Broken("a null sentence result");
-            else if (!IsXml(s)) Broken(std::string("a sentence result that is not XML: ") + s + "\ntext: " + sText);
+            if (!(dPoint >= -1 && dPoint <= 1)) FuzzBroken("a polarity of " + std::to_string(dPoint) + " for " + sText);
+            if (!s) FuzzBroken("a null sentence result");
+            else if (!IsXml(s)) FuzzBroken(std::string("a sentence result that is not XML: ") + s + "\ntext: " + sText);
             break;
         }
         case 6: {
@@ -500,13 +489,13 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
                 Muted muted;
                 s = Dir(sFolder.c_str());
             }
-            if (!s) Broken(std::string("no ranking for a writable folder: ") + Error());
-            else if (!fs::exists(s)) Broken(std::string("a ranking that is not there: ") + s);
+            if (!s) FuzzBroken(std::string("no ranking for a writable folder: ") + Error());
+            else if (!fs::exists(s)) FuzzBroken(std::string("a ranking that is not there: ") + s);
             break;
         }
         default: {
             const char* s = Sentence(d.rng.Next(2) ? nullptr : "");
-            if (!s || Point(nullptr) != 0) Broken("null or empty text answered wrong");
+            if (!s || Point(nullptr) != 0) FuzzBroken("null or empty text answered wrong");
             break;
         }
         }
@@ -514,7 +503,7 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Exit();
     fprintf(stderr, "moodlens: %ld rounds, %ld calls, %ld imports taken (seed %u)\n", d.nRounds, d.nCalls, d.nTaken,
             budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 // ---- the emotion library ----
@@ -550,7 +539,7 @@ int RunEmotion(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto FileSent = FN(lib, QVST_GetFileSent);
     auto ParaE = FN(lib, QVST_GetParagraphSentE);
     auto FileE = FN(lib, QVST_GetFileSentE);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -568,7 +557,7 @@ int RunEmotion(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
         if (d.rng.Next(300) == 0) {
             Exit();
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
         }
         switch (d.rng.Next(6)) {
         case 0:
@@ -580,9 +569,9 @@ int RunEmotion(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const bool b = Para(sText.c_str(), pResult.get());
             ++d.nCalls;
             if (sText.empty() ? b || *pResult.get() : !b || !IsEmotionCount(pResult.get()))
-                Broken(std::string("a count of ") + (b ? "" : "(false) ") + pResult.get() + "\ntext: " + sText);
+                FuzzBroken(std::string("a count of ") + (b ? "" : "(false) ") + pResult.get() + "\ntext: " + sText);
             const char* s = ParaE(sText.c_str());
-            if (!s || (!sText.empty() && !IsEmotionCount(s))) Broken("an E count that is not seven lines");
+            if (!s || (!sText.empty() && !IsEmotionCount(s))) FuzzBroken("an E count that is not seven lines");
             break;
         }
         case 3: {
@@ -592,30 +581,30 @@ int RunEmotion(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const std::string sFile = d.File("text.txt", sText);
             const bool b = FileSent(sFile.c_str(), pResult.get());
             ++d.nCalls;
-            if (!b || !IsEmotionCount(pResult.get())) Broken(std::string("a file count of ") + pResult.get());
+            if (!b || !IsEmotionCount(pResult.get())) FuzzBroken(std::string("a file count of ") + pResult.get());
             const char* s = FileE(sFile.c_str());
-            if (!s || !IsEmotionCount(s)) Broken("an E file count that is not seven lines");
+            if (!s || !IsEmotionCount(s)) FuzzBroken("an E file count that is not seven lines");
             break;
         }
         case 4: {
             const std::string sMissing = d.Missing();
             if (FileSent(sMissing.c_str(), pResult.get()) || *pResult.get())
-                Broken("a count for a missing file");
+                FuzzBroken("a count for a missing file");
             else if (!strstr(Error(), "Failed to read file"))
-                Broken(std::string("a missing file's error: ") + Error());
-            if (!FileE(sMissing.c_str()) || *FileE(sMissing.c_str())) Broken("an E count for a missing file");
+                FuzzBroken(std::string("a missing file's error: ") + Error());
+            if (!FileE(sMissing.c_str()) || *FileE(sMissing.c_str())) FuzzBroken("an E count for a missing file");
             break;
         }
         default:
             if (Para(nullptr, pResult.get()) || Para("", pResult.get()) || Para("x", nullptr) || *pResult.get())
-                Broken("null or empty input counted");
+                FuzzBroken("null or empty input counted");
             break;
         }
     }
     Exit();
     fprintf(stderr, "emotion: %ld rounds, %ld calls, %ld imports taken (seed %u)\n", d.nRounds, d.nCalls, d.nTaken,
             budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 // ---- the extraction library ----
@@ -627,14 +616,14 @@ void UserWords(Drive& d, int (*Add)(const char*), int (*Del)(const char*))
 {
     const std::string sEntry = d.rng.Next(8) ? d.Entry() : d.rng.Next(2) ? "" : " \t";
     const int n = Add(sEntry.c_str());
-    if (n != 1 && n != 2 && n != -1) Broken("adding a user word gave " + std::to_string(n));
-    if (n == -1 && sEntry.find_first_not_of(" \t\r\n") != std::string::npos) Broken("a user word taken as empty: " + sEntry);
+    if (n != 1 && n != 2 && n != -1) FuzzBroken("adding a user word gave " + std::to_string(n));
+    if (n == -1 && sEntry.find_first_not_of(" \t\r\n") != std::string::npos) FuzzBroken("a user word taken as empty: " + sEntry);
     static const std::vector<std::string> kTags = {"", " n", " PA", " nz", "\tv"};
     const std::string sWord = d.rng.Pick(d.M().vecWords);
     if (sWord.empty()) return;
     const int nAdded = Add((sWord + d.rng.Pick(kTags)).c_str());
-    if (nAdded != 1 && nAdded != 2) Broken("adding the user word " + sWord + " gave " + std::to_string(nAdded));
-    else if (d.rng.Next(2) && Del(sWord.c_str()) < 0) Broken("an added user word that cannot be removed: " + sWord);
+    if (nAdded != 1 && nAdded != 2) FuzzBroken("adding the user word " + sWord + " gave " + std::to_string(nAdded));
+    else if (d.rng.Next(2) && Del(sWord.c_str()) < 0) FuzzBroken("an added user word that cannot be removed: " + sWord);
 }
 
 int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
@@ -656,7 +645,7 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto Clean = FN(lib, PG_CleanUserWord);
     auto Save = FN(lib, PG_SaveTheUsrDic);
     auto Del = FN(lib, PG_DelUsrWord);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -671,7 +660,7 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
         if (d.rng.Next(300) == 0) {
             Exit();
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
         }
         switch (d.rng.Next(10)) {
         case 0: {
@@ -679,7 +668,7 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const std::string sFile = d.rng.Next(16) ? d.Dictionary("senti.txt", d.rng.Pick(kWeights)) : d.Missing();
             const int n = ImportSenti(sFile.c_str());
             if (n > 0) ++d.nTaken;
-            if (n == 0 && !fs::exists(sFile) && !*Error()) Broken("a missing sentiment list without an error");
+            if (n == 0 && !fs::exists(sFile) && !*Error()) FuzzBroken("a missing sentiment list without an error");
             break;
         }
         case 1:
@@ -693,7 +682,7 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
         case 3: {
             UserWords(d, Add, Del);
             if (d.rng.Next(8) == 0) Save();
-            if (d.rng.Next(16) == 0 && Clean() != 0) Broken("cleaning the user words did not give 0");
+            if (d.rng.Next(16) == 0 && Clean() != 0) FuzzBroken("cleaning the user words did not give 0");
             break;
         }
         default: {
@@ -702,21 +691,21 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             void* h = Parse(sText.c_str(), d.rng.Next(4) ? sTags.c_str() : nullptr, d.rng.Next(2), nMask);
             ++d.nCalls;
             if (!h) {
-                Broken("no handle for a text");
+                FuzzBroken("no handle for a text");
                 break;
             }
             for (int nSlot = 0; nSlot <= 12; ++nSlot) {
                 const char* s = Result(h, nSlot);
-                if (!s) Broken("a null slot " + std::to_string(nSlot));
+                if (!s) FuzzBroken("a null slot " + std::to_string(nSlot));
                 else if (nSlot != 11 && strlen(s) > 599)
-                    Broken("slot " + std::to_string(nSlot) + " of " + std::to_string(strlen(s)) + " bytes");
+                    FuzzBroken("slot " + std::to_string(nSlot) + " of " + std::to_string(strlen(s)) + " bytes");
             }
-            if (Result(h, -1) || Result(h, 100000)) Broken("a slot outside the handle");
+            if (Result(h, -1) || Result(h, 100000)) FuzzBroken("a slot outside the handle");
             const int nScore = Score(h);
-            if (nScore < -100 || nScore > 100) Broken("a score of " + std::to_string(nScore));
+            if (nScore < -100 || nScore > 100) FuzzBroken("a score of " + std::to_string(nScore));
             Release(h);
             const int nDoc = Compute(sText.c_str());
-            if (nDoc < -100 || nDoc > 100) Broken("a document score of " + std::to_string(nDoc));
+            if (nDoc < -100 || nDoc > 100) FuzzBroken("a document score of " + std::to_string(nDoc));
             break;
         }
         }
@@ -724,7 +713,7 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Exit();
     fprintf(stderr, "pagedistill: %ld rounds, %ld extractions, %ld imports taken (seed %u)\n", d.nRounds, d.nCalls,
             d.nTaken, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 // ---- the keyword and new-word libraries ----
@@ -749,25 +738,25 @@ void ListRound(Drive& d, const ListCalls& c)
         const std::string sFile = d.rng.Next(16) ? d.File("text.txt", sText) : d.Missing();
         const char* s = c.file(sFile.c_str(), nLimit, nFormat);
         CheckList(s, nFormat, "a file list", sText);
-        if (s && *s && !fs::exists(sFile)) Broken("a list for a missing file");
+        if (s && *s && !fs::exists(sFile)) FuzzBroken("a list for a missing file");
         break;
     }
     case 1: {
-        if (c.start() != 1) Broken("a batch that does not start");
+        if (c.start() != 1) FuzzBroken("a batch that does not start");
         for (uint32_t n = d.rng.Next(6); n > 0; --n) {
             if (d.rng.Next(3)) {
                 const std::string sText = d.Text();
                 if (sText.find_first_not_of(" \t\r\n") != std::string::npos && c.addMem(sText.c_str()) == 0)
-                    Broken("a text the batch did not take: [" + sText + "]");
+                    FuzzBroken("a text the batch did not take: [" + sText + "]");
             } else {
                 const std::string sText = d.Text();
                 const std::string sFile = d.File("batch.txt", sText);
                 const long n2 = c.addFile(sFile.c_str());
                 if (!sText.empty() && n2 != static_cast<long>(sText.size()))
-                    Broken("a batch file of " + std::to_string(sText.size()) + " bytes taken as " + std::to_string(n2));
+                    FuzzBroken("a batch file of " + std::to_string(sText.size()) + " bytes taken as " + std::to_string(n2));
             }
         }
-        if (d.rng.Next(2) && c.complete() != 1) Broken("a batch that does not complete");
+        if (d.rng.Next(2) && c.complete() != 1) FuzzBroken("a batch that does not complete");
         const int nForm = d.rng.Pick(c.vecForms);
         CheckList(c.result(nForm), nForm, "a batch list", "");
         break;
@@ -800,7 +789,7 @@ int RunTopicPluck(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto AddFile = FN(lib, TopicPluck_Batch_AddFile);
     auto Complete = FN(lib, TopicPluck_Batch_Complete);
     auto Result = FN(lib, TopicPluck_Batch_GetResult);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -815,9 +804,9 @@ int RunTopicPluck(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     while (Clock::now() < tEnd) {
         ++d.nRounds;
         if (d.rng.Next(300) == 0) {
-            if (!Exit()) Broken("a running library that did not stop");
+            if (!Exit()) FuzzBroken("a running library that did not stop");
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
         }
         switch (d.rng.Next(8)) {
         case 0:
@@ -850,16 +839,16 @@ int RunTopicPluck(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
                 const std::string sWord = item["word"].asString(), sPos = item["pos"].asString();
                 // Under code -1 a lone word's encoding is a guess.
                 if (d.nCode != -1 && std::find(vecBlack.begin(), vecBlack.end(), sWord) != vecBlack.end())
-                    Broken("a black-listed keyword: " + sWord + " under code " + std::to_string(d.nCode) + "\ntext: " + sText);
+                    FuzzBroken("a black-listed keyword: " + sWord + " under code " + std::to_string(d.nCode) + "\ntext: " + sText);
                 if (!sPos.empty() && std::find(vecTags.begin(), vecTags.end(), sPos) != vecTags.end())
-                    Broken("a keyword of a black-listed tag: " + sWord + "/" + sPos + " (" + sTags + ")");
+                    FuzzBroken("a keyword of a black-listed tag: " + sWord + "/" + sPos + " (" + sTags + ")");
             }
             break;
         }
         case 2: {
             UserWords(d, Add, Del);
             if (d.rng.Next(8) == 0) Save();
-            if (d.rng.Next(16) == 0 && Clean() != 0) Broken("cleaning the user words did not give 0");
+            if (d.rng.Next(16) == 0 && Clean() != 0) FuzzBroken("cleaning the user words did not give 0");
             break;
         }
         default:
@@ -871,7 +860,7 @@ int RunTopicPluck(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Exit();
     fprintf(stderr, "topicpluck: %ld rounds, %ld list calls, %ld imports taken (seed %u)\n", d.nRounds, d.nCalls,
             d.nTaken, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 int RunCoinageSpot(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
@@ -889,7 +878,7 @@ int RunCoinageSpot(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto Complete = FN(lib, CGS_Batch_Complete);
     auto Result = FN(lib, CGS_Batch_GetResult);
     auto ToUser = FN(lib, CGS_Result2UserDict);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -903,17 +892,17 @@ int RunCoinageSpot(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     while (Clock::now() < tEnd) {
         ++d.nRounds;
         if (d.rng.Next(300) == 0) {
-            if (!Exit()) Broken("a running library that did not stop");
+            if (!Exit()) FuzzBroken("a running library that did not stop");
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
         }
         ++d.nCalls;
         ListRound(d, calls);
-        if (d.rng.Next(16) == 0 && ToUser() < 0) Broken("a negative count of new words");
+        if (d.rng.Next(16) == 0 && ToUser() < 0) FuzzBroken("a negative count of new words");
     }
     Exit();
     fprintf(stderr, "coinagespot: %ld rounds, %ld list calls (seed %u)\n", d.nRounds, d.nCalls, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 // ---- the clustering library ----
@@ -928,7 +917,7 @@ void CheckClusters(const std::string& sXml, int nMaxClus, int nMaxDoc, const std
     const bool bAllPlain = std::all_of(setSignatures.begin(), setSignatures.end(), [](const std::string& s) {
         return std::all_of(s.begin(), s.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
     });
-    if (!IsXml(sXml, "QVCluster-Result")) return Broken("a result that is not XML: " + sXml);
+    if (!IsXml(sXml, "QVCluster-Result")) return FuzzBroken("a result that is not XML: " + sXml);
     xmlDocPtr doc = xmlReadMemory(sXml.data(), static_cast<int>(sXml.size()), nullptr, nullptr,
                                   XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
     auto name = [](const xmlNode* p) { return std::string(reinterpret_cast<const char*>(p->name)); };
@@ -952,21 +941,21 @@ void CheckClusters(const std::string& sXml, int nMaxClus, int nMaxDoc, const std
                 ++nDocs;
                 const std::string sDoc = text(r);
                 const bool bPlain = std::all_of(sDoc.begin(), sDoc.end(), [](char c) { return c >= 0x20 && c < 0x7F; });
-                if (bPlain && bAllPlain && !setSignatures.count(sDoc)) Broken("a document that was not added: " + sDoc);
+                if (bPlain && bAllPlain && !setSignatures.count(sDoc)) FuzzBroken("a document that was not added: " + sDoc);
             }
             xmlChar* sNum = xmlGetProp(q, reinterpret_cast<const xmlChar*>("num"));
             if (!sNum || atoi(reinterpret_cast<const char*>(sNum)) != nDocs || nDocs > nMaxDoc)
-                Broken("a cluster of " + std::to_string(nDocs) + " documents (at most " + std::to_string(nMaxDoc) + ")");
+                FuzzBroken("a cluster of " + std::to_string(nDocs) + " documents (at most " + std::to_string(nMaxDoc) + ")");
             xmlFree(sNum);
         }
     }
     xmlFreeDoc(doc);
     if (nNum != nClus || nClus > nMaxClus)
-        Broken(std::to_string(nClus) + " clusters of " + std::to_string(nNum) + " (at most " + std::to_string(nMaxClus) + ")");
+        FuzzBroken(std::to_string(nClus) + " clusters of " + std::to_string(nNum) + " (at most " + std::to_string(nMaxClus) + ")");
     if (sFolder && fs::exists(sFolder))
         for (const fs::directory_entry& e : fs::directory_iterator(sFolder))
             if (!e.is_directory() || e.path().filename().string().rfind("DocCount-", 0) != 0)
-                Broken("an entry of the cluster folder: " + e.path().string());
+                FuzzBroken("an entry of the cluster folder: " + e.path().string());
 }
 
 int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
@@ -982,7 +971,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     auto LatestE = FN(lib, CLUS_GetLatestResultE);
     auto Latest = FN(lib, CLUS_GetLatestResult);
     auto Clean = FN(lib, CLUS_CleanData);
-    if (s_nBroken) return 1;
+    if (qvtest::FuzzBrokenCount()) return 1;
     const Root root(sData);
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
@@ -1002,7 +991,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
         if (d.rng.Next(400) == 0) {
             Exit();
             d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) Broken(std::string("no restart: ") + Error());
+            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
             nDocs = 0;
             setSignatures.clear();
         }
@@ -1012,7 +1001,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const int nClus = kValues[d.rng.Next(8)], nDoc = kValues[d.rng.Next(8)];
             const bool b = SetParameter(nClus, nDoc);
             if (b != (nClus > 0 && nDoc > 0))
-                Broken("parameters " + std::to_string(nClus) + ", " + std::to_string(nDoc) + " answered wrong");
+                FuzzBroken("parameters " + std::to_string(nClus) + ", " + std::to_string(nDoc) + " answered wrong");
             if (b) nMaxClus = nClus, nMaxDoc = nDoc;
             break;
         }
@@ -1023,7 +1012,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const std::string sName = "doc" + std::to_string(d.rng.Next(20)) + ".txt";
             const std::string sFile = d.rng.Next(12) ? d.File(sName, sText) : d.Missing();
             const bool b = AddFile(sFile.c_str());
-            if (b != (fs::exists(sFile) && !sText.empty())) Broken("adding " + sFile + " answered " + std::to_string(b));
+            if (b != (fs::exists(sFile) && !sText.empty())) FuzzBroken("adding " + sFile + " answered " + std::to_string(b));
             nDocs += b;
             if (b) setSignatures.insert(sFile.substr(sFile.rfind('/') + 1)), setSignatures.insert(sFile);
             break;
@@ -1041,9 +1030,9 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             const std::string sResult = root.File(d.rng.Next(8) ? "result.xml" : "no/such/folder/result.xml");
             const char* sFolder = d.rng.Next(2) ? sOut.c_str() : nullptr;
             const bool b = Latest(sResult.c_str(), sFolder);
-            if (b != (sResult.find("no/such") == std::string::npos)) Broken("writing a result answered " + std::to_string(b));
+            if (b != (sResult.find("no/such") == std::string::npos)) FuzzBroken("writing a result answered " + std::to_string(b));
             if (b) CheckClusters(qvtest::ReadAll(sResult), nMaxClus, nMaxDoc, setSignatures, sFolder);
-            if (Latest("", nullptr) || Latest(nullptr, nullptr)) Broken("a result written to no file");
+            if (Latest("", nullptr) || Latest(nullptr, nullptr)) FuzzBroken("a result written to no file");
             break;
         }
         case 5: {
@@ -1051,7 +1040,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             fs::remove_all(sOut);
             const char* sFolder = d.rng.Next(2) ? sOut.c_str() : "";
             const char* s = LatestE(sFolder);
-            if (!s) Broken("a null result");
+            if (!s) FuzzBroken("a null result");
             else CheckClusters(s, nMaxClus, nMaxDoc, setSignatures, sFolder);
             break;
         }
@@ -1060,10 +1049,10 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
             std::string sSignature = d.rng.Next(4) ? "doc" + std::to_string(d.rng.Next(20)) + ".txt" : d.Text();
             if (d.rng.Next(3) == 0) sSignature = root.File(sSignature);
             const bool b = AddContent(sText.c_str(), sSignature.c_str());
-            if (!b) Broken("a content refused: " + sSignature);
+            if (!b) FuzzBroken("a content refused: " + sSignature);
             nDocs += b;
             setSignatures.insert(sSignature);
-            if (AddContent(nullptr, "x") || AddContent("x", nullptr)) Broken("a null content taken");
+            if (AddContent(nullptr, "x") || AddContent("x", nullptr)) FuzzBroken("a null content taken");
             break;
         }
         }
@@ -1076,7 +1065,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     }
     Exit();
     fprintf(stderr, "cluster: %ld rounds (seed %u)\n", d.nRounds, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }
 
 }  // namespace

@@ -87,10 +87,9 @@ Entries SmallPackage(const std::string& sReport)
             {"word/media/dot.png", qvtest::ReadAll(qvtest::SourceDir() + "/tests/docx/fixtures/dot.png")}};
 }
 
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
+    using CFuzzRandom::CFuzzRandom;
 
     void Mutate(std::string& s)
     {
@@ -126,9 +125,6 @@ public:
             break;
         }
     }
-
-private:
-    std::mt19937 m_rng;
 };
 
 }  // namespace

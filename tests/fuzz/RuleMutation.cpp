@@ -45,12 +45,7 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int s_nBroken = 0;
-
-void Broken(const std::string& sWhat)
-{
-    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.c_str());
-}
+using qvtest::FuzzBroken;
 
 struct Item {
     std::string no, name, rule, credit, action, field, argument, kgset;
@@ -199,12 +194,9 @@ private:
     uint64_t m_nSalt = 0;
 };
 
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    CMutator(uint32_t nSeed, const std::vector<std::string>& vecWords) : m_rng(nSeed), m_words(vecWords) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+    CMutator(uint32_t nSeed, const std::vector<std::string>& vecWords) : CFuzzRandom(nSeed), m_words(vecWords) {}
 
     // Edits in the rule language's own pieces, rule words and stray bytes.
     void Mutate(std::string& s)
@@ -249,7 +241,6 @@ public:
     }
 
 private:
-    std::mt19937 m_rng;
     const std::vector<std::string>& m_words;
 };
 
@@ -552,7 +543,7 @@ int main()
         if (set.Save() == 1) {
             std::string sWhy;
             if (!SameRules(set, sSets + "/QOB_1.rule", sAgain, sWhy))
-                Broken(sWhy + " (" + g_sLastErrorMessage.str() + "); rules " +
+                FuzzBroken(sWhy + " (" + g_sLastErrorMessage.str() + "); rules " +
                        (sEdits.empty() ? "at the fewest " + Reduced(items, sSets, sAgain) : sXMLCopy + "edits:\n" + sEdits));
         }
 
@@ -618,9 +609,9 @@ int main()
             }
             if (audit.Save() == 1) {
                 CAudit back(sAudit.c_str(), 1);
-                if (back.Load() != 1) Broken("a saved audit set does not load (" + g_sLastErrorMessage.str() + ")");
+                if (back.Load() != 1) FuzzBroken("a saved audit set does not load (" + g_sLastErrorMessage.str() + ")");
                 else if (Meaning(back) != Meaning(audit))
-                    Broken("an audit set loads back as other rules: " + Meaning(audit) + " / " + Meaning(back));
+                    FuzzBroken("an audit set loads back as other rules: " + Meaning(audit) + " / " + Meaning(back));
             }
             CAuditAgent agent(&audit);
             agent.m_pQOBAgent->SetTagger(std::cref(tagger));
@@ -632,11 +623,11 @@ int main()
         for (auto it = vecSaved.rbegin(); it != vecSaved.rend(); ++it) *it->first = it->second;
 
         const double dRound = std::chrono::duration<double>(Clock::now() - tRound).count();
-        if (dRound > 20.0) Broken("a round took " + std::to_string(dRound) + " s; rules " + sXMLCopy);
+        if (dRound > 20.0) FuzzBroken("a round took " + std::to_string(dRound) + " s; rules " + sXMLCopy);
     }
     if (bSegmenter) SegmenterRelease();
     fprintf(stderr, "%ld rounds, %ld imported, %ld document scans (%ld hits), %ld audits (%ld findings)%s (seed %u)\n",
             nRounds, nImported, nScans, nHits, nAudits, nFindings, bSegmenter ? ", some tagged by the segmenter" : "",
             nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }

@@ -69,11 +69,9 @@ void MakeDataFolder(const std::string& sFrom, const std::string& sTo)
                      "</Configure>\n");
 }
 
-class CTextMaker {
+class CTextMaker : public qvtest::CFuzzRandom {
 public:
-    explicit CTextMaker(uint32_t nSeed) : m_rng(nSeed) {}
-
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
+    using CFuzzRandom::CFuzzRandom;
 
     // One piece of text; bUTF8 picks the Chinese pieces' encoding.
     std::string Piece(bool bUTF8)
@@ -131,9 +129,6 @@ public:
         if (Next(2)) s += Next(2) ? " nz" : " @@";
         return s;
     }
-
-private:
-    std::mt19937 m_rng;
 };
 
 // Records inside the text, in order.

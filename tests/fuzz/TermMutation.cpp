@@ -27,19 +27,11 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 
-int s_nBroken = 0;
+using qvtest::FuzzBroken;
 
-void Broken(const std::string& sWhat)
-{
-    if (s_nBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.c_str());
-}
-
-class CMutator {
+class CMutator : public qvtest::CFuzzRandom {
 public:
-    explicit CMutator(uint32_t nSeed) : m_rng(nSeed) {}
-    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
-    template <class T>
-    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+    using CFuzzRandom::CFuzzRandom;
 
     // Edits in the term line's own pieces and stray bytes.
     void Mutate(std::string& s, const std::vector<std::string>& vecWords)
@@ -72,9 +64,6 @@ public:
             break;
         }
     }
-
-private:
-    std::mt19937 m_rng;
 };
 
 // The words of the term lines (keywords and rule parts).
@@ -173,12 +162,12 @@ int main()
             const char* sDetail = QS_ScanDetail(sText.c_str(), kModes[rng.Next(6)], h);
             ++nScans;
             if (!sClasses || !sDetail) {
-                Broken("no answer on handle " + std::to_string(h));
+                FuzzBroken("no answer on handle " + std::to_string(h));
                 continue;
             }
             if (*sDetail) ++nFound;
             if (!IsOneJsonLine(sDetail))
-                Broken(std::string("a detail that is not one JSON line: ") + sDetail + "\ntext: " + sText +
+                FuzzBroken(std::string("a detail that is not one JSON line: ") + sDetail + "\ntext: " + sText +
                        "\nterms:\n" + sFile);
         }
         if (rng.Next(8) == 0) {
@@ -193,5 +182,5 @@ int main()
     QS_Exit();
     fprintf(stderr, "%ld rounds, %ld term files imported, %ld scans (%ld with findings) (seed %u)\n", nRounds, nImported,
             nScans, nFound, budget.nSeed);
-    return s_nBroken ? 1 : 0;
+    return qvtest::FuzzBrokenCount() ? 1 : 0;
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -114,5 +115,16 @@ FuzzBudget FuzzBudgetFromEnv(uint32_t nDefaultSeed)
     return {sSeconds ? std::atof(sSeconds) : 4.0,
             sSeed ? static_cast<uint32_t>(std::strtoul(sSeed, nullptr, 10)) : nDefaultSeed};
 }
+
+namespace {
+int s_nFuzzBroken = 0;
+}
+
+void FuzzBroken(const std::string& sWhat)
+{
+    if (s_nFuzzBroken++ < 10) fprintf(stderr, "broken: %s\n", sWhat.substr(0, 4000).c_str());
+}
+
+int FuzzBrokenCount() { return s_nFuzzBroken; }
 
 }  // namespace qvtest

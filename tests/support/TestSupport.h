@@ -5,8 +5,10 @@
 #include <sys/resource.h>
 
 #include <cstdint>
+#include <random>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace qvtest {
 
@@ -89,6 +91,24 @@ struct FuzzBudget {
     uint32_t nSeed;
 };
 FuzzBudget FuzzBudgetFromEnv(uint32_t nDefaultSeed);
+
+// A harness's random choices: the same sequence for the same seed.
+class CFuzzRandom {
+public:
+    explicit CFuzzRandom(uint32_t nSeed) : m_rng(nSeed) {}
+    uint32_t Next(uint32_t n) { return n ? m_rng() % n : 0; }
+    bool OneIn(uint32_t n) { return Next(n) == 0; }
+    template <class T>
+    const T& Pick(const std::vector<T>& v) { return v[Next(static_cast<uint32_t>(v.size()))]; }
+
+protected:
+    std::mt19937 m_rng;
+};
+
+// A rule of a harness broken: the first ten are told on standard error (at
+// most 4,000 bytes each); the count decides the exit status.
+void FuzzBroken(const std::string& sWhat);
+int FuzzBrokenCount();
 
 }  // namespace qvtest
 
