@@ -187,17 +187,17 @@ namespace {
 
 // The text WriteJson2StrCompact gives for the Json::Value forms above:
 // members in byte order of their names.
-void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems, bool bGBK)
+void AppendStrings(std::string& sOut, const std::vector<std::string>& vecItems)
 {
     sOut += '[';
     for (size_t i = 0; i < vecItems.size(); ++i) {
         if (i > 0) sOut += ',';
-        JsonAppendString(sOut, vecItems[i], bGBK);
+        JsonAppendString(sOut, vecItems[i]);
     }
     sOut += ']';
 }
 
-void AppendSide(std::string& sOut, const _tScanResultBasic& side, bool bGBK)
+void AppendSide(std::string& sOut, const _tScanResultBasic& side)
 {
     sOut += '{';
     if (!side.vecClass.empty()) {
@@ -206,7 +206,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side, bool bGBK)
             sOut += i > 0 ? ",{\"freq\":" : "{\"freq\":";
             sOut += std::to_string(side.vecClass[i].freq);
             sOut += ",\"word\":";
-            JsonAppendString(sOut, side.vecClass[i].word, bGBK);
+            JsonAppendString(sOut, side.vecClass[i].word);
             sOut += '}';
         }
         sOut += "],";
@@ -215,7 +215,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side, bool bGBK)
     sOut += std::to_string(side.hit_count);
     if (!side.vecKey.empty()) {
         sOut += ",\"keys\":";
-        AppendStrings(sOut, side.vecKey, bGBK);
+        AppendStrings(sOut, side.vecKey);
     }
     sOut += ",\"scan_val\":";
     JsonAppendReal(sOut, side.scan_val);
@@ -224,7 +224,7 @@ void AppendSide(std::string& sOut, const _tScanResultBasic& side, bool bGBK)
 
 }  // namespace
 
-const char* _tScanResult::WriteJson(std::string& sResult, bool bPairsWhole)
+const char* _tScanResult::WriteJson(std::string& sResult)
 {
     // Written as text: building the jsoncpp value and its writer's stream
     // took a fifth of a scan.
@@ -233,24 +233,24 @@ const char* _tScanResult::WriteJson(std::string& sResult, bool bPairsWhole)
     sResult += '{';
     if (!vecDetail.empty()) {
         sResult += "\"Details\":";
-        AppendStrings(sResult, vecDetail, bPairsWhole);
+        AppendStrings(sResult, vecDetail);
         sResult += ',';
     }
     sResult += "\"Rules\":";
     if (vecRule.empty())
         sResult += "null";
     else
-        AppendStrings(sResult, vecRule, bPairsWhole);
+        AppendStrings(sResult, vecRule);
     sResult += ",\"filename\":";
-    JsonAppendString(sResult, filename, bPairsWhole);
+    JsonAppendString(sResult, filename);
     sResult += ",\"illegal\":";
-    AppendSide(sResult, illegal, bPairsWhole);
+    AppendSide(sResult, illegal);
     sResult += ",\"legal\":";
-    AppendSide(sResult, legal, bPairsWhole);
+    AppendSide(sResult, legal);
     sResult += ",\"line_id\":";
     sResult += std::to_string(line_id);
     sResult += ",\"org_file\":";
-    JsonAppendString(sResult, org_file, bPairsWhole);
+    JsonAppendString(sResult, org_file);
     sResult += ",\"score\":";
     JsonAppendReal(sResult, score);
     sResult += "}\n";

@@ -58,11 +58,7 @@ struct _tScanResult {
     // score = illegal + 2 x legal, stored, then the whole record written.
     void WriteJson(Json::Value& value);
     // The compact one-line text (ending with a line feed) into sResult.
-    // bPairsWhole: a code translator converts the text next; it reads a GBK
-    // character whose second byte is "\" as one and would leave an escape
-    // added to it alone, so such pairs stay whole. Text that stays GBK
-    // escapes every "\", as byte-wise JSON readers read it.
-    const char* WriteJson(std::string& sResult, bool bPairsWhole = false);
+    const char* WriteJson(std::string& sResult);
     // Fills the record only when the object and every member read have the
     // expected types; otherwise the record stays as it was and the last
     // error says so. Returns whether it was filled.

@@ -6,7 +6,6 @@
 #include <unordered_map>
 #include <unordered_set>
 
-#include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_Shared.h"
 #include "TermSweep/TermSweepScan.h"
 #include "TermSweep/TermSweepTables.h"
@@ -280,12 +279,11 @@ std::string CTermSweep::Json(Context& ctx, _tScanResult& result)
 {
     if (result.illegal.hit_count == 0 && result.legal.hit_count == 0) return std::string();
     std::string sJson;
+    result.WriteJson(sJson);
     const CTermSweepTables* pGlobal = ctx.Global();
-    const bool bConverted = pGlobal && pGlobal->pTermSweepCodeTranslator;
-    result.WriteJson(sJson, bConverted);
-    if (!bConverted) return sJson;
+    if (!pGlobal || !pGlobal->pTermSweepCodeTranslator) return sJson;
     // A text scanned without conversion (modes 1 and 2) need not be GBK.
-    JsonMarkStrayBytes(sJson);
+    JsonPrepareForTranslator(sJson);
     return pGlobal->FromGBK(sJson);
 }
 

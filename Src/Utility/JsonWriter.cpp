@@ -52,17 +52,13 @@ std::string WriteJson2StrCompact(const Json::Value& value)
     return t_writer.Write(value) + "\n";
 }
 
-void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK)
+void JsonAppendString(std::string& sOut, const std::string& s)
 {
     static const char kHex[] = "0123456789abcdef";
     sOut += '"';
     size_t nPlain = 0;   // start of the run not yet copied
     for (size_t i = 0; i < s.size(); ++i) {
         const unsigned char c = static_cast<unsigned char>(s[i]);
-        if (bGBK && i + 1 < s.size() && IsGBKPair(c, static_cast<unsigned char>(s[i + 1]))) {
-            ++i;
-            continue;
-        }
         if (c >= 0x20 && c != '"' && c != '\\') continue;
         sOut.append(s, nPlain, i - nPlain);
         nPlain = i + 1;
@@ -108,7 +104,11 @@ bool ParseJsonStr(const char* pBegin, const char* pEnd, Json::Value& root, std::
     return bOk;
 }
 
-void JsonMarkStrayBytes(std::string& sJson)
+namespace {
+
+// Bytes that start no GBK pair, and pairs ending in "\" that are no
+// character, become "?".
+void MarkStrayBytes(std::string& sJson)
 {
     std::string& s = sJson;
     for (size_t i = 0; i < s.size(); ++i) {
@@ -125,6 +125,8 @@ void JsonMarkStrayBytes(std::string& sJson)
         s[i] = '?';
     }
 }
+
+}  // namespace
 
 void JsonPrepareForTranslator(std::string& sJson)
 {
@@ -149,5 +151,5 @@ void JsonPrepareForTranslator(std::string& sJson)
         }
     }
     sJson.swap(s);
-    JsonMarkStrayBytes(sJson);
+    MarkStrayBytes(sJson);
 }

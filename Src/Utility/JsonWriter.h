@@ -19,19 +19,16 @@ std::string WriteJson2StrCompact(const Json::Value& value);
 // Pieces of compact JSON text appended in place, the bytes WriteJson2StrCompact
 // gives for the same value: for records written by the thousand, where
 // building the jsoncpp value costs more than the text.
-// A quoted string. bGBK: the text is GBK, whose second bytes may be "\"
-// and stay as they are.
-void JsonAppendString(std::string& sOut, const std::string& s, bool bGBK = false);
+// A quoted string.
+void JsonAppendString(std::string& sOut, const std::string& s);
 // A real: 17 significant digits, ".0" when that reads as an integer.
 void JsonAppendReal(std::string& sOut, double d);
 
-// GBK JSON text for a code translator, which reads GBK pair by pair: bytes
-// that start no GBK pair, and pairs ending in "\" that are no character,
-// become "?", so no pair swallows a quote or an escape. For text whose
-// strings were written with bGBK.
-void JsonMarkStrayBytes(std::string& sJson);
-// The same for text the writers above wrote without bGBK (jsoncpp's form):
-// the doubled "\" of a character's second byte is written once first.
+// GBK JSON text from the writers above made ready for a code translator,
+// which reads GBK pair by pair: the doubled "\" of a character's second
+// byte is written once, and bytes that start no GBK pair, and pairs ending
+// in "\" that are no character, become "?", so no pair swallows a quote or
+// an escape.
 void JsonPrepareForTranslator(std::string& sJson);
 
 // Parses [pBegin, pEnd) as one JSON value with jsoncpp's default reader

@@ -164,6 +164,14 @@ TEST(QSInterface, DetailsWithBackslashBytesOrStrayBytesGiveOneLineOfJson)
         EXPECT_EQ(u8"走私??", v["Details"][0].asString());
         EXPECT_EQ(u8"走私", v["Rules"][0].asString());
     }
+    // A lead byte before a character the JSON escapes takes neither the
+    // escape nor the quote after it.
+    for (int nMode : {1, 2}) {
+        const std::string sText = std::string("走私") + "\xBD\"";  // GBK literal
+        const std::string sResult = Text(QS_ScanDetail(sText.c_str(), nMode, 0));
+        ASSERT_TRUE(Json::Reader().parse(sResult, v, false)) << sResult;
+        EXPECT_EQ(u8"走私?\"", v["Details"][0].asString());
+    }
 }
 
 TEST(QSInterface, ALaterSegmenterStartWithCodeOneChangesNoResult)

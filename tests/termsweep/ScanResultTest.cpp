@@ -137,15 +137,17 @@ TEST(ScanResult, TextFormEqualsTheJsoncppWriting)
 
 TEST(ScanResult, GbkSecondBytesThatReadAsBackslash)
 {
-    // "\x9C\x5C" is one GBK character. Text for a translator keeps it whole
-    // and escapes a lone "\\"; text that stays GBK escapes every "\\".
+    // "\x9C\x5C" is one GBK character. Text made ready for a translator
+    // keeps it whole and escapes a lone "\\"; text that stays GBK escapes
+    // every "\\".
     _tScanResult result;
     result.illegal.hit_count = 1;
     std::string sDetail = "\x9C\x5C\x5C";
     result.AddDetail(sDetail);
     result.AddRule("\x9C\x5C");
     std::string sText;
-    result.WriteJson(sText, true);
+    result.WriteJson(sText);
+    JsonPrepareForTranslator(sText);
     EXPECT_EQ(0u, sText.find("{\"Details\":[\"\x9C\x5C\\\\\"],\"Rules\":[\"\x9C\x5C\"],")) << sText;
     result.WriteJson(sText);
     EXPECT_EQ(0u, sText.find("{\"Details\":[\"\x9C\\\\\\\\\"],\"Rules\":[\"\x9C\\\\\"],")) << sText;
