@@ -37,6 +37,7 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <type_traits>
 #include <vector>
 
 #include <json/json.h>
@@ -300,6 +301,33 @@ struct Drive {
     long nRounds = 0, nCalls = 0, nTaken = 0;
 
     Drive(uint32_t nSeed, const Root& r) : rng(nSeed), gbk(utf8.Gbk()), root(r) {}
+
+    // The library started under the code of kCodes the seed picks; false,
+    // said on standard error, when it does not start.
+    template <class FInit, class FError>
+    bool Start(const int (&kCodes)[4], uint32_t nSeed, FInit fnInit, FError fnError, const char* sLibrary)
+    {
+        nCode = kCodes[nSeed % 4];
+        if (fnInit(root.Path().c_str(), nCode) == 1) return true;
+        fprintf(stderr, "the %s library does not start: %s\n", sLibrary, fnError());
+        return false;
+    }
+    // One round in nOneIn stops the library and starts it again under
+    // another code of kCodes (a stop that answers must answer true);
+    // whether it did.
+    template <class FInit, class FExit, class FError>
+    bool Restart(uint32_t nOneIn, const int (&kCodes)[4], FInit fnInit, FExit fnExit, FError fnError)
+    {
+        if (rng.Next(nOneIn) != 0) return false;
+        if constexpr (std::is_same_v<decltype(fnExit()), bool>) {
+            if (!fnExit()) FuzzBroken("a running library that did not stop");
+        } else {
+            fnExit();
+        }
+        nCode = kCodes[rng.Next(4)];
+        if (fnInit(root.Path().c_str(), nCode) != 1) FuzzBroken(std::string("no restart: ") + fnError());
+        return true;
+    }
     const Material& M() { return nCode == 0 || (nCode == -1 && rng.Next(2)) ? gbk : utf8; }
 
     std::string Text()
@@ -392,18 +420,10 @@ int RunMoodLens(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, -1, 4};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the sentiment library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "sentiment")) return qvtest::InCI() ? 1 : 0;
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(300) == 0) {
-            Exit();
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
-        }
+        d.Restart(300, kCodes, Init, Exit, Error);
         switch (d.rng.Next(8)) {
         case 0: {
             if (d.rng.Next(4) == 0 && d.nCode != -1) {
@@ -544,21 +564,13 @@ int RunEmotion(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, -1, 4};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the emotion library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "emotion")) return qvtest::InCI() ? 1 : 0;
     // The result buffer is exactly the promised size, on the heap, so that
     // a longer write is reported.
     std::unique_ptr<char[]> pResult(new char[QVST_RESULT_BYTES]);
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(300) == 0) {
-            Exit();
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
-        }
+        d.Restart(300, kCodes, Init, Exit, Error);
         switch (d.rng.Next(6)) {
         case 0:
             if (Import(d.Dictionary("user.txt").c_str(), d.rng.Next(2)) > 0) ++d.nTaken;
@@ -650,18 +662,10 @@ int RunPageDistill(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, -1, 4};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the extraction library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "extraction")) return qvtest::InCI() ? 1 : 0;
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(300) == 0) {
-            Exit();
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
-        }
+        d.Restart(300, kCodes, Init, Exit, Error);
         switch (d.rng.Next(10)) {
         case 0: {
             static const std::vector<std::string> kWeights = {" 1", " -1", " 3", " -5", " 0", " x", " 2.5", "", " 99999999999"};
@@ -794,20 +798,12 @@ int RunTopicPluck(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, -1, 4};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the keyword library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "keyword")) return qvtest::InCI() ? 1 : 0;
     const ListCalls calls{Keys, FileKeys, Start, Complete, AddFile, AddMem,
                           [&](int nForm) { return Result(nForm == 1); }, {0, 1}};
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(300) == 0) {
-            if (!Exit()) FuzzBroken("a running library that did not stop");
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
-        }
+        d.Restart(300, kCodes, Init, Exit, Error);
         switch (d.rng.Next(8)) {
         case 0:
             if (Import(d.Dictionary("user.txt").c_str(), d.rng.Next(2)) > 0) ++d.nTaken;
@@ -883,19 +879,11 @@ int RunCoinageSpot(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, -1, 4};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the new-word library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "new-word")) return qvtest::InCI() ? 1 : 0;
     const ListCalls calls{Words, FileWords, Start, Complete, AddFile, AddMem, Result, {0, 1, 2, 3}};
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(300) == 0) {
-            if (!Exit()) FuzzBroken("a running library that did not stop");
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
-        }
+        d.Restart(300, kCodes, Init, Exit, Error);
         ++d.nCalls;
         ListRound(d, calls);
         if (d.rng.Next(16) == 0 && ToUser() < 0) FuzzBroken("a negative count of new words");
@@ -976,11 +964,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     Drive d(budget.nSeed, root);
     qvtest::InFolder in(root.Path());
     static const int kCodes[] = {1, 0, 4, 5};
-    d.nCode = kCodes[budget.nSeed % 4];
-    if (Init(root.Path().c_str(), d.nCode) != 1) {
-        fprintf(stderr, "the clustering library does not start: %s\n", Error());
-        return qvtest::InCI() ? 1 : 0;
-    }
+    if (!d.Start(kCodes, budget.nSeed, Init, Error, "clustering")) return qvtest::InCI() ? 1 : 0;
     const std::string sOut = root.File("clusters");
     long nDocs = 0;
     int nMaxClus = 2000, nMaxDoc = 2000;
@@ -988,10 +972,7 @@ int RunCluster(const qvtest::FuzzBudget& budget, Clock::time_point tEnd)
     const Muted muted;  // the result's progress counter
     while (Clock::now() < tEnd) {
         ++d.nRounds;
-        if (d.rng.Next(400) == 0) {
-            Exit();
-            d.nCode = kCodes[d.rng.Next(4)];
-            if (Init(root.Path().c_str(), d.nCode) != 1) FuzzBroken(std::string("no restart: ") + Error());
+        if (d.Restart(400, kCodes, Init, Exit, Error)) {
             nDocs = 0;
             setSignatures.clear();
         }

@@ -105,8 +105,8 @@ std::string Save(const pugi::xml_document& doc)
     xml_string_writer writer;
     doc.save(writer, "\t", pugi::format_indent, pugi::encoding_auto);
     // Texts and words arrive as the host gave them: what GBK does not assign
-    // (and control bytes) becomes "?", so that the result parses in the
-    // encoding its declaration names.
+    // becomes "?", so that the result parses in the encoding its declaration
+    // names.
     std::string sOut;
     IconvConvert("GBK", "GBK", writer.result.data(), writer.result.size(), sOut);
     return sOut;
@@ -242,16 +242,14 @@ namespace {
 
 // A dictionary file that cannot be opened (under its name or the UTF-8 form
 // of a GBK name) sets the last error; the segmenter only logs it.
-bool Unreadable(const char* sFile, const std::string& sPath)
+void NoteUnreadable(const char* sFile, const std::string& sPath)
 {
     FILE* fp = OpenToRead(sPath.c_str());
     if (!fp) fp = OpenToRead(FileNameToUtf8(sPath).c_str());
-    if (fp) {
+    if (fp)
         fclose(fp);
-        return false;
-    }
-    g_sLastErrorMessage.SetWithHostText("Failed to read file ", sFile);
-    return true;
+    else
+        g_sLastErrorMessage.SetWithHostText("Failed to read file ", sFile);
 }
 
 }  // namespace
@@ -264,13 +262,13 @@ unsigned int Sentiment::ImportUserDict(const char* sFile, bool bOverwrite) const
     const bool bGBKHost = encodeType != -1 && (encodeType < 1 || encodeType > 4);
     if (bGBKHost) {
         const unsigned int n = ImportUserDictGBK(sPath.c_str(), bOverwrite);
-        if (n == 0) Unreadable(sFile, sPath);
+        if (n == 0) NoteUnreadable(sFile, sPath);
         return n;
     }
     // The segmenter reads GBK lines: a converted copy in a private folder.
     std::string sText;
     if (ReadFile(sPath.c_str(), sText) == 0) {
-        Unreadable(sFile, sPath);
+        NoteUnreadable(sFile, sPath);
         return 0;
     }
     CPrivateDir dir;
