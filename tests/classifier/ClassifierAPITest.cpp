@@ -129,13 +129,15 @@ TEST_F(ClassifierAPI, Utf8InAndOut)
     g_sLastErrorMessage = "错误";
     EXPECT_EQ(std::string(classifier_GetLastErrorMsg()), Utf8("错误"));
 
-    // The host's record stays as it was.
+    // The host's record stays as it was, so the same record classifies the
+    // same way again (converted in place, it would be read as UTF-8 twice).
     _stDoc doc;
     doc.sContent = Utf8("新闻");
     doc.sBoard = Utf8("财经频道");
     const std::string sBoard = doc.sBoard;
     EXPECT_EQ(std::string(classifier_exec1(&doc, 1)), Utf8("财经 1.0000\t"));
     EXPECT_EQ(doc.sBoard, sBoard);
+    EXPECT_EQ(std::string(classifier_exec1(&doc, 1)), Utf8("财经 1.0000\t"));
     EXPECT_EQ(std::string(classifier_detail(Utf8("财经").c_str())), Utf8("RULE1:\nSUBRULE1: 频道:财经频道\n"));
     EXPECT_STREQ(classifier_exec1(nullptr, 1), "");
 }
