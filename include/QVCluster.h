@@ -39,8 +39,9 @@ extern "C" {
  * working folder's) and sets the encoding. A second call releases what the
  * first loaded before loading again.
  * Returns 1 when ready; 0 when a data file ("Dict.pdat", "Dict.wordlist",
- * "stop.ung", "userfilterword.txt") or the code translator of codes 1 to 5
- * cannot be loaded (nothing stays loaded; CLUS_GetLastErrorMsg tells why);
+ * "stop.ung", "userfilterword.txt", which must not be empty and whose lines
+ * end in CR LF) or the code translator of codes 1 to 5 cannot be loaded
+ * (nothing stays loaded; CLUS_GetLastErrorMsg tells why);
  * -2 when "CodeTrans.model" cannot be loaded: clustering works, file names
  * are taken as they are, and CLUS_Exit releases the library as usual.
  */
@@ -63,9 +64,10 @@ bool CLUS_SetParameter(int nMaxClus, int nMaxDoc);
 bool CLUS_AddContent(const char* sText, const char* sSignature);
 
 /*
- * Adds a text file; its signature is the file name (UTF-8 when the encoding
- * code is 1 to 5, else GBK). False for a null name, or a file that is
- * missing, unreadable or empty: nothing is added then.
+ * Adds a text file; its signature is the file name in the encoding of the
+ * host's texts (UTF-8 for codes 1, 4 and 5, Big5 for 2, the variant GBK for
+ * 3, else GBK). False for a null name, or a file that is missing, unreadable
+ * or empty: nothing is added then.
  */
 bool CLUS_AddFile(const char* sFilename);
 

@@ -35,6 +35,14 @@ std::string CParserCore::PhraseText(const _st_candicate_item& c) const
     return s;
 }
 
+bool CParserCore::IsFiltered(const std::string& sPhrase) const
+{
+    // A phrase holding CR LF itself can only be found in the text.
+    if (sPhrase.find("\r\n") != std::string::npos)
+        return m_sFilterText.find("\r\n" + sPhrase + "\r\n") != std::string::npos;
+    return m_setFilterWord.count(sPhrase) != 0;
+}
+
 int32_t CParserCore::ComputAvgDF() const
 {
     int64_t nSum = 0, nTerms = 0;
@@ -113,7 +121,7 @@ void CParserCore::ComputWeight(_st_candicate_item& c) const
         if (i > 0 && c.nTermID[i] == c.nTermID[i - 1]) ++nRepeats;
     }
     if (nRepeats >= 2) fWeight = 0;
-    if (fWeight != 0 && !m_setFilterWord.empty() && m_setFilterWord.count(PhraseText(c))) fWeight = 0;
+    if (fWeight != 0 && IsFiltered(PhraseText(c))) fWeight = 0;
     c.fWeight = fWeight;
 }
 

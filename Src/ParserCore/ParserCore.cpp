@@ -14,7 +14,6 @@
 #include "Utility/GBKChar.h"
 #include "Utility/LexGlobal.h"
 #include "Utility/PDAT.h"
-#include "Utility/StrUtility.h"
 #include "Utility/Unigram.h"
 #include "Utility/WordList.h"
 
@@ -72,16 +71,13 @@ bool CParserCore::fn_bInit(const char* sFolder)
         return false;
     };
 
-    // The filter list may be empty; its lines end in LF or CR LF.
+    // An empty filter file fails like a missing one.
     const std::string sFilter = sDir + "/userfilterword.txt";
-    char* pFilter = nullptr;
-    ReadFile(sFilter.c_str(), &pFilter, 0, 0, true);
-    if (!pFilter) return fail(sFilter + " init failed!");
-    std::vector<std::string> vecLines;
-    gfn_bSplit(pFilter, vecLines, "\n");
-    delete[] pFilter;
-    for (std::string& sLine : vecLines)
-        if (gfn_bTrimWord(sLine) && !sLine.empty()) m_setFilterWord.insert(sLine);
+    std::string sContent;
+    if (ReadFile(sFilter.c_str(), sContent, 0, 0, true) == 0) return fail(sFilter + " init failed!");
+    m_sFilterText = "\r\n" + sContent + "\r\n";
+    for (size_t nFrom = 2, nEnd; (nEnd = m_sFilterText.find("\r\n", nFrom)) != std::string::npos; nFrom = nEnd + 2)
+        if (nEnd > nFrom) m_setFilterWord.insert(m_sFilterText.substr(nFrom, nEnd - nFrom));
 
     const std::string sDict = sDir + "/Dict.pdat";
     m_pDict = std::make_unique<CPDAT>(0);
@@ -205,6 +201,7 @@ void CParserCore::fn_vResetResult()
 void CParserCore::fn_vExit()
 {
     fn_vResetResult();
+    std::string().swap(m_sFilterText);
     m_setFilterWord.clear();
     m_pDict.reset();
     m_pWordList.reset();

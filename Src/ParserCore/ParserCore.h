@@ -11,7 +11,8 @@
 //
 // Data files of the folder given to fn_bInit: "Dict.pdat" (word -> id),
 // "Dict.wordlist" (id -> word), "stop.ung" (id -> word class) and
-// "userfilterword.txt" (phrases never reported, one per line, GBK).
+// "userfilterword.txt" (phrases never reported, GBK, each line ended by
+// CR LF; the file must not be empty).
 //
 // Word classes: 1 stop word (keeps its position, never indexed, never in a
 // phrase); 2 never starts a phrase; 3 weakens a phrase that ends with it;
@@ -143,6 +144,7 @@ public:
     int WordClass(int32_t nTermID) const;
     // The GBK words of the phrase joined.
     std::string PhraseText(const _st_candicate_item& c) const;
+    bool IsFiltered(const std::string& sPhrase) const;
     const std::vector<int32_t>& Tokens() const { return m_vecTokens; }
 
     static constexpr int32_t kFirstTokenCapacity = 10000;
@@ -167,6 +169,10 @@ public:
     int32_t m_nTokenCount = 0;
     std::vector<_st_DocOffset> m_vecDocOffset;
     std::map<std::string, int32_t> m_mapDocUsed;
+    // "\r\n", the filter file, "\r\n": a phrase is filtered when it stands
+    // between two CR LF there, so lines ended by LF alone filter nothing.
+    std::string m_sFilterText;
+    // The texts between consecutive CR LF of m_sFilterText, for the look-up.
     std::unordered_set<std::string> m_setFilterWord;
     // Postings per spilled block (tests make it small).
     int32_t m_nBlockSize = kBlockSize;

@@ -245,6 +245,41 @@ TEST(ClusterEncodings, DeclarationFollowsTheCode)
     }
 }
 
+// A file's signature is its name in the encoding the result is written in.
+TEST(ClusterEncodings, FileSignaturesInTheDeclaredEncoding)
+{
+    if (!clustertest::GeneratedDataExists()) GTEST_SKIP() << "no generated data folder";
+    for (int nCode : {1, 2, 3}) {
+        clustertest::DataFolder folder;
+        folder.LinkCodeTables();
+        ASSERT_EQ(CLUS_Init(folder.Root().c_str(), nCode), 1) << nCode << CLUS_GetLastErrorMsg();
+        CCodeTran translator(folder.Data().c_str(), nCode);
+        auto host = [&](const std::string& sGBK) {
+            std::string s;
+            translator.GBKToCode(sGBK.c_str(), s);
+            return s;
+        };
+        qvtest::TempDir dir;
+        std::vector<std::string> vecWant;
+        for (int k = 0; k < 3; ++k) {
+            // The file system's names are UTF-8.
+            const std::string sGBK = dir.File("文件" + std::to_string(k) + ".txt");
+            std::string sName;
+            ANSIToUTF8(sGBK.c_str(), sName);
+            qvtest::WriteAll(sName, host(Occurrences(2)));
+            ASSERT_TRUE(CLUS_AddFile(sName.c_str())) << sName;
+            vecWant.push_back(host(sGBK));
+        }
+        ::testing::internal::CaptureStdout();
+        const std::string s = CLUS_GetLatestResultE(nullptr);
+        ::testing::internal::GetCapturedStdout();
+        CLUS_Exit();
+        std::set<std::string> setDocs;
+        for (const Cluster& c : clustertest::ParseClusters(s)) setDocs.insert(c.vecDocs.begin(), c.vecDocs.end());
+        EXPECT_EQ(setDocs, std::set<std::string>(vecWant.begin(), vecWant.end())) << nCode << s;
+    }
+}
+
 // A UTF-8 host reads its own file names back in the error texts.
 TEST(ClusterEncodings, Utf8FileNamesInErrorTexts)
 {

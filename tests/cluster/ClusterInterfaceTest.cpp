@@ -60,6 +60,11 @@ TEST_F(ClusterInterfaceTest, InitFailures)
         EXPECT_FALSE(CLUS_AddContent("银行利率", "a")) << "nothing stays loaded";
         CLUS_Exit();
     }
+    {
+        clustertest::DataFolder empty(clustertest::Words(), "");
+        EXPECT_EQ(CLUS_Init(empty.Root().c_str(), 0), 0) << "an empty filter list";
+        EXPECT_EQ(std::string(CLUS_GetLastErrorMsg()), empty.Data("userfilterword.txt") + " init failed!");
+    }
     // Codes 1 to 5 need their translator; other codes work in GBK.
     EXPECT_EQ(CLUS_Init(folder.Root().c_str(), 1), 0);
     EXPECT_EQ(std::string(CLUS_GetLastErrorMsg()), "Error load encoding data in  " + folder.Data());

@@ -57,27 +57,52 @@ TEST_F(ParserCoreTest, InitReadsFourFilesAndReportsTheMissingOne)
     }
 }
 
-TEST_F(ParserCoreTest, InitFromTheWorkingFolderAndWithAnEmptyFilter)
+TEST_F(ParserCoreTest, InitFromTheWorkingFolderAndRefusesAnEmptyFilter)
 {
-    clustertest::DataFolder empty(clustertest::Words(), "");
     CParserCore other;
     bool bNull = false, bEmpty = false;
     {
-        qvtest::InFolder in(empty.Data());
+        qvtest::InFolder in(folder.Data());
         bNull = other.fn_bInit(nullptr);
         bEmpty = other.fn_bInit("");
     }
     EXPECT_TRUE(bNull) << other.m_sErrorMsg;
     EXPECT_TRUE(bEmpty) << other.m_sErrorMsg;
-    EXPECT_TRUE(other.m_setFilterWord.empty());
+    // The other files are there, but an empty filter list fails as a missing one.
+    clustertest::DataFolder empty(clustertest::Words(), "");
+    EXPECT_FALSE(other.fn_bInit(empty.Data().c_str()));
+    EXPECT_EQ(other.m_sErrorMsg, empty.Data("userfilterword.txt") + " init failed!");
+    EXPECT_FALSE(other.IsLoaded());
 }
 
-TEST_F(ParserCoreTest, FilterLinesEndInLfOrCrLf)
+TEST_F(ParserCoreTest, FilteredPhrasesStandBetweenCrLf)
 {
-    clustertest::DataFolder mixed(clustertest::Words(), "中国人民\n银行利率\r\n  调整 \n");
-    CParserCore other;
-    ASSERT_TRUE(other.fn_bInit(mixed.Data().c_str()));
-    EXPECT_EQ(other.m_setFilterWord, (std::unordered_set<std::string>{"中国人民", "银行利率", "调整"}));
+    struct Case {
+        std::string sFilter;
+        bool bFiltered;  // 银行利率
+    };
+    const Case cases[] = {
+        {"中国人民\r\n银行利率\r\n", true},
+        {"中国人民\r\n银行利率", true},  // the last line needs no line end
+        {"银行利率", true},
+        {"中国人民\n银行利率\n", false},  // LF alone ends no line
+        {"银行利率\n", false},
+        {" 银行利率\r\n", false},  // nothing is trimmed
+        {"中国银行利率\r\n", false},
+        {std::string("中国人民\r\n\0银行利率\r\n", 21), true},  // zero bytes are dropped
+    };
+    for (const Case& c : cases) {
+        clustertest::DataFolder data(clustertest::Words(), c.sFilter);
+        CParserCore other;
+        ASSERT_TRUE(other.fn_bInit(data.Data().c_str())) << c.sFilter;
+        _st_candicate_item cand;
+        cand.nTermID[0] = Id("银行");
+        cand.nTermID[1] = Id("利率");
+        cand.nTermCount = 2;
+        cand.nLeftAV = cand.nRightAV = 4;
+        other.ComputWeight(cand);
+        EXPECT_EQ(cand.fWeight == 0, c.bFiltered) << c.sFilter;
+    }
 }
 
 TEST_F(ParserCoreTest, IntakeCases)

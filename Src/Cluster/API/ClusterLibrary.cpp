@@ -75,19 +75,27 @@ bool AddContent(const char* sText, const char* sSignature)
     return true;
 }
 
-// The signature of a file: its name in UTF-8 when a translator is present,
-// else in GBK; a name whose encoding cannot be told is kept as it is.
+// The signature of a file: its name in the encoding of the host's texts,
+// which the result is written in (UTF-8, GBK, or through the translator
+// Big5 or the variant GBK); a name whose encoding cannot be told is kept as
+// it is.
 std::string FileSignature(const std::string& sName)
 {
     const int nCode = CodeTrans_CodeDetect(sName.c_str(), sName.size());
     if (nCode == CODETRANS_DETECT) return sName;
     std::vector<char> buf(4 * sName.size() + 16);
     size_t nOut = buf.size();
-    if (g_pCodeTranslator)
+    const bool bUTF8 = g_pCodeTranslator && HostTextEncoding() == 1;
+    if (bUTF8)
         CodeTrans_ToUtf8(nCode, sName.c_str(), sName.size(), buf.data(), nOut);
     else
         CodeTrans_ToAnsi(nCode, sName.c_str(), sName.size(), buf.data(), nOut);
-    return nOut ? std::string(buf.data(), nOut) : sName;
+    if (!nOut) return sName;
+    const std::string sSignature(buf.data(), nOut);
+    if (!g_pCodeTranslator || bUTF8) return sSignature;
+    std::string sHost;
+    g_pCodeTranslator->GBKToCode(sSignature.c_str(), sHost);
+    return sHost;
 }
 
 }  // namespace
