@@ -64,9 +64,10 @@ const char* ST_GetOneObjectResult(const char* sTitle, const char* sContent, cons
 /*
  * The same for the objects of a configuration file (root
  * "QVSentiment-Config"; its brand words are the objects, its word set the
- * negation words, its sentence-removal list the "RemSent" words). The path
- * in the host encoding. Returns "" when the file cannot be read or no object
- * is found; never null.
+ * negation words, its sentence-removal list the "RemSent" words; a brand
+ * word that another list names too stays an object). The path in the host
+ * encoding. Returns "" when the file cannot be read or no object is found;
+ * never null.
  */
 const char* ST_GetMultiObjectResult(const char* sTitle, const char* sContent, const char* sConfigFile);
 

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
+#include <cstdio>
 #include <cstring>
 #include <string>
 
@@ -17,7 +19,8 @@ namespace {
 
 // GBK "word tag" lines (the sources compile to GBK).
 const char kFixtureDict[] =
-    "满意 2\n失望 -2\n完美 3\n一般 -1\n精彩 0.7654321\n奇迹 1000000\n平常 0\n没有 Neg\n决不 Neg\n广告 RemSent\n";
+    "满意 2\n失望 -2\n完美 3\n一般 -1\n精彩 0.7654321\n奇迹 1000000\n平常 0\n没有 Neg\n决不 Neg\n广告 RemSent\n"
+    "天价 1e308\n灾难 -1e308\n";
 
 class Scoring : public ::testing::Test {
 protected:
@@ -25,7 +28,7 @@ protected:
     {
         s_folder = new moodtest::MoodFolder(false);
         ASSERT_EQ(ST_Init(s_folder->Root().c_str(), 0), 1) << ST_GetLastErrorMsg();
-        ASSERT_EQ(ST_ImportUserDict(s_folder->File("fixture.txt", kFixtureDict).c_str(), 1), 10);
+        ASSERT_EQ(ST_ImportUserDict(s_folder->File("fixture.txt", kFixtureDict).c_str(), 1), 12);
     }
     static void TearDownTestSuite()
     {
@@ -61,6 +64,27 @@ TEST_F(Scoring, SentimentPointFromTheWeights)
     };
     for (const auto& c : cases) EXPECT_DOUBLE_EQ(ST_GetSentimentPoint(c.text), c.point) << c.text;
     EXPECT_DOUBLE_EQ(ST_GetSentimentPoint(nullptr), 0);
+}
+
+// Two weights near the double's bound overflow a plain sum: the sums stop at
+// the bound, print whole with two decimals, and the point stays in range.
+TEST_F(Scoring, SumsOfHugeWeightsStayFinite)
+{
+    const struct {
+        const char* text;
+        double point;
+    } cases[] = {{"天价天价", 1}, {"灾难灾难", -1}, {"天价天价灾难灾难", 0}, {"天价灾难", 0}};
+    for (const auto& c : cases) EXPECT_DOUBLE_EQ(ST_GetSentimentPoint(c.text), c.point) << c.text;
+    const double d = ST_GetSentimentPoint("天价天价灾难");
+    EXPECT_TRUE(d > 0 && d < 1) << d;
+
+    char sBound[320];
+    snprintf(sBound, sizeof sBound, "%.2f", DBL_MAX);
+    const std::string sNumbers = std::string("<polarity>0.00</polarity>\n\t\t<positivepoint>") + sBound +
+                                 "</positivepoint>\n\t\t<negativepoint>-" + sBound + "</negativepoint>";
+    const std::string results[] = {ST_GetSentencePoint("天价天价灾难灾难"),
+                                   ST_GetOneObjectResult("手机天价", "手机天价。手机灾难。手机灾难", "手机")};
+    for (const std::string& sXml : results) EXPECT_NE(sXml.find(sNumbers), std::string::npos) << sXml;
 }
 
 TEST_F(Scoring, ClueMarkup)
@@ -235,6 +259,22 @@ TEST_F(Scoring, ConfigurationObjectsInByteOrderAndWordsRestored)
         EXPECT_FALSE(IsUserWord("手机"));
     }
     EXPECT_STREQ(ST_GetMultiObjectResult("手机", "手机满意", s_folder->File("none/x.xml", "").c_str()), "");
+}
+
+// A brand word that the file also lists as a negation or removal word is
+// still an object: the objects' tag is given last.
+TEST_F(Scoring, ConfigurationObjectsKeepTheirTagOverOtherLists)
+{
+    const std::string sConfig = s_folder->File(
+        "shared.xml",
+        "<QVSentiment-Config><eventcategory><category id=\"1\"><brandword>手机|电脑</brandword></category>"
+        "</eventcategory><wordset><set tag=\"Neg\">手机</set></wordset>"
+        "<remove><remove tag=\"sentence\"><removeSentence>电脑</removeSentence></remove>"
+        "<remove tag=\"word\"><removeWord>手机</removeWord></remove></remove></QVSentiment-Config>");
+    const std::string sXml = ST_GetMultiObjectResult("", "手机满意。电脑失望", sConfig.c_str());
+    EXPECT_NE(sXml.find("<object>电脑</object>\n\t\t<polarity>-2.00</polarity>"), std::string::npos) << sXml;
+    EXPECT_NE(sXml.find("<object>手机</object>\n\t\t<polarity>2.00</polarity>"), std::string::npos) << sXml;
+    for (const char* s : {"手机", "电脑"}) EXPECT_FALSE(IsUserWord(s)) << s;
 }
 
 TEST_F(Scoring, LongTextsComplete)

@@ -2,6 +2,8 @@
 
 #include "MoodLens/class/Sentiment.h"
 
+#include <cfloat>
+#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <string_view>
@@ -206,6 +208,14 @@ bool WordAndTag(std::string_view sToken, std::string_view& sWord, std::string_vi
 
 }  // namespace
 
+void AddWeight(double& dSum, double dWeight)
+{
+    dSum += dWeight;
+    // Weights read up to the double's bound; their sum stays at it rather than
+    // turning infinite (which would print "inf" and make the point NaN).
+    if (std::isinf(dSum)) dSum = std::copysign(DBL_MAX, dSum);
+}
+
 ProcSentResult Sentiment::ProcessSentence(const std::string& sSentenceGBK, bool bAlwaysClue) const
 {
     ProcSentResult result;
@@ -234,7 +244,7 @@ ProcSentResult Sentiment::ProcessSentence(const std::string& sSentenceGBK, bool 
                 bNegPending = false;
             }
             const bool bPositive = w > 0;
-            (bPositive ? result.positive : result.negative) += w;
+            AddWeight(bPositive ? result.positive : result.negative, w);
             const char* sElement = bPositive ? "pos" : "neg";
             sClue.append("<").append(sElement).append(" value=\"").append(WeightText(w)).append("\">");
             sClue.append(sWord).append("</").append(sElement).append(">");
@@ -260,7 +270,8 @@ double Sentiment::GetSentimentPoint(const char* sText) const
 {
     if (!sText) return 0;
     const ProcSentResult r = ProcessSentence(ToGBK(sText), true);
-    const double p = r.positive, n = r.negative;
+    // Halved (exactly) so that p - n stays finite for sums near the bound.
+    const double p = r.positive / 2, n = r.negative / 2;
     // No weight (or only weights of 0): 0 rather than 0 / 0.
     if (p - n == 0) return 0;
     return (n + p) / (p - n);

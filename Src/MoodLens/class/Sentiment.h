@@ -27,6 +27,9 @@ struct ProcSentResult {
     std::set<std::string> objects;  // object words met, byte order
 };
 
+// Adds a weight to a sum, which saturates at the double's bound.
+void AddWeight(double& dSum, double dWeight);
+
 // The pieces of sText between occurrences of sDelimiter (plain byte
 // search); empty pieces only with bKeepEmpty. An empty delimiter gives the
 // whole text.

@@ -29,10 +29,11 @@ struct xml_string_writer : pugi::xml_writer {
     }
 };
 
-// The user words of one request. Each word is added once whatever the
-// lists repeat; on destruction every word is removed again, and a word that
-// was a user word before the request gets its entry and tag back, so the
-// user dictionary ends as it began.
+// The user words of one request. A word that several lists name takes the
+// tag of the list added last (the objects, which must stay objects); on
+// destruction every word is removed once, and a word that was a user word
+// before the request gets its entry and tag back, so the user dictionary
+// ends as it began.
 class CTempUserWords {
 public:
     CTempUserWords() = default;
@@ -52,13 +53,15 @@ public:
         for (const std::string& sWord : vecWords) {
             // A blank would end the word and start its tag.
             if (sWord.empty() || sWord.find_first_of(" \t\r\n") != std::string::npos) continue;
-            if (!m_setSeen.insert(sWord).second) continue;
-            Added a;
-            a.sWord = sWord;
-            char sPos[CTrie::kPosSize] = "";
-            a.bPrior = UserDictMaxWord(sWord.c_str(), nullptr, sPos, sizeof sPos) == static_cast<int>(sWord.size());
-            a.sPriorTag = sPos;
-            m_vecAdded.push_back(a);
+            if (m_setSeen.insert(sWord).second) {
+                Added a;
+                a.sWord = sWord;
+                char sPos[CTrie::kPosSize] = "";
+                a.bPrior =
+                    UserDictMaxWord(sWord.c_str(), nullptr, sPos, sizeof sPos) == static_cast<int>(sWord.size());
+                a.sPriorTag = sPos;
+                m_vecAdded.push_back(a);
+            }
             AddUserWordGBK((sWord + " " + sTag).c_str());
         }
     }
@@ -79,7 +82,8 @@ std::mutex g_hObjectCalls;
 
 std::string Points(double d)
 {
-    char s[64];
+    // Room for the 309 digits of a sum at the double's bound (AddWeight).
+    char s[320];
     snprintf(s, sizeof s, "%.2f", d);
     return s;
 }
@@ -152,16 +156,16 @@ std::string ObjectResultGBK(const Sentiment& engine, const std::string& sTitle,
             const ProcSentResult& r = itTitle->second;
             const std::string sText = r.clue.empty() ? std::string() : "\n" + r.clue + "\n";
             clues.append_child("titlesentenceclue").append_child(pugi::node_cdata).set_value(sText.c_str());
-            dPositive += r.positive;
-            dNegative += r.negative;
+            AddWeight(dPositive, r.positive);
+            AddWeight(dNegative, r.negative);
             ++nCount;
         }
         if (itContent != mapContent.end()) {
             std::string sText = "\n";
             for (const ProcSentResult& r : itContent->second) {
                 sText += r.clue + "\n";
-                dPositive += r.positive;
-                dNegative += r.negative;
+                AddWeight(dPositive, r.positive);
+                AddWeight(dNegative, r.negative);
             }
             clues.append_child("contentsentenceclue").append_child(pugi::node_cdata).set_value(sText.c_str());
             ++nCount;

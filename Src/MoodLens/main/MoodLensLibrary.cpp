@@ -137,9 +137,10 @@ int MoodLensSentiDictIO(const char* sFirst, const char* sSecond, bool bImport)
 {
     CLiveCall call;
     if (!call || !bImport) return 0;
-    // The second file joins the first rather than replacing it.
-    const unsigned int n = g_sentiment->ImportUserDict(sFirst, true) + g_sentiment->ImportUserDict(sSecond, false);
-    return static_cast<int>(n);
+    // The second file joins the first rather than replacing it, so the first
+    // must be read first (the operands of + have no order).
+    const unsigned int nFirst = g_sentiment->ImportUserDict(sFirst, true);
+    return static_cast<int>(nFirst + g_sentiment->ImportUserDict(sSecond, false));
 }
 
 int MoodLensImportUserDict(const char* sFile, int nOverwrite)
