@@ -24,7 +24,8 @@
  * once. One handle serves one call at a time.
  *
  * Every failure sets the last error text (LayerSort_GetLastErrorMsg) and
- * writes a line to the day's error file in the data folder.
+ * writes a line to the day's error file, "<yyyymmdd>.err" in what was the
+ * working folder when the library wrote its first log line.
  */
 
 #ifdef __cplusplus
@@ -67,7 +68,8 @@ int LayerSort_AddTrainFile(const char* sClassName, const char* sFilename, int nH
 /* Selects features, trains the SVM and writes the instance's files. 1 on
  * success; 0 for an unknown handle, no texts, fewer than two classes, no
  * feature (a feature occurs in five texts or more) or a file that cannot be
- * written; the instance's earlier files then stay as they were. */
+ * written; the instance's earlier files then stay as they were. Progress
+ * lines go to standard output. */
 int LayerSort_Train(int nHandle);
 
 /* Loads the instance's files (features, model, class names). 1 on success;

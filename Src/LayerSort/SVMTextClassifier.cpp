@@ -208,7 +208,14 @@ bool CSVMTextClassifier::WriteTrainingFile(const std::string& sPath, bool bText)
         Fail(std::string("CSVMTextClassifier::preprocessor: error in opening ") + kTrainFile);
         return false;
     }
-    if (bText) WriteLog(std::string("finish making ") + m_sChannelPrefix + kTrainFile);
+    if (bText) {
+        // A notice in the last error text and the ordinary log, not the error file.
+        const std::string sNotice = std::string("finish making ") + m_sChannelPrefix + kTrainFile;
+        g_sLastErrorMessage = sNotice;
+        WriteLog(sNotice);
+        WriteLog("finish free memory");
+        WriteLog("clear training set");
+    }
     return true;
 }
 
@@ -234,8 +241,13 @@ bool CSVMTextClassifier::SaveClassesTo(const std::string& sDict, const std::stri
         FailWithHostText("CSVMTextClassifier::save_classes: can't open file", sDict);
         return false;
     }
+    // Each name goes under its own id (entry i is class i): a look-up in the
+    // dictionary would fold blanks and strip quotes that adding keeps, and
+    // hand one class's name to another.
     m_pClassList.reset(new CWordList(false, m_pClassDict.get()));
-    m_pClassList->Import(m_vecClassInfo, m_pClassDict.get(), true);
+    for (size_t i = 0; i < m_vecClassInfo.size(); ++i)
+        m_pClassList->AddWord(m_vecClassInfo[i].store_info.c_str(), static_cast<int>(i));
+    m_pClassList->AddWordComplete();
     if (!m_pClassList->Save(sList.c_str())) {
         FailWithHostText("CSVMTextClassifier::save_classes: can't open file", sList);
         return false;
@@ -303,6 +315,7 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
                 return false;
             }
             problem.Add(vecValues.data(), nClass);
+            std::printf("Line %d\r", i + 1);
         }
     } else {
         std::ifstream in(sPath);
@@ -324,7 +337,10 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
         }
         problem.nDim = D;
         std::vector<float> vecValues(D);
+        // The count starts at 1 and the header adds one, so the first line after it shows as 3.
+        int nLine = 2;
         while (static_cast<int32_t>(problem.vecLabels.size()) < N && std::getline(in, sLine)) {
+            std::printf("Line %d\r", ++nLine);
             // A values line of D numbers, then a class line of C flags.
             if (sLine.size() < 1) continue;
             std::istringstream values(sLine);
@@ -333,6 +349,7 @@ bool CSVMTextClassifier::TrainOn(const std::string& sPath, const svm_parameter& 
             if (j < D) continue;
             std::string sClassLine;
             if (!std::getline(in, sClassLine)) break;
+            std::printf("Line %d\r", ++nLine);
             std::istringstream flags(sClassLine);
             int nLabel = -1, k = 0;
             for (int nFlag; k < C && flags >> nFlag; ++k)

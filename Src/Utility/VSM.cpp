@@ -83,7 +83,9 @@ void CVSM::Feature_Stat()
     m_pDF.assign(m_nTermCount, 0);
     m_pTF.assign(m_nTermCount, 0);
     m_pClassFreq.assign(m_nClassCount, 0);
-    for (const _tf_vector& vec : m_vecTfVector)
+    std::printf("\nStart feature statistics...\n");
+    int64_t nDoc = 0;
+    for (const _tf_vector& vec : m_vecTfVector) {
         for (const auto& [nTerm, nFreq] : vec.mapTermFreq) {
             if (nTerm < 0 || nTerm >= m_nTermCount) continue;
             ++m_pDF[nTerm];
@@ -91,6 +93,8 @@ void CVSM::Feature_Stat()
             m_nTotalFreq += nFreq;
             if (vec.nClass >= 0 && vec.nClass < m_nClassCount) m_pClassFreq[vec.nClass] += nFreq;
         }
+        std::printf("%lld/%lld\r", static_cast<long long>(++nDoc), static_cast<long long>(m_nDocCount));
+    }
 }
 
 void CVSM::FS_KL(int nFeatureCount)
@@ -98,7 +102,11 @@ void CVSM::FS_KL(int nFeatureCount)
     m_vecFeature.clear();
     m_mapFeatureIndex.clear();
     const int C = m_nClassCount, T = m_nTermCount;
-    if (m_pDF.empty() || m_pClassFreq.empty()) return;  // no statistics
+    std::printf("\nStart feature selection...\n");
+    if (m_pDF.empty() || m_pClassFreq.empty()) {  // no statistics: no term qualifies
+        for (int t = 0; t < T; ++t) std::printf("%d/%d\r", t + 1, T);
+        return;
+    }
     const double N = static_cast<double>(m_nDocCount), F = static_cast<double>(m_nTotalFreq);
     std::vector<double> vecClassProb(C), vecClassDenom(C);
     for (int j = 0; j < C; ++j) {
@@ -123,6 +131,7 @@ void CVSM::FS_KL(int nFeatureCount)
 
     std::vector<int64_t> vecClassTF(C, 0);
     for (int t = 0; t < T; ++t) {
+        std::printf("%d/%d\r", t + 1, T);
         if (m_pDF[t] < 5) continue;
         for (size_t e = vecStart[t]; e < vecStart[t + 1]; ++e)
             if (vecEntries[e].first >= 0 && vecEntries[e].first < C) vecClassTF[vecEntries[e].first] += vecEntries[e].second;

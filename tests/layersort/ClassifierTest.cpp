@@ -9,6 +9,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
+#include "Utility/StdoutRedirect.h"
 
 namespace fs = std::filesystem;
 
@@ -52,6 +53,28 @@ TEST_F(ClassifierTest, ClassIdsInOrderOfFirstAppearance)
     // The class dictionary is complete now: no further names.
     EXPECT_EQ(c.add_classname("C"), -1);
     EXPECT_EQ(c.add_classname(""), -1);
+}
+
+// The class dictionary's look-up folds blanks and strips enclosing quotes,
+// which adding does not: names that differ only there are distinct classes
+// and must each keep their own name, in memory and in the saved list.
+TEST_F(ClassifierTest, ClassNamesComeBackByTheirIds)
+{
+    const std::pair<std::string, std::string> kPairs[] = {
+        {"A", "\"A\""}, {"a  b", "x"}, {"x y", "x  y"}, {"a\nb", "x"}, {"p\r", "q"}, {"\"q\"", "r"},
+    };
+    for (const auto& [sFirst, sSecond] : kPairs) {
+        CSVMTextClassifier c(m_sFolder, 1000, 0);
+        ASSERT_EQ(c.add_classname(sFirst), 0) << sFirst;
+        ASSERT_EQ(c.add_classname(sSecond), 1) << sSecond;
+        ASSERT_TRUE(c.save_classes());
+        EXPECT_EQ(c.int_to_classname(0), sFirst);
+        EXPECT_EQ(c.int_to_classname(1), sSecond);
+        CWordList saved(false, nullptr);
+        ASSERT_TRUE(saved.Load(c.FilePath("LayerSort_class.wordlist").c_str()));
+        EXPECT_EQ(saved.GetWord(0), sFirst);
+        EXPECT_EQ(saved.GetWord(1), sSecond);
+    }
 }
 
 TEST_F(ClassifierTest, AtMost32767Classes)
@@ -111,6 +134,29 @@ TEST_F(ClassifierTest, TrainLoadClassify)
     CSVMTextClassifier again(m_sFolder, 1000, 3);
     ASSERT_TRUE(again.load_data());
     EXPECT_STREQ(again.classificationEx("apple"), "A/1.00##");
+}
+
+// Training reports its steps on standard output: the statistics per text,
+// the weighting per term, the training file's counts and one counter per
+// record read back.
+TEST_F(ClassifierTest, TrainingReportsProgressOnStandardOutput)
+{
+    CSVMTextClassifier c(m_sFolder, 1000, 0);
+    AddTexts(c);
+    qvtest::TempDir dir;
+    {
+        CStdoutRedirect out(dir.File("stdout").c_str());
+        ASSERT_TRUE(out.IsActive());
+        ASSERT_TRUE(c.Train()) << g_sLastErrorMessage.str();
+    }
+    // Terms apple, banana, fig, pear and plum; banana weighs nothing.
+    std::string sExpected = "\nStart feature statistics...\n";
+    for (int i = 1; i <= 12; ++i) sExpected += std::to_string(i) + "/12\r";
+    sExpected += "\nStart feature selection...\n";
+    for (int t = 1; t <= 5; ++t) sExpected += std::to_string(t) + "/5\r";
+    sExpected += "number of training set : 12\nfeatures' dimension : 4\nnumber of classes : 2\n";
+    for (int i = 1; i <= 12; ++i) sExpected += "Line " + std::to_string(i) + "\r";
+    EXPECT_EQ(qvtest::ReadAll(dir.File("stdout")), sExpected);
 }
 
 TEST_F(ClassifierTest, RankedVotesOfThreeClasses)
@@ -272,6 +318,8 @@ TEST_F(ClassifierTest, TextTrainingFileGivesTheSameModel)
     AddTexts(txt);
     ASSERT_TRUE(bin.Train());
     ASSERT_TRUE(txt.preprocessorTxt());
+    // The text path names the file it made in the last error text, though nothing failed.
+    EXPECT_EQ(g_sLastErrorMessage.str(), "finish making Channel1_LayerSort_train.dat");
     const std::string sText = qvtest::ReadAll(txt.FilePath("LayerSort_train.dat"));
     EXPECT_EQ(sText.compare(0, 7, "12 4 2\n"), 0);
     const svm_parameter param = CSVMTextClassifier::TrainingParameters();
@@ -291,8 +339,16 @@ TEST_F(ClassifierTest, TextTrainingFileGivesTheSameModel)
     std::string sHand = "4 2 2\n\n1\n";
     for (int i = 0; i < 4; ++i) sHand += i % 2 ? "0 3 \n0 1 \n" : "3 0 \n1 0 \n";
     qvtest::WriteAll(sPath, sHand);
-    ASSERT_TRUE(txt.train_on_Txtfile(sPath, param));
+    qvtest::TempDir dir;
+    {
+        CStdoutRedirect out(dir.File("stdout").c_str());
+        ASSERT_TRUE(txt.train_on_Txtfile(sPath, param));
+    }
     ASSERT_EQ(txt.Model()->nr_class, 2);
+    // Every line after the header is counted, skipped ones included; the count starts at 3.
+    std::string sProgress = "number of training set : 4\nfeatures' dimension : 2\nnumber of classes : 2\n";
+    for (int i = 3; i <= 12; ++i) sProgress += "Line " + std::to_string(i) + "\r";
+    EXPECT_EQ(qvtest::ReadAll(dir.File("stdout")), sProgress);
     EXPECT_FALSE(txt.train_on_Txtfile(m_sFolder + "missing.txt", param));
     qvtest::WriteAll(sPath, "4 2\n");
     EXPECT_FALSE(txt.train_on_Txtfile(sPath, param));
