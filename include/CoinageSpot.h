@@ -9,7 +9,8 @@
  *
  * Encodings: texts and file names are passed in the encoding code given to
  * CGS_Init (0 GBK; 1 UTF-8; 2 Big5; 3 the variant GBK table; 4 UTF-8
- * through the variant table; -1 detected per text) and lists come back in it.
+ * through the variant table; -1 detected per text) and lists come back in it
+ * (under -1, in UTF-8).
  *
  * Lists: nMaxKeyLimit is the most new words listed, -1 for all; nFormat 0
  * plain text, 1 JSON, 2 CSV.
@@ -71,7 +72,8 @@ int CGS_Batch_Start(void);
 
 /*
  * Feeds a text file into the batch. Returns its size in bytes, 0 when it
- * cannot be read or before the start.
+ * cannot be read or before the start, -1 when the batch could not take all
+ * of it (a batch holds at most 30 million words).
  */
 long CGS_Batch_AddFile(const char* sFilename);
 

@@ -21,7 +21,8 @@
  * given to PG_Init (0 GBK; 1 UTF-8; 2 Big5; 3 the variant GBK table; 4
  * UTF-8 through the variant table; -1 detected per text) and slots come
  * back in it, each cut to at most 599 bytes on a character boundary (slot
- * 11 may be longer: it is the whole text without markup).
+ * 11 may be longer: it is the whole text without markup). Under -1 the
+ * slots come back in GBK, but slot 11, which is the text as given.
  *
  * Strings returned by PG_GetResult belong to the handle and stay valid until
  * PG_ReleaseHandle. Before PG_Init, after a failed start and after PG_Exit,

@@ -1,5 +1,6 @@
 #include "ComponentShell/ComponentShell.h"
 
+#include <mutex>
 #include <string>
 
 #include "CodeTrans/CodeTrans.h"
@@ -7,9 +8,27 @@
 #include "MORVALE/System/SegGlobal.h"
 #include "Utility/Country.h"
 #include "Utility/Global.h"
+#include "Utility/Log.h"
+
+namespace {
+
+// Held for a whole start or stop: a start meanwhile would rewrite the
+// encoding and folders under the other call, and the two would load and
+// free the one set of country tables under each other.
+std::mutex s_hStartStop;
+
+}  // namespace
 
 int ComponentInit(const char* sFolder, int nEncode, const ComponentSetup& setup)
 {
+    std::unique_lock<std::mutex> starting(s_hStartStop, std::try_to_lock);
+    if (!starting) {
+        // Refused as the segmenter refuses a start under way.
+        std::lock_guard<std::mutex> lock(g_mutex);
+        g_sLastErrorMessage = "Other thread is under initialization ";
+        WriteLog(g_sLastErrorMessage.str());
+        return 0;
+    }
     // A running library keeps its encoding, folders and tables: the
     // segmenter's own restart would drop its translator, and the country
     // tables may be read by calls in flight.
@@ -25,6 +44,7 @@ int ComponentInit(const char* sFolder, int nEncode, const ComponentSetup& setup)
 
 bool ComponentExit(const ComponentSetup& setup)
 {
+    std::lock_guard<std::mutex> stopping(s_hStartStop);
     // The segmenter first: its stop waits for the calls in flight, which may
     // be reading the country tables.
     const bool bStopped = KALPE_Exit() == 1;

@@ -16,10 +16,11 @@ struct ComponentSetup {
 
 // 1 when the segmenter runs on return: started now, or already running (a
 // second start then changes nothing); 0 on failure, nothing left loaded and
-// the reason in the last error.
+// the reason in the last error. A start while another thread starts or
+// stops the library is refused and changes nothing.
 int ComponentInit(const char* sFolder, int nEncode, const ComponentSetup& setup);
 // True when the segmenter was running and is now stopped. Calls in flight
-// finish first, on live tables.
+// finish first, on live tables; a start under way in another thread too.
 bool ComponentExit(const ComponentSetup& setup);
 // The last error text, UTF-8 under encoding code 1, else GBK; a copy of the
 // calling thread's own, valid until its next call of this function.

@@ -135,6 +135,24 @@ TEST(KeywordLibraries, CallsOutsideARunAnswerEmpty)
     expectStopped("after the stop");
 }
 
+// The reason of a failed start reads back in the host's encoding, with the
+// folder as the host gave it.
+TEST(KeywordLibraries, FailedStartNamesTheFolderAsGiven)
+{
+    CoinageSpotLib cgs;
+    qvtest::TempDir dir;
+    const struct {
+        int nCode;
+        std::string sName;
+    } kCases[] = {{1, u8"缺失的目录"}, {0, "缺失的目录"}};
+    for (const auto& c : kCases) {
+        SCOPED_TRACE(c.nCode);
+        const std::string sFolder = dir.Path() + "/" + c.sName;
+        EXPECT_EQ(cgs.Init(sFolder.c_str(), c.nCode), 0);
+        EXPECT_EQ(std::string(cgs.LastError()), "Cannot Open Configure file " + sFolder + "/Data/Configure.xml");
+    }
+}
+
 TEST(KeywordLibraries, NullOrEmptyFolderIsTheWorkingFolder)
 {
     TopicPluckLib tp;

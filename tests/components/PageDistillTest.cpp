@@ -65,6 +65,44 @@ TEST(PageDistill, StartNeedsTheCountryTables)
     pg.Exit();
 }
 
+// A start while another thread starts or stops the library: the library
+// ends up stopped, or running with its country tables; a refused start
+// says why.
+TEST(PageDistill, StartWhileAnotherThreadStartsOrStops)
+{
+    PageDistillLib pg;
+    qvtest::LinkedDataRoot root;
+    const std::string sFolder = root.Path();
+    for (bool bOtherStops : {false, true, false, true}) {
+        SCOPED_TRACE(bOtherStops ? "a stop meanwhile" : "a start meanwhile");
+        if (bOtherStops) ASSERT_EQ(pg.Init(sFolder.c_str(), 1), 1);
+        std::atomic<int> nReady{0};
+        auto together = [&]() {
+            ++nReady;
+            while (nReady < 2) std::this_thread::yield();
+        };
+        std::thread other([&]() {
+            together();
+            if (bOtherStops)
+                pg.Exit();
+            else
+                pg.Init(sFolder.c_str(), 1);
+        });
+        together();
+        const int nStarted = pg.Init(sFolder.c_str(), 1);
+        const std::string sError = nStarted ? "" : pg.LastError();
+        other.join();
+        if (!nStarted) EXPECT_EQ(sError, "Other thread is under initialization ");
+        void* h = pg.ParseDocE(u8"我从巴黎飞到北京。", "", false, 0xFFFF);
+        if (h)
+            EXPECT_NE(std::string(pg.GetResult(h, 6)).find(u8"法国"), std::string::npos) << pg.GetResult(h, 6);
+        else
+            EXPECT_TRUE(bOtherStops) << "two starts leave it running";
+        pg.ReleaseHandle(h);
+        pg.Exit();
+    }
+}
+
 struct PageDistillRun : ::testing::Test {
     static PageDistillLib* pg;
     static qvtest::LinkedDataRoot* root;
@@ -176,6 +214,14 @@ TEST_F(PageDistillRun, SentimentTablesImportSaveAndScore)
     EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), 0);
     ASSERT_EQ(pg->Init(root->Path().c_str(), 1), 1);
     EXPECT_EQ(pg->ComputeSentimentDoc(sText.c_str()), nScore);
+}
+
+// A UTF-8 host's own name, whose GBK form the library tried as well.
+TEST_F(PageDistillRun, MissingWordListIsNamedAsGiven)
+{
+    const std::string sList = root->Path() + u8"/缺失的词表.txt";
+    EXPECT_EQ(pg->ImportSentimentDict(sList.c_str()), 0);
+    EXPECT_EQ(std::string(pg->LastError()), "Failed Open file " + sList);
 }
 
 // Weights are ints: one beyond an int stops at its bound, and their sum

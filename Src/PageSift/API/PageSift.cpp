@@ -171,7 +171,8 @@ int ImportSentimentDict(const char* sFilename)
     const std::string sName = ListFileName(sFilename);
     SentimentTables tables;
     if (!BuildSentimentTables(sName, tables)) {
-        g_sLastErrorMessage.SetWithHostText("Failed Open file ", sName);
+        // The name as the host gave it: sName may be its GBK form.
+        g_sLastErrorMessage.SetWithHostText("Failed Open file ", sFilename);
         LockedError(g_sLastErrorMessage.str());
         return 0;
     }
