@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <memory>
 
@@ -42,6 +43,13 @@ std::string ToGBK(const std::string& sUtf8) {
     std::string s;
     UTF8ToANSI(sUtf8.c_str(), s);
     return s;
+}
+
+// Gives a file and the members inside it sTo in place of sFrom at the start
+// of their names.
+void RenameTree(_tFileInfo& info, const std::string& sFrom, const std::string& sTo) {
+    if (info.filename.compare(0, sFrom.size(), sFrom) == 0) info.filename = sTo + info.filename.substr(sFrom.size());
+    for (_tFileInfo& child : info.vecChild) RenameTree(child, sFrom, sTo);
 }
 
 }  // namespace
@@ -202,9 +210,26 @@ int CFileParser::ParseAt(const char* sFilename, _tFileInfo& info, const char* sO
 void CFileParser::ParseChildren(const std::string& sFolder, _tFileInfo& info, const std::string& sOuter, int nDepth) {
     std::vector<std::string> vecFiles;
     gfn_vScanFiles(sFolder.c_str(), vecFiles, m_sFilter.c_str());
+    // The walk names members by the folder's real path.
+    char* pRoot = realpath(sFolder.c_str(), nullptr);
+    std::string sRoot = pRoot ? pRoot : sFolder;
+    free(pRoot);
+    if (sRoot.empty() || sRoot.back() != '/') sRoot += '/';
+    // The unpacked copies lie in a private folder that goes after the call:
+    // members are named as if unpacked beside their holder, in a folder of
+    // the private one's name ("<name>_unzip", "<name>.eml.attach").
+    std::string sDir = sFolder;
+    while (sDir.size() > 1 && sDir.back() == '/') sDir.pop_back();
+    const size_t nHolderSlash = info.filename.rfind('/');
+    const std::string sShown = (nHolderSlash == std::string::npos ? std::string(".") : info.filename.substr(0, nHolderSlash)) +
+                               "/" + FileNameToUtf8(sDir.substr(sDir.rfind('/') + 1)) + "/";
+    const auto folderOf = [](const std::string& s) { return s.substr(0, s.rfind('/') + 1); };
     for (const std::string& sMember : vecFiles) {
         _tFileInfo child;
         ParseAt(sMember.c_str(), child, info.org_file.c_str(), nDepth + 1);
+        // The member's own members were named from its folder.
+        if (sMember.compare(0, sRoot.size(), sRoot) == 0 && child.filename.find('/') != std::string::npos)
+            RenameTree(child, folderOf(child.filename), folderOf(sShown + FileNameToUtf8(sMember.substr(sRoot.size()))));
         info.vecChild.push_back(child);
         printf("%s[%s] finished!\n", sMember.c_str(), sOuter.c_str());
     }

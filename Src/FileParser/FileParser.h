@@ -17,7 +17,8 @@
 
 class CDocxParser;
 
-// One extracted file; archives and mails hold their members as children.
+// One extracted file; archives and mails hold their members as children. A
+// member's filename (UTF-8) is its holder's, "/" and its path inside.
 struct _tFileInfo : public _tFileBasicInfo {
     std::string org_file;   // UTF-8: the outermost file this text came from
     std::string name;       // UTF-8: file name without folder and extension

@@ -244,6 +244,12 @@ bool CTermSweep::AddFreqStatfromInstance(CTermSweep* pOther)
     return true;
 }
 
+void CTermSweep::CountText(const char* sText)
+{
+    m_nLineCount += 1;
+    m_nScanSize += sText ? std::strlen(sText) : 0;
+}
+
 const char* CTermSweep::ScanDetail(const char* sText, _tScanResult& result, int nMode)
 {
     std::string sSource;
@@ -255,6 +261,7 @@ const char* CTermSweep::ScanDetail(const char* sText, std::string& sSource, std:
                                    _tScanResult& result, int nMode)
 {
     Context ctx(*m_pTermSweepData);
+    CountText(sText);
     return Keep(Detail(ctx, sText, sSource, vecPairs, result, nMode));
 }
 
@@ -263,6 +270,7 @@ const char* CTermSweep::Scan(const char* sText, _tScanResult& result)
     Context ctx(*m_pTermSweepData);
     std::string sSource;
     std::vector<_TermPositionPair> vecPairs;
+    CountText(sText);
     Detail(ctx, sText, sSource, vecPairs, result, 0);
     std::string sList;
     for (const _stTermFreq& c : result.illegal.vecClass) sList += c.word + "/" + std::to_string(c.freq) + "#";
@@ -291,9 +299,7 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
                                std::vector<_TermPositionPair>& vecPairs, _tScanResult& result, int nMode)
 {
     if (!sText) sText = "";
-    m_nLineCount += 1;
     const size_t nText = std::strlen(sText);
-    m_nScanSize += nText;
     const std::shared_ptr<CKeyTables>& pTables = ctx.set.Tables();
     if (!pTables || !pTables->m_pKeyDict) {
         g_sLastErrorMessage = "Keyword Dictionary is Empty!";

@@ -86,6 +86,8 @@ private:
     std::string Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode);
     std::string Pinyin(Context& ctx, const char* sText, _tScanResult& result, int nMode);
     std::string Json(Context& ctx, _tScanResult& result);
+    // Counts a text of a call as one record; the rescans of a text are not records.
+    void CountText(const char* sText);
     // Keeps the text as this thread's last result of the instance.
     const char* Keep(std::string sText);
     void CountHit(const std::shared_ptr<CKeyTables>& pTables, int nID);

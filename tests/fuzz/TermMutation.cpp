@@ -19,9 +19,9 @@
 
 #include "../termsweep/RealFixture.h"
 #include "TermSweepAPI.h"
+#include "TermTexts.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
-#include "Utility/StrUtility.h"
 
 namespace {
 
@@ -66,34 +66,6 @@ public:
     }
 };
 
-// The words of the term lines (keywords and rule parts).
-std::vector<std::string> TermWords(const std::vector<std::string>& vecLines)
-{
-    std::vector<std::string> vec;
-    for (const std::string& sLine : vecLines) {
-        std::string sWord;
-        for (char c : sLine.substr(0, sLine.find(' ')) + "+") {
-            if (c == '+' || c == ';' || c == '-') {
-                if (!sWord.empty()) vec.push_back(sWord);
-                sWord.clear();
-            } else {
-                sWord += c;
-            }
-        }
-    }
-    return vec;
-}
-
-std::string Text(CMutator& rng, const std::vector<std::string>& vecWords)
-{
-    static const std::vector<std::string> kBits = {u8"警方在边境查获一批", u8"。", u8"，", " ", u8"有人在网上",
-                                                   "zousi", "mao", u8"販賣", u8"槍支", ",", ".", u8"．",
-                                                   u8"ｄａｍａ", "\xFF", "\n", u8"今天的天气很好"};
-    std::string s;
-    for (uint32_t n = rng.Next(20); n > 0; --n) s += rng.Next(2) ? rng.Pick(vecWords) : rng.Pick(kBits);
-    return s;
-}
-
 bool IsOneJsonLine(const char* s)
 {
     if (!*s) return true;
@@ -109,14 +81,8 @@ bool IsOneJsonLine(const char* s)
 int main()
 {
     const qvtest::FuzzBudget budget = qvtest::FuzzBudgetFromEnv(20261220u);
-    const std::string sSource = qvtest::SourceDir() + "/tests/termsweep/data/";
-    std::vector<std::string> vecLines;
-    for (const char* sName : {"qs-terms.txt", "evasion-terms.txt", "other-terms.txt"}) {
-        std::vector<std::string> vecFile;
-        gfn_bSplit(qvtest::ReadAll(sSource + sName).c_str(), vecFile, "\n");
-        vecLines.insert(vecLines.end(), vecFile.begin(), vecFile.end());
-    }
-    const std::vector<std::string> vecWords = TermWords(vecLines);
+    const std::vector<std::string> vecLines = qvtest::TermLines();
+    const std::vector<std::string> vecWords = qvtest::TermWords(vecLines);
 
     const tstest::RealFolder folder;  // its Data links the generated files but the keyword sets
     const qvtest::TempDir& root = folder.dir;
@@ -156,7 +122,7 @@ int main()
         if (rng.Next(8) == 0) QS_DeleteUserDict(sTerms.c_str(), h);
 
         for (uint32_t n = 1 + rng.Next(4); n > 0; --n) {
-            const std::string sText = Text(rng, vecWords);
+            const std::string sText = qvtest::TermText(rng, vecWords);
             const char* sClasses = QS_Scan(sText.c_str(), h);
             static const int kModes[] = {0, 1, 2, 3, -1, 9};
             const char* sDetail = QS_ScanDetail(sText.c_str(), kModes[rng.Next(6)], h);
@@ -172,7 +138,7 @@ int main()
         }
         if (rng.Next(8) == 0) {
             std::string sText;
-            for (uint32_t n = rng.Next(6); n > 0; --n) sText += Text(rng, vecWords) + "\n";
+            for (uint32_t n = rng.Next(6); n > 0; --n) sText += qvtest::TermText(rng, vecWords) + "\n";
             qvtest::WriteAll(sLines, sText);
             QS_ScanLine(sLines.c_str(), sOut.c_str(), h, static_cast<int>(rng.Next(2)), static_cast<int>(rng.Next(4)));
             QS_ScanFile(sLines.c_str(), h);

@@ -20,14 +20,9 @@
 
 namespace {
 
+using tstest::Exists;
 using tstest::QSStart;
 using tstest::Text;
-
-bool Exists(const std::string& sPath)
-{
-    struct stat st;
-    return lstat(sPath.c_str(), &st) == 0;
-}
 
 // The records of a plain result file (after its byte-order mark, if any).
 std::vector<_tScanResult> Records(const std::string& sData)
@@ -61,22 +56,31 @@ protected:
 
 TEST_F(QSFileScan, ZipMembersAreNumberedEachFromOne)
 {
-    const std::string sZip = qs.folder.dir.File("two.zip");
+    const std::string sInner = qs.folder.dir.File("inner.zip"), sZip = qs.folder.dir.File("two.zip");
+    ASSERT_TRUE(docxtest::WriteZip(sInner, {{"c.txt", "有人在网上兜售冰毒。\n"}}));
     ASSERT_TRUE(docxtest::WriteZip(sZip, {{"a.txt", "今天天气很好。\n警方在边境查获一批走私枪支。\n"},
-                                          {"b.txt", "他们在酒吧里进行毒品交易。\n"}}));
+                                          {"b.txt", "他们在酒吧里进行毒品交易。\n"},
+                                          {"sub/inner.zip", qvtest::ReadAll(sInner)}}));
     const std::string sOut = qs.folder.dir.File("two.qs");
     // The archive's own text is empty: 0 lines, but its members are scanned.
     EXPECT_EQ(QS_ScanLine(sZip.c_str(), sOut.c_str(), 0, 0, 0), 0);
     std::vector<_tScanResult> vec = Records(qvtest::ReadAll(sOut));
-    ASSERT_EQ(vec.size(), 2u);
+    ASSERT_EQ(vec.size(), 3u);
     // Members come in the order of their time stamps.
     std::sort(vec.begin(), vec.end(), [](const _tScanResult& a, const _tScanResult& b) { return a.filename < b.filename; });
     EXPECT_EQ(vec[0].line_id, 2);
     EXPECT_TRUE(HasKey(vec[0], "走私"));
-    EXPECT_NE(vec[0].filename.find("a.txt"), std::string::npos);
     EXPECT_EQ(vec[1].line_id, 1);
-    EXPECT_NE(vec[1].filename.find("b.txt"), std::string::npos);
+    // A member is named as if unpacked beside its archive, never by its
+    // private copy, so the same archive gives the same records every time.
+    const std::string sUnzip = qs.folder.dir.File("two_unzip");
+    EXPECT_EQ(vec[0].filename, sUnzip + "/a.txt");
+    EXPECT_EQ(vec[1].filename, sUnzip + "/b.txt");
+    EXPECT_EQ(vec[2].filename, sUnzip + "/sub/inner_unzip/c.txt");
     for (const _tScanResult& r : vec) EXPECT_EQ(r.org_file, sZip);
+    const std::string sAgain = qs.folder.dir.File("again.qs");
+    EXPECT_EQ(QS_ScanLine(sZip.c_str(), sAgain.c_str(), 0, 0, 0), 0);
+    EXPECT_EQ(qvtest::ReadAll(sAgain), qvtest::ReadAll(sOut));
 }
 
 TEST_F(QSFileScan, HitLinesLegalOnlyIncludedAndEmptyResults)
@@ -197,6 +201,24 @@ TEST_F(QSFileScan, StatisticsReport)
     EXPECT_NE(sReport.find("命中的规则数：\t3\t命中的记录数：\t3\t"), std::string::npos) << sReport;
     EXPECT_EQ(QS_ScanStat(qs.folder.dir.File("no/such/folder.xls").c_str(), 0), 0);
     EXPECT_NE(g_sLastErrorMessage.str().find("Error open  "), std::string::npos);
+    g_sLastErrorMessage.clear();
+    EXPECT_EQ(QS_ScanStat(nullptr, 0), 0);
+    EXPECT_NE(std::string(QS_GetLastErrorMsg()), "");
+}
+
+// A line scan counts its file and each line once, also a line without a
+// keyword, which the shape-variant and pinyin rescans read again.
+TEST_F(QSFileScan, ReportCountsEachFileAndLineOnce)
+{
+    const int h = QS_NewInstance(0);
+    const std::string sFile = qs.File("three.txt", "走私枪支。\n今天天气很好。\n有人在网上兜售冰毒。\n");
+    const std::string sOut = qs.folder.dir.File("three.qs"), sStat = qs.folder.dir.File("three.xls");
+    EXPECT_EQ(QS_ScanLine(sFile.c_str(), sOut.c_str(), h, 0, 0), 3);
+    EXPECT_EQ(QS_ScanLine(sFile.c_str(), sOut.c_str(), h, 1, 2), 3);
+    ASSERT_EQ(QS_ScanStat(sStat.c_str(), h), 1);
+    const std::string sReport = qvtest::ReadAll(sStat);
+    EXPECT_NE(sReport.find("扫描的记录数:\t2\t个文件\n6\t条记录\n"), std::string::npos) << sReport;
+    EXPECT_NE(sReport.find("命中的记录数：\t4\t"), std::string::npos) << sReport;
 }
 
 TEST_F(QSFileScan, InputWithoutTextIsReportedNeverCrashes)

@@ -2,11 +2,15 @@
 #define QV_TESTS_TERMSWEEP_QSFIXTURE_H
 
 // The scanner's C interface started on a private root whose Data links the
-// generated files (RealFixture.h), stopped at the end of the scope.
+// generated files (RealFixture.h), stopped at the end of the scope; and
+// looks at what its file scans leave behind.
 
+#include <dirent.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <string>
+#include <vector>
 
 #include "RealFixture.h"
 #include "TermSweepAPI.h"
@@ -59,6 +63,29 @@ private:
 };
 
 inline std::string Text(const char* s) { return s ? s : "<null>"; }
+
+// The path names something, also a dangling link.
+inline bool Exists(const std::string& sPath)
+{
+    struct stat st;
+    return lstat(sPath.c_str(), &st) == 0;
+}
+
+// The names in the folder that end in sSuffix, sorted.
+inline std::vector<std::string> Names(const std::string& sFolder, const std::string& sSuffix)
+{
+    std::vector<std::string> vec;
+    if (DIR* d = opendir(sFolder.c_str())) {
+        while (dirent* e = readdir(d)) {
+            const std::string s = e->d_name;
+            if (s.size() >= sSuffix.size() && s.compare(s.size() - sSuffix.size(), sSuffix.size(), sSuffix) == 0)
+                vec.push_back(s);
+        }
+        closedir(d);
+    }
+    std::sort(vec.begin(), vec.end());
+    return vec;
+}
 
 }  // namespace tstest
 

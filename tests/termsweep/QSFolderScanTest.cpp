@@ -1,7 +1,6 @@
 // Folder scans: workers, destinations of same-named files, the merged table,
 // a run killed midway and resumed, foreign result files, and deciphering.
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <signal.h>
 #include <sys/stat.h>
@@ -17,28 +16,9 @@
 
 namespace {
 
+using tstest::Exists;
+using tstest::Names;
 using tstest::QSStart;
-
-bool Exists(const std::string& sPath)
-{
-    struct stat st;
-    return lstat(sPath.c_str(), &st) == 0;
-}
-
-std::vector<std::string> Names(const std::string& sFolder, const std::string& sSuffix)
-{
-    std::vector<std::string> vec;
-    if (DIR* d = opendir(sFolder.c_str())) {
-        while (dirent* e = readdir(d)) {
-            const std::string s = e->d_name;
-            if (s.size() >= sSuffix.size() && s.compare(s.size() - sSuffix.size(), sSuffix.size(), sSuffix) == 0)
-                vec.push_back(s);
-        }
-        closedir(d);
-    }
-    std::sort(vec.begin(), vec.end());
-    return vec;
-}
 
 // The rows of "Result.xls" cut into their tab-separated cells.
 std::vector<std::vector<std::string>> Rows(const std::string& sFolder)
@@ -99,9 +79,10 @@ TEST_F(QSFolderScan, ThreeFilesOnEightThreadsMergeIntoOneRankedTable)
         EXPECT_EQ(vecRows[i][0], std::to_string(i + 1));
         if (i) EXPECT_GE(std::stod(vecRows[i - 1][1]), std::stod(vecRows[i][1]));
     }
-    // The statistics of the scan alone.
+    // The statistics of the scan alone: three files of two lines each.
     const std::string sStat = qvtest::ReadAll(sDest + "/KeyStat.xls");
     EXPECT_NE(sStat.find("\t走私\t违法\t40\t1\n"), std::string::npos) << sStat;
+    EXPECT_NE(sStat.find("扫描的记录数:\t3\t个文件\n6\t条记录\n"), std::string::npos) << sStat;
 }
 
 TEST_F(QSFolderScan, SameNamedFilesAndNamesThatNeedQuoting)
@@ -182,6 +163,12 @@ TEST_F(QSFolderScan, TwentyFiveEncipheredFilesDecipher)
         EXPECT_EQ(qvtest::ReadAll(sOut + "/" + sName + ".qs.txt"), qvtest::ReadAll(sPlain)) << sName;
     }
     EXPECT_EQ(QS_Decrypt(qs.Folder("none").c_str(), sOut.c_str()), 0);
+    // A folder that cannot be walked is a failure with a reason.
+    for (const char* sInput : {"absent", static_cast<const char*>(nullptr)}) {
+        g_sLastErrorMessage.clear();
+        EXPECT_EQ(QS_Decrypt(sInput ? qs.folder.dir.File(sInput).c_str() : nullptr, sOut.c_str()), 0);
+        EXPECT_NE(g_sLastErrorMessage.str().find("Cannot browse folder"), std::string::npos) << g_sLastErrorMessage;
+    }
 }
 
 // Scans the folder in a child process that kills itself once 10 result files

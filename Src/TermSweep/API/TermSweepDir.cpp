@@ -628,7 +628,11 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
         return 0;
     }
     CBrowseDir& browser = Browser();
-    if (!sInputDirPath || !browser.SetInitDir(AnsiName(sInputDirPath).c_str())) return 0;
+    const std::string sSource = sInputDirPath ? AnsiName(sInputDirPath) : std::string();
+    if (!browser.SetInitDir(sSource.c_str())) {
+        Fail("Cannot browse folder " + sSource);
+        return 0;
+    }
     browser.SetMinTimestamp(0);
     browser.BeginBrowse("qs");
     const std::string sDest = sResultPath ? AnsiName(sResultPath) : std::string();

@@ -185,6 +185,7 @@ int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilenam
 
 int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEncript, int nScanMode)
 {
+    m_nFileCount += 1;
     // Converted once, cut into lines in place.
     std::string sText = ScanText(info.text, nScanMode);
     const std::string sOrgFile = ToGBK(info.org_file), sFile = ToGBK(info.filename);
@@ -197,7 +198,6 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEn
         ++n;
         if (n % 100 == 0) printf("Processing %d\r", n);
         result.reset();
-        m_nLineCount += 1;
         result.line_id = n;
         result.org_file = sOrgFile;
         result.filename = sFile;
@@ -219,7 +219,8 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEn
 bool CTermSweepWorker::FreqStat(const char* sFilename)
 {
     if (!sFilename) {
-        WriteError("FreqStat argument cannot be empty");
+        g_sLastErrorMessage = "FreqStat argument cannot be empty";
+        WriteError(g_sLastErrorMessage.str());
         return false;
     }
     m_lEnd = std::chrono::steady_clock::now();
