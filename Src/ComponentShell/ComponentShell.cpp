@@ -34,6 +34,7 @@ int ComponentInit(const char* sFolder, int nEncode, const ComponentSetup& setup)
     // tables may be read by calls in flight.
     if (g_bActive) return 1;
     g_nEncodeType = nEncode;
+    g_bKeyListFallback = !setup.bEmptyListsStayEmpty;
     const std::string sStartDir = GetDefaultPath(sFolder);
     if (setup.bSetsDataPath) g_sDataPath = sStartDir + "/Data";
     if (setup.bCountryDetector && !CountryDetect_Init(sStartDir.c_str())) return 0;

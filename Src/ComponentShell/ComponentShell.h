@@ -12,6 +12,9 @@ struct ComponentSetup {
     // Loads the country detector's tables from the start-up folder's Data
     // and frees them at the stop (document extraction).
     bool bCountryDetector;
+    // A keyword or new-word list that lists nothing stays empty, with no
+    // stand-in entry (g_bKeyListFallback).
+    bool bEmptyListsStayEmpty;
 };
 
 // 1 when the segmenter runs on return: started now, or already running (a

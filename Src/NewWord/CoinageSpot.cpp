@@ -6,7 +6,7 @@
 #include "Utility/Export.h"
 
 namespace {
-const ComponentSetup kSetup = {true, false};
+const ComponentSetup kSetup = {true, false, true};
 }  // namespace
 
 QV_EXPORT int CGS_Init(const char* sFolder, int nEncode) { return ComponentInit(sFolder, nEncode, kSetup); }

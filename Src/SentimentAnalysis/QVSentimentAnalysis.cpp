@@ -14,7 +14,7 @@ QV_EXPORT_CXX std::string g_sSentiAnalysisResult;
 
 namespace {
 // The segmenter sets the data path itself; no country detector.
-const ComponentSetup kSetup = {false, false};
+const ComponentSetup kSetup = {false, false, false};
 }  // namespace
 
 QV_EXPORT int QVST_Init(const char* sFolder, int nEncode) { return ComponentInit(sFolder, nEncode, kSetup); }

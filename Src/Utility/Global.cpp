@@ -20,6 +20,7 @@ std::string g_sWordBoundary;
 bool g_bNERPerson = false;
 bool g_bPOSTagger = false;
 bool g_bUserDictPrior = false;
+bool g_bKeyListFallback = true;
 int g_nGranularity = 0;
 
 int gSent_StartID = 0, gSent_EndID = 0;

@@ -65,6 +65,9 @@ extern std::string g_sWordBoundary;
 extern bool g_bNERPerson;
 extern bool g_bPOSTagger;
 extern bool g_bUserDictPrior;
+// Whether a keyword or new-word list that lists nothing takes the second
+// candidate as its one entry; the libraries that clear it list nothing then.
+extern bool g_bKeyListFallback;
 extern int g_nGranularity;  // 0 normal, 1 small
 
 // Core-dictionary ids of the special tokens.

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/Global.h"
 #include "Utility/JsonWriter.h"
 #include "Utility/KeyWordFinder.h"
 #include "Utility/StrUtility.h"
@@ -71,7 +72,8 @@ const char* CKeyWordFinder::GenerateResultString(int nMaxLim, const std::vector<
     }
 
     const bool bNothing = nOutFormat == kFormatJson ? array.empty() : m_sLine.empty();
-    if (bNothing && vecWordAV.size() >= 2 && !IsKeyBlackListed(vecWordAV[1].word, vecWordAV[1].pos)) {
+    if (bNothing && g_bKeyListFallback && vecWordAV.size() >= 2 &&
+        !IsKeyBlackListed(vecWordAV[1].word, vecWordAV[1].pos)) {
         const _tWordAV& c = vecWordAV[1];
         if (nOutFormat == kFormatJson)
             array.append(JsonEntry(c));

@@ -217,13 +217,25 @@ TEST(KeywordLibraries, BlackListedWordsAndTagsNeverComeBack)
     EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), ""), 1);
     EXPECT_EQ(tags().count("n"), 1u);
 
-    // A text without a clear keyword lists its first word, unless the list
-    // names it.
     qvtest::WriteAll(sList, u8"进步\n");
     EXPECT_EQ(tp.ImportKeyBlackList(sList.c_str(), nullptr), 1);
     for (int nFormat : {0, 1, 2})
         EXPECT_EQ(std::string(tp.GetKeyWords(u8"进步进步", -1, nFormat)).find(u8"进步"), std::string::npos) << nFormat;
-    EXPECT_NE(std::string(tp.GetKeyWords(u8"发展发展", -1, 0)), "");
+    EXPECT_TRUE(tp.Exit());
+}
+
+// A list that lists nothing stays empty in these libraries: no stand-in
+// entry for a text without a clear keyword or for a maximum of 0.
+TEST(KeywordLibraries, ListsOfNothingStayEmpty)
+{
+    TopicPluckLib tp;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
+    const std::string sText = u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。";
+    ASSERT_NE(std::string(tp.GetKeyWords(sText.c_str(), -1, 0)), "");
+    EXPECT_EQ(std::string(tp.GetKeyWords(sText.c_str(), 0, 0)), "");
+    EXPECT_EQ(std::string(tp.GetKeyWords(u8"发展发展", -1, 0)), "");
+    EXPECT_EQ(ParseJson(tp.GetKeyWords(u8"发展发展", -1, 1)).size(), 0u);
     EXPECT_TRUE(tp.Exit());
 }
 

@@ -73,6 +73,8 @@ int MoodLensInit(const char* sFolder, int nEncodeType)
     }
     g_nHostCode = nEncodeType;
     g_pSentiCodeTrans = nullptr;
+    // A keyword list that lists nothing stays empty here.
+    g_bKeyListFallback = false;
     if (Sentiment::Init(sDir, nEncodeType) != 1) return 0;
     CCodeTran* pTranslator = nullptr;
     if (nEncodeType >= 1 && nEncodeType <= 5) {

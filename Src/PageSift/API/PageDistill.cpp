@@ -7,7 +7,7 @@
 #include "Utility/KeyWordFinder.h"
 
 namespace {
-const ComponentSetup kSetup = {true, true};
+const ComponentSetup kSetup = {true, true, true};
 
 CKeyWordFinder* Finder(void* hHandle) { return static_cast<CKeyWordFinder*>(hHandle); }
 }  // namespace
