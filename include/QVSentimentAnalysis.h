@@ -109,9 +109,12 @@ bool operator<(const stKey& a, const stKey& b);
    totals (0) into the tables; entries already present stay. */
 void QVST_InitMap(std::map<stKey, int>& mapCodes, std::map<int, int>& mapTotals);
 /* Adds the emotion tags of a tagged text ("word/tag  word/tag") to the
-   counts; a one-letter tag never counts; counts stop at INT_MAX. */
+   counts. A word's tag follows its last "/" (a word such as an address may
+   hold "/" itself); a one-letter tag never counts; counts stop at INT_MAX. */
 void StatSMap(std::map<stKey, int>& mapCodes, const char* sTagged);
-/* ASCII lower-case letters of sText to capitals, in place; null is ignored. */
+/* ASCII lower-case letters of sText to capitals, in place; null is ignored.
+   A text that is no UTF-8 is read as GBK or Big5 pairs, whose second byte
+   (which may be a letter) stays. */
 void change(char* sText);
 /* nKind 0: whether "userdict.txt" exists in the working folder; 1:
    "userdictutf8.txt"; any other kind: false. */

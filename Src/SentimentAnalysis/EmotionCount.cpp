@@ -52,18 +52,17 @@ void EmotionInitMap(std::map<stKey, int>& mapCodes, std::map<int, int>& mapTotal
 void EmotionStatSMap(std::map<stKey, int>& mapCodes, const char* sTagged)
 {
     if (!sTagged) return;
-    std::string sCopy(sTagged);
     stKey key;
-    bool bFirst = true;
-    char* pSave = nullptr;
-    // Every piece but the first starts with the tag of the word before it.
-    for (char* p = strtok_r(&sCopy[0], "/", &pSave); p; p = strtok_r(nullptr, "/", &pSave)) {
-        if (bFirst) {
-            bFirst = false;
-            continue;
-        }
-        if (p[1] == ' ') continue;  // a one-letter tag
-        key.code.assign(p, p[1] ? 2 : 1);
+    // A tag follows the last "/" of its word and ends at the word boundary:
+    // the pieces between the slashes of a word that holds "/" itself (an
+    // address, a path) are no tags. The text starts with a word, so a "/" in
+    // first place is part of it. No GBK, Big5 or UTF-8 trail byte is a "/"
+    // or a blank.
+    for (const char* p = *sTagged ? strchr(sTagged + 1, '/') : nullptr; p; p = strchr(p, '/')) {
+        const char* sTag = ++p;
+        while (*p && *p != '/' && !strchr(" \t\r\n", *p)) ++p;
+        if (*p == '/' || p - sTag < 2) continue;  // inside a word, or a one-letter tag
+        key.code.assign(sTag, 2);
         auto it = mapCodes.find(key);
         if (it != mapCodes.end() && it->first.count < INT_MAX) ++it->first.count;
     }

@@ -3,10 +3,14 @@
 
 #include <unistd.h>
 
+#include <cstring>
+
 #include "ComponentShell/ComponentShell.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "SentimentAnalysis/EmotionCount.h"
 #include "Utility/Export.h"
+#include "Utility/GBKChar.h"
+#include "Utility/PathUtility.h"
 
 #define QV_EXPORT_CXX __attribute__((visibility("default")))
 
@@ -59,8 +63,16 @@ QV_EXPORT_CXX void StatSMap(std::map<stKey, int>& mapCodes, const char* sTagged)
 
 QV_EXPORT_CXX void change(char* sText)
 {
-    for (char* p = sText; p && *p; ++p)
-        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
+    if (!sText) return;
+    // No byte of a longer UTF-8 character is a letter, but the second byte
+    // of a GBK or Big5 pair may be one (說 is D5 66): it stays.
+    const bool bPairs = !IsValidUtf8(sText, strlen(sText));
+    for (char* p = sText; *p; ++p) {
+        if (bPairs && IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1])))
+            ++p;
+        else if (*p >= 'a' && *p <= 'z')
+            *p = static_cast<char>(*p - 'a' + 'A');
+    }
 }
 
 QV_EXPORT_CXX bool IsFileExist(int nKind)

@@ -4,6 +4,7 @@
 #include <unistd.h>
 
 #include <cstring>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -82,6 +83,8 @@ TEST_F(EmotionRun, TagsCountForTheirClasses)
         {"民", {0, 0, 0, 0, 0, 0, 0}},         {"人", {1, 0, 0, 0, 0, 0, 0}},
         {"国", {0, 0, 0, 0, 0, 0, 0}},         {"的", {0, 0, 0, 0, 0, 0, 0}},
         {"我们爱人民", {2, 0, 0, 0, 0, 1, 0}},
+        // An address is one word: the pieces between its slashes are no tags.
+        {"我们www.abc.com/PC/NEWS/a.htm", {1, 0, 0, 0, 0, 0, 0}},
     };
     for (const Case& c : kCases) {
         char sResult[QVST_RESULT_BYTES];
@@ -131,12 +134,72 @@ TEST_F(EmotionRun, FailedCallsLeaveAnEmptyResult)
     EXPECT_EQ(*qvst->Result, "");
 }
 
+TEST(Emotion, CodeTablesAndTagCounting)
+{
+    EmotionLib qvst;
+    using CodeTable = std::map<stKey, int>;
+    using TotalTable = std::map<int, int>;
+    auto InitMap = qvst.lib.Fn<void(CodeTable&, TotalTable&)>(
+        "_Z12QVST_InitMapRSt3mapI5stKeyiSt4lessIS0_ESaISt4pairIKS0_iEEERS_IiiS1_IiESaIS3_IKiiEEE");
+    auto Stat =
+        qvst.lib.Fn<void(CodeTable&, const char*)>("_Z8StatSMapRSt3mapI5stKeyiSt4lessIS0_ESaISt4pairIKS0_iEEEPKc");
+    auto Less = qvst.lib.Fn<bool(const stKey&, const stKey&)>("_ZltRK5stKeyS1_");
+
+    // Codes alone order the keys, byte by byte as unsigned.
+    EXPECT_TRUE(Less(stKey{"PA", 9}, stKey{"PB", 0}));
+    EXPECT_FALSE(Less(stKey{"PA", 0}, stKey{"PA", 9}));
+    EXPECT_TRUE(Less(stKey{"P", 0}, stKey{"\xB0", 0}));
+
+    // The tables are only filled through the library: its operator< is
+    // not linked into the test. Entries already present stay as they are.
+    CodeTable mapCodes;
+    TotalTable mapTotals;
+    InitMap(mapCodes, mapTotals);
+    mapCodes.begin()->first.count = 5;
+    mapCodes.begin()->second = 9;
+    mapTotals[2] = 7;
+    InitMap(mapCodes, mapTotals);
+    std::string sClasses;
+    for (const auto& entry : mapCodes) sClasses += entry.first.code + std::to_string(entry.second) + " ";
+    EXPECT_EQ(sClasses, "NA9 NB3 NC4 ND5 NE5 NG4 NH3 NI4 NJ3 NK5 NL5 NN5 PA0 PB1 PC6 PD1 PE0 PF3 PG1 PH1 PK1 ");
+    EXPECT_EQ(mapCodes.begin()->first.count, 5);
+    EXPECT_EQ(mapTotals, (TotalTable{{0, 0}, {1, 0}, {2, 7}, {3, 0}, {4, 0}, {5, 0}, {6, 0}}));
+
+    struct Case {
+        const char* sTagged;
+        const char* sCounted;  // the codes counted, in code order
+    };
+    const Case kCases[] = {
+        {"我们/PA  人民/PE  很/d  好/PFx", "PA PE PF"},
+        {"民/P  人/P\n国/Ng  爱/NL", "NL"},
+        {"见/v  www.abc.com/PC/NEWS/a.htm/nx  爱/NL", "NL"},
+        {"a/PA/b/x  //w  1/2/m", ""},
+        {"/PA  我们/PA\n", "PA"},
+        {"", ""},
+    };
+    for (const Case& c : kCases) {
+        CodeTable mapCounts;
+        TotalTable mapUnused;
+        InitMap(mapCounts, mapUnused);
+        Stat(mapCounts, c.sTagged);
+        std::string sCounted;
+        for (const auto& entry : mapCounts)
+            for (int i = 0; i < entry.first.count; ++i) sCounted += (sCounted.empty() ? "" : " ") + entry.first.code;
+        EXPECT_EQ(sCounted, c.sCounted) << c.sTagged;
+    }
+}
+
 TEST(Emotion, HelpersAndCallsOutsideARun)
 {
     EmotionLib qvst;
-    char sText[] = "Abc,d 中z";
-    qvst.Change(sText);
-    EXPECT_STREQ(sText, "ABC,D 中Z");
+    // Literals are GBK here: the second byte of 說 (D5 66) is an "f".
+    const char* const kChanged[][2] = {
+        {"Abc,d 中z", "ABC,D 中Z"}, {"說ab裡", "說AB裡"}, {u8"說ab", u8"說AB"}, {"a\xD5", "A\xD5"}};
+    for (const auto& c : kChanged) {
+        std::string sText = c[0];
+        qvst.Change(&sText[0]);
+        EXPECT_EQ(sText, c[1]) << c[0];
+    }
     qvst.Change(nullptr);
 
     qvtest::TempDir dir;
