@@ -85,6 +85,10 @@ TEST_F(OutputFormatTest, ItemsJoinedFromSeveralWords)
         {"number with an inner blank; trailing blank left out",
          {{"12", 5, m, 18}, {" ", 28, gSent_EndID, 1}, {"34", 5, m, 18}, {" ", 28, gSent_EndID, 1}, {"好", 0, t->core.Id("好"), 13}},
          "[12 34]m   好/a "},
+        {"number whose only blank trails it is written bare",
+         {{"12", 5, m, 18}, {"(", 1, -1, 78}, {"3", 5, m, 18}, {")", 1, -1, 78}, {" ", 28, gSent_EndID, 1},
+          {"好", 0, t->core.Id("好"), 13}},
+         "12(3)/m   好/a "},
         {"signed number", {{"-", 5, m, 18}, {"5", 5, m, 18}}, "-/m 5/m "},
         {"double slash", {{"/", 1, -1, 78}, {"/", 1, -1, 78}, {"x", 8, x, 21}}, "///dslash x/x "},
     };

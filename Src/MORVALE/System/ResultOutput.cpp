@@ -307,7 +307,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                 nLen = ItemLength(pWords, nWordCount, i, nStep);
                 const char ch = FirstByte(pLine, w);
                 if (w.type == 7 || w.type == 29 || (w.type == 5 && ch != '+' && ch != '-' && ch != '=')) {
-                    int nTrailingBlanks = 0;
+                    int nBlanks = 0, nTrailingBlanks = 0;
                     while (i + nStep < nWordCount) {
                         const word_t& next = pWords[i + nStep];
                         const char chNext = FirstByte(pLine, next);
@@ -316,7 +316,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                                             (chNext && strchr("()+-. ", chNext) != nullptr);
                         if (!bJoins) break;
                         if (chNext == ' ') {
-                            bBracket = true;
+                            ++nBlanks;
                             ++nTrailingBlanks;
                         } else {
                             nTrailingBlanks = 0;
@@ -325,7 +325,9 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                     }
                     nStep -= nTrailingBlanks;
                     nLen = pWords[i + nStep - 1].end - w.start;
-                    if (nStep == 1) bBracket = false;
+                    // Brackets mark a blank inside the item; the trailing
+                    // blanks given back are not in it ("12(3) " is no "[12(3)]").
+                    bBracket = nBlanks > nTrailingBlanks;
                 }
             }
             if (!bAddress) {
