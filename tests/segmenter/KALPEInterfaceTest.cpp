@@ -140,6 +140,29 @@ TEST_F(KALPEInterfaceTest, ConcurrentTagSetChangeReachesEnginesBuiltMeanwhile)
         for (CKALPE* w : workers) w->SetAvailable(true);
 }
 
+// The emotion library selects its tag set before every count while other
+// threads tag with their engines: the same set, the same tags.
+TEST_F(KALPEInterfaceTest, ConcurrentTagSetSelectionWhileTagging)
+{
+    KALPE_SetPOSmap(2);
+    const std::string sTagged = KALPE_ParagraphProcess("中国人民很好", 1);
+    std::atomic<bool> bStop{false};
+    std::atomic<int> nWrong{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < 4; ++t)
+        threads.emplace_back([&] {
+            for (int k = 0; k < 200; ++k)
+                if (sTagged != KALPE_ParagraphProcess("中国人民很好", 1)) ++nWrong;
+        });
+    std::thread selector([&] {
+        while (!bStop) KALPE_SetPOSmap(2);
+    });
+    for (auto& th : threads) th.join();
+    bStop = true;
+    selector.join();
+    EXPECT_EQ(nWrong.load(), 0);
+}
+
 TEST(KALPETagSets, WithoutTaggingOnlyNewEnginesTakeTheIndex)
 {
     DataFolder data(Configure("<Tagger>off</Tagger>"));

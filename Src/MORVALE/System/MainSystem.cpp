@@ -660,7 +660,7 @@ int CMainSystem::DelUsrWord(const char* sWord)
 bool CMainSystem::SetPOSmap(int nPOSmap)
 {
     if (nPOSmap < 0 || nPOSmap > 3) return false;
-    m_nPOSmap = nPOSmap;
+    m_nPOSmap.store(nPOSmap, std::memory_order_relaxed);
     return true;
 }
 

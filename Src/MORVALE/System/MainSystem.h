@@ -11,6 +11,7 @@
 // short texts (up to 100 bytes) leave them in m_sResult / m_pVecResult, long
 // texts, cut into lines, in m_sOutput / m_pVecOut (m_bLongText tells which).
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -83,7 +84,7 @@ public:
     int AddUsrWord(const char* sEntry);
     int DelUsrWord(const char* sWord);
     bool SetPOSmap(int nPOSmap);
-    int GetPosmap() const { return m_nPOSmap; }
+    int GetPosmap() const { return m_nPOSmap.load(std::memory_order_relaxed); }
     bool IsWord(const char* sWord) const;
     // Smoothed unigram probability (f + 0.05) / (T + N x 0.05): English
     // tables for a word that begins with an ASCII letter, else the core ones.
@@ -160,7 +161,8 @@ public:
     bool m_bLongText = false;
     int m_nFiledMemSize = 0;
     word_t* m_pVecField = nullptr;
-    int m_nPOSmap = 0;
+    // Set for every engine by one thread while others tag with theirs.
+    std::atomic<int> m_nPOSmap{0};
 
 private:
     // Working storage kept from call to call: the words of a line, the copy

@@ -90,13 +90,15 @@ void CMainSystem::WordWeights(const word_t* pWords, int nCount)
 
 const char* CMainSystem::TagName(unsigned char nPOS) const
 {
-    CPOSmap* pMap = (m_nPOSmap >= 0 && m_nPOSmap <= 3) ? g_ppPOSmap[m_nPOSmap] : nullptr;
+    const int nMap = GetPosmap();
+    CPOSmap* pMap = (nMap >= 0 && nMap <= 3) ? g_ppPOSmap[nMap] : nullptr;
     return pMap ? pMap->GetPOS(nPOS) : "n";
 }
 
 unsigned char CMainSystem::TagId(const char* sPOS) const
 {
-    CPOSmap* pMap = (m_nPOSmap >= 0 && m_nPOSmap <= 3) ? g_ppPOSmap[m_nPOSmap] : nullptr;
+    const int nMap = GetPosmap();
+    CPOSmap* pMap = (nMap >= 0 && nMap <= 3) ? g_ppPOSmap[nMap] : nullptr;
     return pMap ? pMap->GetID(sPOS) : 255;
 }
 
@@ -207,7 +209,8 @@ void CMainSystem::AddFinerItems(const char* pLine, int nItemStart, int nStart, i
 int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int nStartLen, int bPOStagged,
                         bool bUserDict)
 {
-    if (g_bPOSTagger && (m_nPOSmap < 0 || m_nPOSmap > 3)) return 0;
+    const int nPOSmap = GetPosmap();
+    if (g_bPOSTagger && (nPOSmap < 0 || nPOSmap > 3)) return 0;
     if (!pLine || !pWords || nWordCount <= 0) {
         if (m_sResult) m_sResult[m_nResultLen] = 0;
         return m_nVecResultLen;
@@ -380,7 +383,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
             if (!bBracket && chDelimiter) putChar(chDelimiter);
             // The PKU maps (2, 3) take every Latin-script word as one (nx,
             // first level n); the others name its English part of speech.
-            if (w.POS_id == kPOSEnglish && m_nPOSmap < 2) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
+            if (w.POS_id == kPOSEnglish && nPOSmap < 2) w.POS_id = EnglishWordPOS(pLine + w.start, nLen);
             // A user or field tag is in r.sPOS already, cut as the copy would
             // cut it; a map's name is shorter than the field and copied whole.
             size_t nTag = 0;
