@@ -82,7 +82,9 @@ TEST(ComponentBadInput, LongSingleLinesAreReadInPieces)
         EXPECT_EQ(FN(tpLib, TopicPluck_Batch_AddFile)(sFile.c_str()), static_cast<long>(sLine.size()));
         EXPECT_NE(std::string(FN(tpLib, TopicPluck_Batch_GetResult)(false)).find(nCode == 1 ? u8"高兴" : "高兴"),
                   std::string::npos);
-        if (nCode == 0) EXPECT_NE(std::string(FN(tpLib, TopicPluck_GetFileKeyWords)(sFile.c_str(), 5, 0)), "");
+        if (nCode == 0) {
+            EXPECT_NE(std::string(FN(tpLib, TopicPluck_GetFileKeyWords)(sFile.c_str(), 5, 0)), "");
+        }
         EXPECT_TRUE(FN(tpLib, TopicPluck_Exit)());
         FN(qvstLib, QVST_Exits)();
     }

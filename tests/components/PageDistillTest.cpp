@@ -75,7 +75,9 @@ TEST(PageDistill, StartWhileAnotherThreadStartsOrStops)
     const std::string sFolder = root.Path();
     for (bool bOtherStops : {false, true, false, true}) {
         SCOPED_TRACE(bOtherStops ? "a stop meanwhile" : "a start meanwhile");
-        if (bOtherStops) ASSERT_EQ(pg.Init(sFolder.c_str(), 1), 1);
+        if (bOtherStops) {
+            ASSERT_EQ(pg.Init(sFolder.c_str(), 1), 1);
+        }
         std::atomic<int> nReady{0};
         auto together = [&]() {
             ++nReady;
@@ -92,7 +94,9 @@ TEST(PageDistill, StartWhileAnotherThreadStartsOrStops)
         const int nStarted = pg.Init(sFolder.c_str(), 1);
         const std::string sError = nStarted ? "" : pg.LastError();
         other.join();
-        if (!nStarted) EXPECT_EQ(sError, "Other thread is under initialization ");
+        if (!nStarted) {
+            EXPECT_EQ(sError, "Other thread is under initialization ");
+        }
         void* h = pg.ParseDocE(u8"我从巴黎飞到北京。", "", false, 0xFFFF);
         if (h)
             EXPECT_NE(std::string(pg.GetResult(h, 6)).find(u8"法国"), std::string::npos) << pg.GetResult(h, 6);

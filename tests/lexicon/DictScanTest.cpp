@@ -229,7 +229,9 @@ TEST(DictScan, EveryStartScanFindsEachWordOfSmallSets)
         for (const std::string& w : vecSet) {
             bool bInLonger = false;
             for (const std::string& o : vecSet) bInLonger = bInLonger || (o != w && o.find(w) != std::string::npos);
-            if (!bInLonger) EXPECT_TRUE(found(*pDict, w)) << w << " in a set of " << vecSet.size();
+            if (!bInLonger) {
+                EXPECT_TRUE(found(*pDict, w)) << w << " in a set of " << vecSet.size();
+            }
         }
     }
 }

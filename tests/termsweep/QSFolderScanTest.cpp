@@ -77,7 +77,9 @@ TEST_F(QSFolderScan, ThreeFilesOnEightThreadsMergeIntoOneRankedTable)
     for (size_t i = 0; i < vecRows.size(); ++i) {
         ASSERT_EQ(vecRows[i].size(), 10u);
         EXPECT_EQ(vecRows[i][0], std::to_string(i + 1));
-        if (i) EXPECT_GE(std::stod(vecRows[i - 1][1]), std::stod(vecRows[i][1]));
+        if (i) {
+            EXPECT_GE(std::stod(vecRows[i - 1][1]), std::stod(vecRows[i][1]));
+        }
     }
     // The statistics of the scan alone: three files of two lines each.
     const std::string sStat = qvtest::ReadAll(sDest + "/KeyStat.xls");
