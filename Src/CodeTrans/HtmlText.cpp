@@ -126,7 +126,10 @@ int vHtmlToText(const char* pInPut, int iInPutLen, char* pOutPut, int& iOutPutLe
                     if (bNeg) N = -N;
                     if (N >= 127 && N <= 254) {
                         bFull = !out.Put(' ');
-                    } else if (N >= 1 && N < (1LL << 31)) {
+                    } else if (N > 0x10FFFF || (N >= 0xD800 && N <= 0xDFFF)) {
+                        // No character: its bytes would be no UTF-8.
+                        bFull = !out.Put("\xEF\xBF\xBD", 3);
+                    } else if (N >= 1) {
                         // A value of 0 would be a NUL that ends the text; it gives nothing.
                         unsigned char buf[6];
                         int n = unicode_to_utf8_one(static_cast<unsigned long>(N), buf, sizeof buf);
@@ -152,7 +155,9 @@ int vHtmlToText(const char* pInPut, int iInPutLen, char* pOutPut, int& iOutPutLe
                 }
             }
         } else if (c == '%' && i + 2 < nEnd && IsUpperHex(p[i + 1]) && IsUpperHex(p[i + 2])) {
-            bFull = !out.Put(x2c(p + i + 1));
+            // As with "&#0;", a NUL would end the text.
+            const char cByte = x2c(p + i + 1);
+            if (cByte) bFull = !out.Put(cByte);
             i += 3;
             continue;
         } else if (c == 0 && i + 1 < nEnd && p[i + 1] == 0) {

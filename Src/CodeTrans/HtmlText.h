@@ -13,10 +13,12 @@ char x2c(const char* from);
 int iURIDecode(const char* pInPut, int iInPutLen, char* pOutPut, int& iOutPutLen);
 
 // Plain text of an HTML text: tags, comments and bare script blocks become one
-// blank, character references are decoded (numeric ones to UTF-8), "%XX" is
-// decoded and runs of blanks collapse. iOutPutLen is the size of pOutPut on
-// entry (0: no limit; then input length + 1 bytes suffice) and the text length
-// on return; the output is always NUL-terminated within that size. Returns 0.
+// blank, character references are decoded (numeric ones to UTF-8, U+FFFD for
+// a number that is no character; 0 gives nothing), "%XX" is decoded ("%00"
+// gives nothing) and runs of blanks collapse. iOutPutLen is the size of
+// pOutPut on entry (0: no limit; then input length + 1 bytes suffice) and the
+// text length on return; the output is always NUL-terminated within that
+// size. Returns 0.
 int vHtmlToText(const char* pInPut, int iInPutLen, char* pOutPut, int& iOutPutLen);
 
 // Rewrites the first nLen bytes of a GBK text in place: full-width brackets,

@@ -92,7 +92,7 @@ size_t IconvConvert(const char* sTo, const char* sFrom, const char* pIn, size_t 
         eSkip = CIconv::kSkipGbkChar;
     else if (!std::strcmp(sFrom, "WCHAR_T"))
         eSkip = CIconv::kSkipWide;
-    else if (!std::strcmp(sFrom, "UCS-2LE") || !std::strcmp(sFrom, "UTF-16LE"))
+    else if (!std::strcmp(sFrom, "UCS-2LE") || !std::strcmp(sFrom, "UTF-16LE") || !std::strcmp(sFrom, "UTF-16BE"))
         eSkip = CIconv::kSkipUnit16;
     else if (!std::strcmp(sFrom, "UTF-8"))
         eSkip = CIconv::kSkipUtf8Char;

@@ -235,6 +235,13 @@ int CDocxParser::ImportText(const char* sFilename, int nDocType) {
 int CDocxParser::ImportTextAs(const std::string& sFile, const std::string& sDocName, int nDocType) {
     m_nReportType = nDocType;
     Reset();
+    // A text has no headers, footers, pages or formulas, and no link
+    // prefix: the last document's must not pass for its own.
+    for (auto& list : m_vecHeadFooter) list.clear();
+    m_vecPageParaID.clear();
+    m_vecHtmlText.clear();
+    m_vecFormulaIndex.clear();
+    m_sURLPrefix.clear();
     std::string sFolder, sNameExt;
     GetRelevatePath(sDocName.c_str(), sFolder, sNameExt);
     size_t nDot = sNameExt.rfind('.');

@@ -2,12 +2,14 @@
 
 #include "Docx/DocxText.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <vector>
 
 #include "CodeTrans/CodeTrans.h"
+#include "CodeTrans/Iconv.h"
 #include "Utility/PathUtility.h"
 
 namespace {
@@ -84,14 +86,44 @@ namespace docx {
 size_t TextToUtf8(const char* pText, size_t nLen, std::string& sUtf8) {
     sUtf8.clear();
     if (!pText || nLen == 0) return 0;
-    int nCode = CodeTrans_CodeDetect(pText, nLen);
-    if (nCode != CODETRANS_UTF8 && nCode != CODETRANS_GBK && nCode != CODETRANS_BIG5 && nCode != CODETRANS_WIDE)
-        nCode = IsValidUtf8(pText, nLen) ? CODETRANS_UTF8 : CODETRANS_GBK;
+    // A byte-order mark names the encoding and is no text.
+    const char* sUtf16 = nLen >= 2 && !memcmp(pText, "\xFF\xFE", 2)   ? "UTF-16LE"
+                         : nLen >= 2 && !memcmp(pText, "\xFE\xFF", 2) ? "UTF-16BE"
+                                                                      : nullptr;
+    int nCode = CODETRANS_UTF8;
+    if (sUtf16) {
+        pText += 2;
+        nLen -= 2;
+    } else if (nLen >= 3 && !memcmp(pText, "\xEF\xBB\xBF", 3)) {
+        pText += 3;
+        nLen -= 3;
+    } else {
+        nCode = CodeTrans_CodeDetect(pText, nLen);
+        if (nCode != CODETRANS_UTF8 && nCode != CODETRANS_GBK && nCode != CODETRANS_BIG5 && nCode != CODETRANS_WIDE)
+            nCode = IsValidUtf8(pText, nLen) ? CODETRANS_UTF8 : CODETRANS_GBK;
+        // The detector's wide texts are UTF-16LE (wchar_t here has 32 bits).
+        if (nCode == CODETRANS_WIDE) sUtf16 = "UTF-16LE";
+    }
+    if (sUtf16) {
+        IconvConvert("UTF-8", sUtf16, pText, nLen, sUtf8);
+        // Readers take the text as a C string; a NUL would end it.
+        std::replace(sUtf8.begin(), sUtf8.end(), '\0', ' ');
+        return sUtf8.size();
+    }
+    // The conversions end a text at its first NUL; a blank keeps the rest.
+    std::string sBytes(pText, nLen);
+    std::replace(sBytes.begin(), sBytes.end(), '\0', ' ');
     std::vector<char> buf(4 * nLen + 1);
     size_t nOut = buf.size();
-    CodeTrans_ToUtf8(nCode, pText, nLen, buf.data(), nOut);
+    CodeTrans_ToUtf8(nCode, sBytes.data(), nLen, buf.data(), nOut);
     sUtf8.assign(buf.data(), nOut);
-    return nOut;
+    // A text taken as UTF-8 may hold bytes that are none: each becomes "?".
+    if (nCode == CODETRANS_UTF8 && !IsValidUtf8(sUtf8.data(), sUtf8.size())) {
+        std::string sValid;
+        IconvConvert("UTF-8", "UTF-8", sUtf8.data(), sUtf8.size(), sValid);
+        sUtf8.swap(sValid);
+    }
+    return sUtf8.size();
 }
 
 std::string Utf8Prefix(const std::string& sText, size_t nMax) {

@@ -18,9 +18,12 @@ std::string MarkupEscape(const std::string& sText, bool bAttribute = false);
 // that it need not exist), "/", the document name and the suffix.
 std::string DocFile(const std::string& sUnpackFolder, const std::string& sName, const std::string& sSuffix);
 
-// A text of unknown encoding in UTF-8. A text whose encoding detection is
-// undecided is taken as UTF-8 when it is valid UTF-8, else as GBK, so that no
-// text is lost. Returns the UTF-8 length.
+// A text of unknown encoding in UTF-8. A byte-order mark (UTF-8, UTF-16LE
+// or BE) decides the encoding and is dropped; else the detection does (its
+// wide texts are UTF-16LE), and a text whose detection is undecided is taken
+// as UTF-8 when it is valid UTF-8, else as GBK, so that no text is lost. NULs
+// become blanks and bytes that are no UTF-8 in a text taken as UTF-8 "?".
+// Returns the UTF-8 length.
 size_t TextToUtf8(const char* pText, size_t nLen, std::string& sUtf8);
 
 // At most nMax bytes of a UTF-8 text, cut on a character boundary (0: all).

@@ -9,10 +9,12 @@
 #include <cstdlib>
 
 #include "CodeTrans/CodeTrans.h"
+#include "CodeTrans/Iconv.h"
 #include "DocxTestUtil.h"
 #include "Docx/DocxParser.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
+#include "Utility/PathUtility.h"
 #include "Utility/Process.h"
 
 namespace {
@@ -238,6 +240,64 @@ TEST_F(DocxImportTest, TextFilesBecomeOneParagraphPerLine) {
         EXPECT_EQ(0, access(dir.File("t.xml").c_str(), R_OK));
         EXPECT_EQ(0, access(dir.File("t_Content.xml").c_str(), R_OK));
     }
+}
+
+TEST_F(DocxImportTest, TextFilesInAnyEncodingKeepEveryLine) {
+    const std::string sLines = std::string(u8"1 总则\r\n\r\n") + kSentenceCn + "\n";
+    std::string sLe, sBe;
+    IconvConvert("UTF-16LE", "UTF-8", sLines.data(), sLines.size(), sLe);
+    IconvConvert("UTF-16BE", "UTF-8", sLines.data(), sLines.size(), sBe);
+    const std::vector<std::string> vecLines = {u8"1 总则", kSentenceCn};
+    struct Case {
+        const char* sName;
+        std::string sBytes;
+        std::vector<std::string> vecParagraphs;
+    } cases[] = {
+        // A byte-order mark names the encoding and is no text.
+        {"UTF-8 mark", "\xEF\xBB\xBF" + sLines, vecLines},
+        {"UTF-16LE mark", "\xFF\xFE" + sLe, vecLines},
+        {"UTF-16BE mark", "\xFE\xFF" + sBe, vecLines},
+        // A NUL does not end the text.
+        {"NUL", std::string(u8"甲方\0乙方\n丙方", 20), {u8"甲方 乙方", u8"丙方"}},
+        // A byte that is no UTF-8 cannot reach the saved model.
+        {"stray byte", "\xEF\xBB\xBF" + std::string(u8"甲") + "\xFF" + u8"乙", {u8"甲?乙"}},
+    };
+    for (const Case& c : cases) {
+        qvtest::TempDir dir;
+        qvtest::WriteAll(dir.File("t.txt"), c.sBytes);
+        CDocxParser parser;
+        ASSERT_EQ(1, parser.ImportFile(dir.File("t.txt").c_str(), nullptr, 3, 0)) << c.sName;
+        std::vector<std::string> vecTexts;
+        for (const _tParagraph& para : parser.m_vecParagraph) vecTexts.push_back(para.text);
+        EXPECT_EQ(c.vecParagraphs, vecTexts) << c.sName;
+        const std::string sModel = qvtest::ReadAll(dir.File("t.xml"));
+        EXPECT_TRUE(IsValidUtf8(sModel.data(), sModel.size())) << c.sName;
+    }
+}
+
+TEST_F(DocxImportTest, TextKeepsNothingOfTheDocumentBefore) {
+    qvtest::TempDir dir;
+    qvtest::WriteAll(dir.File("old.xml"),
+                     "<Docx><url_prefix>http://stale/</url_prefix><pages_paraID>00000001 00000002</pages_paraID>"
+                     "<formular_index>3</formular_index>"
+                     "<Headers><para><paraId>00000100</paraId><text>stale header</text></para></Headers>"
+                     "<Footers><para><paraId>00000200</paraId><text>stale footer</text></para></Footers>"
+                     "<Paragraph><para><paraId>00000001</paraId><text>stale body</text></para></Paragraph></Docx>");
+    qvtest::WriteAll(dir.File("old_Content.xml"), "<DocStructs></DocStructs>");
+    CDocxParser parser;
+    ASSERT_GT(parser.LoadDocResult(dir.File("old.xml").c_str()), 0u);
+    ASSERT_EQ(1u, parser.m_vecHeadFooter[0].size());
+    parser.m_vecHtmlText.push_back("<p>stale page</p>");
+
+    qvtest::WriteAll(dir.File("t.txt"), "new body\n");
+    ASSERT_EQ(1, parser.ImportFile(dir.File("t.txt").c_str(), nullptr, 1, 0));
+    EXPECT_TRUE(parser.m_vecHeadFooter[0].empty());
+    EXPECT_TRUE(parser.m_vecHeadFooter[1].empty());
+    EXPECT_TRUE(parser.m_vecPageParaID.empty());
+    EXPECT_TRUE(parser.m_vecHtmlText.empty());
+    EXPECT_TRUE(parser.m_vecFormulaIndex.empty());
+    EXPECT_EQ("", parser.m_sURLPrefix);
+    EXPECT_EQ(std::string::npos, qvtest::ReadAll(dir.File("t.xml")).find("stale"));
 }
 
 TEST_F(DocxImportTest, WebPageInGbkAndSavedResults) {

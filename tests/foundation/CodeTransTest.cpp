@@ -12,6 +12,7 @@
 #include <thread>
 #include <vector>
 
+#include "CodeTrans/Iconv.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
 
@@ -51,6 +52,15 @@ TEST(CodeTrans, UnconvertibleCharactersAreReplacedAndTheRestKept)
     // U+00A0 and U+1F600 have no GBK form.
     UTF8ToANSI(u8"报告\u00A0第一章\U0001F600。", s);
     EXPECT_EQ(s, "报告?第一章?。");
+
+    // A lone surrogate is one unit in either byte order.
+    for (const char* sFrom : {"UTF-16LE", "UTF-16BE"}) {
+        const bool bLe = sFrom[6] == 'L';
+        const std::string sUnits = bLe ? std::string("A\0\0\xD8" "B\0", 6) : std::string("\0A\xD8\0\0B", 6);
+        s.clear();
+        EXPECT_EQ(IconvConvert("UTF-8", sFrom, sUnits.data(), sUnits.size(), s), 1u) << sFrom;
+        EXPECT_EQ(s, "A?B") << sFrom;
+    }
 
     EXPECT_EQ(UnicodeToANSI(L"a\u00A0b", s), static_cast<size_t>(-1));
     EXPECT_EQ(s, "a?b");

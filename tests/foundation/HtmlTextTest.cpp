@@ -30,7 +30,10 @@ TEST(HtmlText, PlainTextOfHtml)
         {"x&#200;y", "x y"},
         {"&#20013;", "\xE4\xB8\xAD"},
         {"a&amp;b&nbsp;c", "a b c"},
-        {"a&#0;b", "ab"},  // a reference to 0 gives nothing
+        {"a&#0;b", "ab"},  // a reference to 0 gives nothing, nor does "%00"
+        {"a%00b%0Ac", "ab\nc"},
+        {"&#1114111;", "\xF4\x8F\xBF\xBF"},
+        {"a&#1114112;b&#55296;c&#99999999;", "a\xEF\xBF\xBD" "b\xEF\xBF\xBD" "c\xEF\xBF\xBD"},  // no characters
         {"a<script>x=1;</script>b", "a b"},
         {"<script type=x>y</script>", "y "},
         {"<!-- note -->x", "x"},

@@ -7,14 +7,21 @@
 // imported, edited, found and deleted; error lists, similar words,
 // spelling errors, user and field dictionaries are imported; audit and
 // extraction rules are added and edited as XML and JSON and the lists read
-// after them; now and then a fixture report is checked whole. A sanitizer
-// build reports what goes wrong underneath; a returned text that is missing
-// or not the XML or JSON it claims to be, a revised package whose body does
-// not parse, an addition a list does not show or a failure without an
-// error text breaks a rule (exit status 1).
+// after them; now and then a fixture report is checked whole. Reports that
+// are no Word packages are checked and imported too: web pages and text
+// files made of the fixture texts (references, scripts, cut tags,
+// charsets, GBK, Big5, UTF-16, byte-order marks, NULs, mutated lines),
+// damaged saved models and names of other formats. A sanitizer build
+// reports what goes wrong underneath; a returned text that is missing or
+// not the XML or JSON it claims to be, a revised package whose body does
+// not parse, an addition a list does not show, a failure without an error
+// text, a saved model that does not parse or load back or holds what the
+// text does not, or a file written outside the report's own breaks a rule
+// (exit status 1).
 //
-// The converter (an outside program) is left out of the copy, so packages
-// are read as they are and a round takes milliseconds.
+// The converters (outside programs) are left out of the copy, so packages
+// are read as they are, the other formats fail to convert and a round
+// takes milliseconds.
 //
 // Needs the generated data folder (without it the harness only says so,
 // except under CI). Bounded: QV_FUZZ_SECONDS (default 4), QV_FUZZ_SEED.
@@ -27,7 +34,9 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <map>
 #include <random>
 #include <string>
 #include <vector>
@@ -35,6 +44,7 @@
 #include <json/json.h>
 
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/StdoutRedirect.h"
 #include "VexloChecker.h"
 
@@ -420,8 +430,10 @@ bool CopyData(const std::string& sRoot)
     std::error_code ec;
     fs::copy(sBuild + "/Data", sRoot + "/Data", fs::copy_options::recursive, ec);
     if (ec) return false;
-    // Without the converter (seconds a document) packages are read as they are.
-    fs::remove(sRoot + "/Data/Doc2Docx.exe", ec);
+    // Without the converters (seconds a document) packages are read as they
+    // are and the other formats fail to convert.
+    for (const char* sTool : {"Doc2Docx.exe", "pdf2docx", "Gleaner/NolqGlaener.exe", "Gleaner/latex"})
+        fs::remove_all(sRoot + "/Data/" + sTool, ec);
     if (fs::is_directory(sBuild + "/data/template") && fs::create_directories(sRoot + "/data", ec))
         fs::copy(sBuild + "/data/template", sRoot + "/data/template", fs::copy_options::recursive, ec);
     std::string sConfigure = qvtest::ReadAll(sRoot + "/Data/Configure.xml");
@@ -446,6 +458,314 @@ void CheckedReport(const char* sResult, int nFormat, const std::string& sCall)
     }
 }
 
+// Lines as a text report: ended by LF, CR LF or CR, blank and indented
+// lines between.
+std::string JoinLines(CMutator& rng, const std::vector<std::string>& vecLines, uint32_t nMax)
+{
+    static const std::vector<std::string> kBreaks = {"\n", "\n", "\r\n", "\r\n", "\r", "\n\n", "\r\n\r\n", "\n \t\n"};
+    static const std::vector<std::string> kIndents = {"", "", "", " ", "  ", "\t", u8"　"};
+    std::string sText;
+    const std::string& sBreak = rng.Pick(kBreaks);
+    for (uint32_t n = 1 + rng.Next(nMax); n > 0 && !vecLines.empty(); --n) {
+        sText += rng.Pick(kIndents) + rng.Pick(vecLines);
+        sText += rng.OneIn(4) ? rng.Pick(kBreaks) : sBreak;
+    }
+    if (rng.OneIn(4)) sText.resize(sText.find_last_not_of("\r\n") + 1);
+    return sText;
+}
+
+// The paragraphs a text import makes of a text: its lines without their
+// leading blanks, empty ones left out.
+std::vector<std::string> TextLines(const std::string& sText)
+{
+    std::vector<std::string> vec;
+    for (size_t i = 0; i < sText.size();) {
+        const size_t nEnd = std::min(sText.find_first_of("\r\n", i), sText.size());
+        const size_t nStart = sText.find_first_not_of(" \t", i);
+        if (nStart < nEnd) vec.push_back(sText.substr(nStart, nEnd - nStart));
+        i = nEnd + 1;
+    }
+    return vec;
+}
+
+// The texts of the body paragraphs of a saved model and the number of
+// header and footer paragraphs; false when it does not parse.
+bool ModelTexts(const std::string& sXml, std::vector<std::string>& vecBody, size_t& nHeadFoot)
+{
+    vecBody.clear();
+    nHeadFoot = 0;
+    xmlDocPtr doc = xmlReadMemory(sXml.data(), static_cast<int>(sXml.size()), "model.xml", nullptr,
+                                  XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_HUGE);
+    if (!doc) return false;
+    auto named = [](xmlNodePtr n, const char* sName) {
+        return n->type == XML_ELEMENT_NODE && !xmlStrcmp(n->name, BAD_CAST sName);
+    };
+    const xmlNodePtr pRoot = xmlDocGetRootElement(doc);
+    for (xmlNodePtr n = pRoot ? pRoot->children : nullptr; n; n = n->next) {
+        const bool bBody = named(n, "Paragraph");
+        if (!bBody && !named(n, "Headers") && !named(n, "Footers")) continue;
+        for (xmlNodePtr p = n->children; p; p = p->next) {
+            if (!named(p, "para")) continue;
+            if (!bBody) ++nHeadFoot;
+            for (xmlNodePtr t = p->children; bBody && t; t = t->next) {
+                if (!named(t, "text")) continue;
+                xmlChar* s = xmlNodeGetContent(t);
+                vecBody.push_back(s ? reinterpret_cast<const char*>(s) : "");
+                xmlFree(s);
+            }
+        }
+    }
+    xmlFreeDoc(doc);
+    return true;
+}
+
+// A web page of fixture lines: headings, paragraphs, a table, references of
+// every kind, scripts, comments, cut tags and "%XX", a charset declared in
+// one of the usual forms or none, and the page in UTF-8 or GBK whatever it
+// declares.
+std::string WebPage(CMutator& rng, const std::vector<std::string>& vecLines, const std::vector<std::string>& vecWords)
+{
+    static const std::vector<std::string> kCharsets = {
+        "", "", "<meta charset=\"utf-8\">", "<meta charset=gbk>", "<meta charset='GB2312'>",
+        "<meta http-equiv=Content-Type content=\"text/html; charset=gb2312\">",
+        "<meta http-equiv=\"Content-Type\" content=\"text/html; charset=UTF-8\">",
+        "<META HTTP-EQUIV=\"Content-Type\" CONTENT=\"text/html; CHARSET=GBK\">", "<meta charset=\"big5\">",
+        "<?xml version=\"1.0\" encoding=\"gb2312\"?>", "<meta charset=>", "<meta charset=\"g", "charset=gb"};
+    static const std::vector<std::string> kPieces = {
+        "&amp;", "&lt;", "&gt;", "&nbsp;", "&copy;", "&quot;", "&unknown;", "&averyverylongname;", "&", "&;",
+        "&#20013;", "&#65;", "&#0;", "&#9;", "&#127;", "&#200;", "&#254;", "&#255;", "&#-1;", "&#-65;",
+        "&#99999999;", "&#4294967296;", "&#2147483647;", "&#1114111;", "&#55296;", "&#x4E2D;", "&# 65;", "&#+66;",
+        "&#00000000065;", "%41", "%E4%B8%AD", "%00", "%0A", "%zz", "%", "%4", "nbsp;",
+        "<script>var a = '<p>';</script>", "<SCRIPT>x</SCRIPT>", "<script>never closed", "<script", "<!-- note -->",
+        "<!-- open", "<!---->", "<p", "<div class='x", "</", "<br>", "<br/>", "<?php ?>", "<!DOCTYPE html>",
+        "<style>p{}</style>", "<a href=\"%E4%B8%AD.htm\">", "\r\n", "\n", "\t", u8"　"};
+    std::string sBody;
+    bool bTable = false;
+    for (uint32_t n = 1 + rng.Next(24); n > 0 && !vecLines.empty(); --n) {
+        std::string sLine = rng.Pick(vecLines);
+        for (uint32_t m = rng.OneIn(2) ? rng.Next(4) : 0; m > 0; --m)
+            sLine.insert(rng.Next(static_cast<uint32_t>(sLine.size() + 1)), rng.Pick(kPieces));
+        // Table rows of the fixtures' "|" lines, headings of their "#" lines.
+        const bool bRow = sLine[0] == '|' || rng.OneIn(8);
+        if (bRow != bTable) sBody += bRow ? "<table border=1>\r\n" : rng.OneIn(6) ? "" : "</table>\r\n";
+        bTable = bRow;
+        const size_t nHashes = std::min<size_t>(sLine.find_first_not_of('#'), 6);
+        if (bRow) {
+            sBody += "<tr><td>" + sLine + "</td><td>" + rng.Pick(vecWords) + "</td></tr>\r\n";
+        } else if (nHashes > 0 && nHashes < sLine.size()) {
+            const std::string sTag = "h" + std::to_string(nHashes);
+            sBody += "<" + sTag + ">" + sLine.substr(nHashes) + "</" + sTag + ">\r\n";
+        } else {
+            sBody += (rng.OneIn(3) ? "<p class=MsoNormal>" : "<p>") + sLine + (rng.OneIn(6) ? "" : "</p>") + "\r\n";
+        }
+    }
+    std::string sPage = rng.OneIn(6) ? sBody
+                                     : "<html>\r\n<head>" + rng.Pick(kCharsets) + "<title>" + rng.Pick(vecWords) +
+                                           "</title></head>\r\n<body>\r\n" + sBody +
+                                           (rng.OneIn(6) ? "" : "</body>\r\n</html>\r\n");
+    if (rng.OneIn(3)) sPage = qvtest::Recoded("GBK", "UTF-8", sPage);
+    return sPage;
+}
+
+using Listing = std::map<std::string, std::pair<uintmax_t, fs::file_time_type>>;
+
+// Every file and folder under sFolder (names relative to it) with its size
+// and time, the data folder's copy left out: imports rewrite it.
+Listing ListFiles(const std::string& sFolder)
+{
+    Listing files;
+    std::error_code ec;
+    for (fs::recursive_directory_iterator it(sFolder, ec), end; !ec && it != end; it.increment(ec)) {
+        const std::string sName = it->path().string().substr(sFolder.size() + 1);
+        if (it.depth() == 0 && sName == "Data") {
+            it.disable_recursion_pending();
+            continue;
+        }
+        std::error_code e;
+        const uintmax_t nSize = it->is_regular_file(e) ? it->file_size(e) : 0;
+        files[sName] = {nSize, it->last_write_time(e)};
+    }
+    return files;
+}
+
+// Names added, removed or rewritten between two listings.
+std::vector<std::string> Changed(const Listing& before, const Listing& after)
+{
+    std::vector<std::string> vec;
+    for (const auto& e : after) {
+        const auto it = before.find(e.first);
+        if (it == before.end() || it->second != e.second) vec.push_back(e.first);
+    }
+    for (const auto& e : before)
+        if (!after.count(e.first)) vec.push_back(e.first);
+    return vec;
+}
+
+// A file of the report's own: the report, its results and pages
+// ("<stem>.xml", "<stem>_Check.xml", "<stem>_0.htm") and its unpack folder.
+bool OfReport(const std::string& sName, const std::string& sStem)
+{
+    return sName.compare(0, sStem.size(), sStem) == 0 && sName.size() > sStem.size() &&
+           (sName[sStem.size()] == '.' || sName[sStem.size()] == '_');
+}
+
+// What the reports that are no Word packages are made of.
+struct OtherSeeds {
+    std::vector<std::string> vecLines, vecWords;
+    std::vector<std::pair<std::string, std::string>> vecSaved;  // a saved model and its "_Content.xml"
+};
+
+enum OtherKind { kWebPage, kTextFile, kSavedModel, kOtherName, kNoConverter, kNoExtractor };
+
+// One report that is no Word package written into the docs folder, checked
+// and imported: web pages, text files, saved models (damaged), names of
+// other extensions and of formats whose converters are left out of the copy.
+// A plain text (valid UTF-8, or UTF-16 with a byte-order mark) must give
+// its lines as paragraphs, a saved model must parse, hold no headers and
+// load back, and nothing may be written but the report's own files in the
+// docs folder and private folders that are gone afterwards.
+void CheckOtherReport(CMutator& rng, OtherSeeds& seeds, const std::string& sDocs, const std::string& sRoot,
+                      const std::string& sScratch, int h)
+{
+    static const std::vector<std::pair<OtherKind, std::string>> kNames = {
+        {kWebPage, "page.htm"},      {kWebPage, "page.html"},        {kWebPage, "Page.HTM"},
+        {kTextFile, "text.txt"},     {kTextFile, "text.txt"},        {kTextFile, "Text.TXT"},
+        {kTextFile, "text.v2.txt"},  {kTextFile, u8"检测报告.txt"},  {kTextFile, ".txt"},
+        {kSavedModel, "saved.xml"},  {kSavedModel, "Saved.XML"},     {kOtherName, "other.dat"},
+        {kOtherName, "other"},       {kOtherName, "other.rtf"},      {kNoConverter, "conv.pdf"},
+        {kNoConverter, "conv.PNG"},  {kNoConverter, "conv.tex"},     {kNoConverter, "conv.doc"},
+        {kNoConverter, "conv.wps"},  {kNoExtractor, "conv.xls"},     {kNoExtractor, "conv.pptx"}};
+    static const std::vector<std::string> kUtf16 = {"UTF-16LE", "UTF-16BE", "UTF-16"};
+    static const std::vector<OtherKind> kContents = {kWebPage, kTextFile, kSavedModel};
+    static const int kReportTypes[] = {1, 3, 4, 3, 4, 7, 8, 0, 2};
+    const auto& name = rng.Pick(kNames);
+    const OtherKind eKind = name.first;
+    const std::string& sName = name.second;
+    const std::string sStem = sName.substr(0, sName.rfind('.') == std::string::npos ? sName.size() : sName.rfind('.'));
+    const std::string sFile = sDocs + "/" + sName;
+    std::error_code ec;
+    for (const fs::directory_entry& e : fs::directory_iterator(sDocs, ec)) {
+        const std::string s = e.path().filename().string();
+        if (s == sName || OfReport(s, sStem)) fs::remove_all(e.path(), ec);
+    }
+
+    // The report's bytes; a plain text's lines are known.
+    std::string sBytes, sPlain;
+    const OtherKind eContent =
+        eKind == kOtherName || eKind == kNoConverter || eKind == kNoExtractor ? rng.Pick(kContents) : eKind;
+    if (eContent == kWebPage) {
+        sBytes = WebPage(rng, seeds.vecLines, seeds.vecWords);
+        for (uint32_t n = rng.Next(4); n > 0; --n) rng.MutateXml(sBytes, seeds.vecWords);
+    } else if (eKind == kTextFile && rng.OneIn(3)) {
+        std::vector<std::string> vecLines;
+        for (uint32_t n = 1 + rng.Next(12); n > 0; --n) {
+            std::string sLine = rng.Pick(seeds.vecLines);
+            std::replace(sLine.begin(), sLine.end(), '&', '+');  // markup would give it back as written
+            vecLines.push_back(sLine);
+        }
+        sBytes = JoinLines(rng, vecLines, 12);
+        if (rng.OneIn(6)) {
+            size_t nAt = rng.Next(static_cast<uint32_t>(sBytes.size() + 1));
+            while (nAt < sBytes.size() && (static_cast<unsigned char>(sBytes[nAt]) & 0xC0) == 0x80) ++nAt;
+            sBytes.insert(nAt, 1, '\0');
+        }
+        sPlain = sBytes;
+        std::replace(sPlain.begin(), sPlain.end(), '\0', ' ');
+        // Without a byte-order mark UTF-16 is read only where the detector knows it.
+        switch (rng.Next(6)) {
+        case 0: sBytes = "\xEF\xBB\xBF" + sBytes; break;
+        case 1: sBytes = "\xFF\xFE" + qvtest::Recoded("UTF-16LE", "UTF-8", sBytes); break;
+        case 2: sBytes = "\xFE\xFF" + qvtest::Recoded("UTF-16BE", "UTF-8", sBytes); break;
+        default: break;
+        }
+    } else if (eContent == kTextFile) {
+        std::vector<std::string> vecLines;
+        for (uint32_t n = 1 + rng.Next(30); n > 0; --n) {
+            std::string sLine = rng.Pick(seeds.vecLines);
+            for (uint32_t m = rng.OneIn(2) ? rng.Next(3) : 0; m > 0; --m) rng.MutateLine(sLine, seeds.vecWords);
+            vecLines.push_back(sLine);
+        }
+        sBytes = JoinLines(rng, vecLines, 30);
+        switch (rng.Next(8)) {
+        case 0: sBytes = qvtest::Recoded("GBK", "UTF-8", sBytes); break;
+        case 1: sBytes = qvtest::Recoded("BIG5", "UTF-8", sBytes); break;
+        case 2: sBytes = qvtest::Recoded(rng.Pick(kUtf16).c_str(), "UTF-8", sBytes); break;
+        case 3: sBytes = "\xEF\xBB\xBF" + sBytes; break;
+        default: break;
+        }
+        if (rng.OneIn(10)) sBytes.insert(rng.Next(static_cast<uint32_t>(sBytes.size() + 1)), 1, '\0');
+        if (rng.OneIn(12)) sBytes.resize(rng.Next(static_cast<uint32_t>(sBytes.size() + 1)));
+    } else if (!seeds.vecSaved.empty()) {
+        const auto& saved = rng.Pick(seeds.vecSaved);
+        sBytes = Mutated(rng, saved.first, seeds.vecWords, 6);
+        if (!rng.OneIn(8))
+            qvtest::WriteAll(sDocs + "/" + sStem + "_Content.xml",
+                             rng.OneIn(3) ? Mutated(rng, saved.second, seeds.vecWords, 6) : saved.second);
+    }
+    qvtest::WriteAll(sFile, sBytes);
+
+    const Listing docsBefore = ListFiles(sDocs), rootBefore = ListFiles(sRoot), scratchBefore = ListFiles(sScratch);
+    const bool bHandle = h >= 0 && GetReportCheckerWorker(h);
+    const int nType = kReportTypes[rng.Next(sizeof kReportTypes / sizeof kReportTypes[0])];
+    const int nFormat = static_cast<int>(rng.Next(2));
+    const std::string sCall = "the check of " + sName + " (type " + std::to_string(nType) + ", format " +
+                              std::to_string(nFormat) + ")";
+    const char* sResult = PRAVOC_CheckReportF(sFile.c_str(), "", rng.Pick(seeds.vecWords).c_str(), nType, nFormat,
+                                              rng.OneIn(8), h);
+    if (bHandle) CheckedReport(sResult, nFormat, sCall);
+    if (bHandle && sResult && eKind == kNoConverter)
+        FuzzBroken(sCall + " answered a report though its converter is missing");
+    if (sResult) {
+        const char* sReport = PRAVOC_GetResult(0, h);
+        if (!sReport || (nFormat == 0 && !IsXml(std::string("<?xml version=\"1.0\"?>") + sReport)))
+            FuzzBroken(sCall + ": its report is not XML: " + Text(sReport).substr(0, 300));
+        for (int nKind : {1, 6, 7, 8, 2})
+            if (!PRAVOC_GetResult(nKind, h)) FuzzBroken(sCall + ": result " + std::to_string(nKind) + " is null");
+    }
+
+    // What an import saved: a plain text's lines, and a model that loads back.
+    const std::string sSaved = sDocs + "/" + sStem + ".xml";
+    if (bHandle && sResult && nFormat == 0 && eKind != kSavedModel) {
+        const std::string sModel = qvtest::ReadAll(sSaved);
+        std::vector<std::string> vecTexts;
+        size_t nHeadFoot = 0;
+        if (!ModelTexts(sModel, vecTexts, nHeadFoot)) {
+            FuzzBroken(sCall + ": the saved model does not parse");
+        } else if (nHeadFoot > 0) {
+            FuzzBroken(sCall + ": the saved model has headers or footers");
+        } else if (!sPlain.empty() && vecTexts != TextLines(sPlain)) {
+            std::string sGot;
+            for (const std::string& s : vecTexts) sGot += "[" + s + "]";
+            FuzzBroken(sCall + ": the paragraphs are not the lines of\n" + sPlain + "\nbut " + sGot);
+        }
+        if (PRAVOC_LoadDocResult(sSaved.c_str(), h) == 0)
+            FuzzBroken(sCall + ": the saved model does not load back: " + Text(PRAVOC_GetLastErrorMsg()));
+        const std::string sContent = qvtest::ReadAll(sDocs + "/" + sStem + "_Content.xml");
+        if (!sContent.empty()) {
+            if (seeds.vecSaved.size() < 12) seeds.vecSaved.emplace_back(sModel, sContent);
+            else seeds.vecSaved[rng.Next(12)] = {sModel, sContent};
+        }
+    }
+    if (bHandle && sResult && nFormat == 1 && eKind != kSavedModel)
+        for (const char* sSuffix : {".json", "_Content.json"})
+            if (!IsJson(qvtest::ReadAll(sDocs + "/" + sStem + sSuffix)))
+                FuzzBroken(sCall + ": the saved model " + sStem + sSuffix + " is not JSON");
+    if (rng.OneIn(3)) PRAVOC_LoadDocResult((eKind == kSavedModel ? sFile : sSaved).c_str(), h);
+    if (rng.OneIn(4)) {
+        const char* sImported = PRAVOC_ImportDoc(sFile.c_str(), "", h);
+        if (bHandle && !sImported) FuzzBroken("the import of " + sName + " answered null");
+        if (bHandle && sImported && !*sImported) ExpectError("the import of " + sName);
+    }
+
+    if (qvtest::ReadAll(sFile) != sBytes) FuzzBroken(sCall + " changed the report");
+    for (const std::string& s : Changed(docsBefore, ListFiles(sDocs)))
+        if (!OfReport(s, sStem) && s != sName) FuzzBroken(sCall + " wrote " + s + " in the docs folder");
+    for (const std::string& s : Changed(rootBefore, ListFiles(sRoot)))
+        FuzzBroken(sCall + " wrote " + s + " in the working folder");
+    for (const std::string& s : Changed(scratchBefore, ListFiles(sScratch)))
+        FuzzBroken(sCall + " left " + s + " in the temporary folder");
+}
+
 }  // namespace
 
 int main()
@@ -456,8 +776,10 @@ int main()
         fprintf(stderr, "no generated data folder in %s\n", sBuild.c_str());
         return qvtest::InCI() ? 1 : 0;
     }
-    qvtest::TempDir root, docs;
+    qvtest::TempDir root, docs, scratch;
     qvtest::InFolder in(root.Path());
+    // The library's private folders go where the harness sees them.
+    setenv("TMPDIR", scratch.Path().c_str(), 1);
     if (!CopyData(root.Path())) {
         fprintf(stderr, "the data folder does not copy to %s\n", root.Path().c_str());
         return 1;
@@ -550,8 +872,16 @@ int main()
         if (qvtest::InCI()) FuzzBroken("no fixture reports to check");
     }
 
+    OtherSeeds others;
+    others.vecLines = vecScan;
+    others.vecWords = vecWords;
+    for (const Report& r : vecReports)
+        others.vecSaved.emplace_back(
+            r.sContentXml, qvtest::ReadAll(r.sContent.substr(0, r.sContent.size() - 4) + "_Content.xml"));
+
     std::vector<int> vecHandles = {0};
-    long nRounds = 0, nChecks = 0, nRevised = 0, nMarked = 0, nRechecked = 0, nTemplates = 0, nRules = 0, nDicts = 0;
+    long nRounds = 0, nChecks = 0, nOthers = 0, nRevised = 0, nMarked = 0, nRechecked = 0, nTemplates = 0, nRules = 0,
+         nDicts = 0;
     const std::string sList = root.File("list.txt"), sRules = root.File("rules.xml"), sModel = docs.File("model.xml"),
                       sTemplate = root.File("template.docx");
     const auto tStart = Clock::now();
@@ -774,12 +1104,19 @@ int main()
                     if (!PRAVOC_GetResult(nKind, h)) FuzzBroken("result " + std::to_string(nKind) + " is null");
             }
         }
+
+        // Reports that are no Word packages.
+        if (rng.OneIn(4)) {
+            ++nOthers;
+            CheckOtherReport(rng, others, docs.Path(), root.Path(), scratch.Path(), h);
+        }
     }
     PRAVOC_Exit();
     const double dSeconds = std::chrono::duration<double>(Clock::now() - tStart).count();
     fprintf(stderr,
-            "%ld rounds in %.0f s: %ld checks, %ld revisions, %ld marked, %ld re-checks, %ld templates, %ld rule "
-            "edits, %ld dictionaries (seed %u)\n",
-            nRounds, dSeconds, nChecks, nRevised, nMarked, nRechecked, nTemplates, nRules, nDicts, budget.nSeed);
+            "%ld rounds in %.0f s: %ld checks, %ld other reports, %ld revisions, %ld marked, %ld re-checks, %ld "
+            "templates, %ld rule edits, %ld dictionaries (seed %u)\n",
+            nRounds, dSeconds, nChecks, nOthers, nRevised, nMarked, nRechecked, nTemplates, nRules, nDicts,
+            budget.nSeed);
     return qvtest::FuzzBrokenCount() ? 1 : 0;
 }

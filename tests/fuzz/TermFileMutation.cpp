@@ -18,7 +18,6 @@
 // except under CI). Bounded: QV_FUZZ_SECONDS (default 4), QV_FUZZ_SEED.
 
 #include <fcntl.h>
-#include <iconv.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -44,6 +43,7 @@
 #include "TermSweepAPI.h"
 #include "TermTexts.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "Utility/Global.h"
 
 namespace {
@@ -56,29 +56,8 @@ namespace fs = std::filesystem;
 const char kBOM[] = "\xEF\xBB\xBF";
 const char kStatHead[] = "规则编号\t关键词\t类别\t权重\t命中次数\n";
 
-// UTF-8 into another encoding through iconv; characters it lacks become '?'.
-std::string Encode(const std::string& sUtf8, const char* sCode)
-{
-    iconv_t cd = iconv_open(sCode, "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return sUtf8;
-    std::string sOut;
-    char* pIn = const_cast<char*>(sUtf8.data());
-    size_t nIn = sUtf8.size();
-    char buf[4096];
-    while (nIn > 0) {
-        char* pOut = buf;
-        size_t nOut = sizeof buf;
-        const size_t r = iconv(cd, &pIn, &nIn, &pOut, &nOut);
-        sOut.append(buf, static_cast<size_t>(pOut - buf));
-        if (r == static_cast<size_t>(-1) && errno != E2BIG) {
-            sOut += '?';
-            ++pIn;
-            --nIn;
-        }
-    }
-    iconv_close(cd);
-    return sOut;
-}
+// UTF-8 into another encoding; bytes it cannot take become '?'.
+std::string Encode(const std::string& sUtf8, const char* sCode) { return qvtest::Recoded(sCode, "UTF-8", sUtf8, "?"); }
 
 // ---- What a call may change ----
 

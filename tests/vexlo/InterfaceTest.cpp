@@ -133,6 +133,24 @@ TEST_F(Interface, ReadersHandOutKeptCopies) {
     EXPECT_GT(nRead, 0u);
 }
 
+// Audit texts are GBK inside: a name whose last byte starts no character,
+// before an escaped quote or "\", still reads back as JSON.
+TEST_F(Interface, AuditListsOfStrayBytesAreJson) {
+    vexlotest::DataRoot root(kSwitches, {"QOB_Manager.dat"});
+    std::filesystem::copy(qvtest::BinaryDir() + "/Data/QOB_Manager.dat", root.Data("QOB_Manager.dat"));
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    for (const char* sName : {"a\x88\\\"b", "x\x88\\\\y"}) {
+        const std::string sRule = std::string("{\"no\": \"3\", \"name\": \"") + sName + "\", \"rule\": \"1 > 0\"}";
+        EXPECT_GT(Audit_AddRule(sRule.c_str(), 55), 0) << sRule;
+    }
+    const std::string sList = Text(Audit_GetRuleListId(55));
+    Json::Value list;
+    ASSERT_TRUE(Json::Reader().parse(sList, list, false)) << sList;
+    ASSERT_EQ(2u, list.size());
+    EXPECT_EQ("a?\"b", list[0]["name"].asString());
+    EXPECT_EQ(u8"x圽y", list[1]["name"].asString());
+}
+
 TEST_F(Interface, FolderArguments) {
     vexlotest::DataRoot root(kSwitches);
     {

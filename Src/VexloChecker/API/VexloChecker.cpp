@@ -15,6 +15,7 @@
 #include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
+#include "Utility/JsonWriter.h"
 #include "Utility/PathUtility.h"
 #include "Utility/QueryExpand.h"
 #include "Utility/Settings.h"
@@ -77,15 +78,19 @@ const char* KeptRead(F&& fnRead) {
     return Kept(fnRead());
 }
 
-// The same for the audit texts, GBK inside, UTF-8 to the host. Without the
-// store the host reads the thread's own copy.
+// The same for the audit texts, GBK JSON inside, UTF-8 to the host. Without
+// the store the host reads the thread's own copy.
 template <class F>
 const char* AuditResult(F&& fnRead) {
     thread_local std::string sUtf8;
     return KeptRead([&]() -> const char* {
-        const char* sGBK = fnRead();
-        if (!sGBK) return nullptr;
-        ANSIToUTF8(sGBK, sUtf8);
+        const char* sRead = fnRead();
+        if (!sRead) return nullptr;
+        // A GBK name may end in a stray first byte, which the translator would
+        // pair with the "\" of the next escape.
+        std::string sGBK = sRead;
+        JsonPrepareForTranslator(sGBK);
+        ANSIToUTF8(sGBK.c_str(), sUtf8);
         return sUtf8.c_str();
     });
 }
