@@ -1,5 +1,6 @@
 #include "ComponentShell/ComponentShell.h"
 
+#include <atomic>
 #include <mutex>
 #include <string>
 
@@ -16,6 +17,9 @@ namespace {
 // encoding and folders under the other call, and the two would load and
 // free the one set of country tables under each other.
 std::mutex s_hStartStop;
+// The start's encoding for the last-error text, which a host may ask for
+// while another thread's start writes it.
+std::atomic<int> s_nTextCode{0};
 
 }  // namespace
 
@@ -34,6 +38,7 @@ int ComponentInit(const char* sFolder, int nEncode, const ComponentSetup& setup)
     // tables may be read by calls in flight.
     if (g_bActive) return 1;
     g_nEncodeType = nEncode;
+    s_nTextCode = nEncode;
     g_bKeyListFallback = !setup.bEmptyListsStayEmpty;
     const std::string sStartDir = GetDefaultPath(sFolder);
     if (setup.bSetsDataPath) g_sDataPath = sStartDir + "/Data";
@@ -58,6 +63,6 @@ const char* ComponentLastError()
     // Never the buffer store: a stop may be freeing it, and before the start
     // there is none.
     static thread_local std::string s_sText;
-    s_sText = GetLastErrorText(g_nEncodeType == 1);
+    s_sText = GetLastErrorText(s_nTextCode == 1);
     return s_sText.c_str();
 }
