@@ -43,25 +43,10 @@ Json::Value ParseJson(const std::string& s)
     return v;
 }
 
-// Rows of a CSV list after its header; every row has four fields.
-int CsvRows(const std::string& s)
-{
-    EXPECT_EQ(s.compare(0, 27, "Word,POS,Weight,Frequency\r\n"), 0) << s;
-    int nRows = 0;
-    bool bQuoted = false;
-    int nCommas = 0;
-    for (size_t i = 27; i < s.size(); ++i) {
-        if (s[i] == '"') bQuoted = !bQuoted;
-        if (bQuoted) continue;
-        if (s[i] == ',') ++nCommas;
-        if (s[i] == '\n') {
-            EXPECT_EQ(nCommas, 3) << s;
-            nCommas = 0;
-            ++nRows;
-        }
-    }
-    return nRows;
-}
+// A text whose commonest word, 使用, the shipped black list keeps out.
+const char* const kTerminalText =
+    u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。"
+    u8"新手使用终端时，可以先使用帮助。使用软件包管理工具进行安装和升级。";
 
 struct TopicPluckLib {
     Library lib{QV_TOPICPLUCK_LIBRARY};
@@ -171,9 +156,7 @@ TEST(KeywordLibraries, ShippedBlackListKeepsCommonWordsOut)
     TopicPluckLib tp;
     qvtest::LinkedDataRoot root;
     ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
-    const std::string sText =
-        u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。"
-        u8"新手使用终端时，可以先使用帮助。使用软件包管理工具进行安装和升级。";
+    const std::string sText = kTerminalText;
     auto listed = [&](const std::string& sWord) {
         for (const Json::Value& v : ParseJson(tp.GetKeyWords(sText.c_str(), -1, 1)))
             if (v["word"].asString() == sWord) return true;
@@ -194,9 +177,7 @@ TEST(KeywordLibraries, BlackListedWordsAndTagsNeverComeBack)
     TopicPluckLib tp;
     qvtest::LinkedDataRoot root;
     ASSERT_EQ(tp.Init(root.Path().c_str(), 1), 1) << tp.LastError();
-    const std::string sText =
-        u8"用户可以使用终端安装软件包。管理员使用命令行升级系统，也可以使用图形界面。"
-        u8"新手使用终端时，可以先使用帮助。使用软件包管理工具进行安装和升级。";
+    const std::string sText = kTerminalText;
     const std::string sList = root.Path() + "/black.txt";
     qvtest::WriteAll(sList, u8"图形界面\n");
     auto tags = [&]() {
@@ -288,7 +269,7 @@ TEST_F(TopicPluckRun, ListsHonourTheirMaximumAndForm)
     ASSERT_TRUE(json.isArray());
     EXPECT_EQ(static_cast<int>(json.size()), nAll);
     EXPECT_TRUE(json[0]["word"].isString() && json[0]["weight"].isNumeric());
-    EXPECT_EQ(CsvRows(tp->GetKeyWords(sText.c_str(), 7, 2)), 7);
+    EXPECT_EQ(qvtest::CsvListRows(tp->GetKeyWords(sText.c_str(), 7, 2)), 7);
     // A file gives the keywords of its text.
     const std::string sFile = root->Path() + "/page.txt";
     qvtest::WriteAll(sFile, sText);
@@ -388,7 +369,7 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
     EXPECT_STREQ(cgs.GetFileNewWords((root.Path() + "/absent.txt").c_str(), -1, 1), "");
 
     ASSERT_EQ(cgs.BatchStart(), 1);
-    EXPECT_EQ(CsvRows(cgs.BatchGetResult(2)), 0);
+    EXPECT_EQ(qvtest::CsvListRows(cgs.BatchGetResult(2)), 0);
     EXPECT_EQ(ParseJson(cgs.BatchGetResult(1)), Json::Value(Json::arrayValue));
     EXPECT_NE(cgs.BatchAddMem(sText.c_str()), 0);
     EXPECT_EQ(cgs.BatchAddFile(sFile.c_str()), static_cast<long>(sText.size()));
@@ -396,7 +377,7 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
     const Json::Value batch = ParseJson(cgs.BatchGetResult(1));
     ASSERT_GT(batch.size(), 0u);
     EXPECT_EQ(batch[0]["word"].asString(), u8"区块链钱包");
-    EXPECT_EQ(CsvRows(cgs.BatchGetResult(2)), static_cast<int>(batch.size()));
+    EXPECT_EQ(qvtest::CsvListRows(cgs.BatchGetResult(2)), static_cast<int>(batch.size()));
     EXPECT_EQ(cgs.Result2UserDict(), static_cast<int>(batch.size()));
     // Saved: the next start knows the word, so it is no longer new.
     EXPECT_TRUE(cgs.Exit());

@@ -22,7 +22,6 @@
 
 #include <dlfcn.h>
 #include <fcntl.h>
-#include <iconv.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -49,6 +48,7 @@
 #include "QVCluster.h"
 #include "QVSentimentAnalysis.h"
 #include "TestSupport.h"
+#include "TextCodes.h"
 #include "TopicPluck.h"
 
 namespace {
@@ -102,25 +102,6 @@ public:
     }
 };
 
-// UTF-8 to GBK (bytes that do not convert dropped).
-std::string ToGbk(const std::string& s)
-{
-    iconv_t cd = iconv_open("GBK", "UTF-8");
-    if (cd == reinterpret_cast<iconv_t>(-1)) return s;
-    std::string sOut(s.size() * 2 + 4, '\0');
-    char* pIn = const_cast<char*>(s.data());
-    char* pOut = &sOut[0];
-    size_t nIn = s.size(), nOut = sOut.size();
-    while (nIn > 0 && iconv(cd, &pIn, &nIn, &pOut, &nOut) == static_cast<size_t>(-1)) {
-        if (errno == E2BIG) break;
-        ++pIn;
-        --nIn;
-    }
-    iconv_close(cd);
-    sOut.resize(sOut.size() - nOut);
-    return sOut;
-}
-
 std::vector<std::string> Lines(const std::string& sPath, size_t nColumn = 0)
 {
     std::vector<std::string> vec;
@@ -166,7 +147,7 @@ struct Material {
     {
         Material m(*this, 0);
         for (auto* v : {&m.vecTexts, &m.vecEntries, &m.vecWords})
-            for (std::string& s : *v) s = ToGbk(s);
+            for (std::string& s : *v) s = qvtest::Recoded("GBK", "UTF-8", s);
         return m;
     }
 
@@ -265,30 +246,12 @@ bool IsJson(const std::string& s)
     return Json::parseFromStream(Json::CharReaderBuilder(), in, &v, &sErrors);
 }
 
-// Rows of four fields after the header of a CSV list.
-bool IsCsv(const std::string& s)
-{
-    if (s.compare(0, 27, "Word,POS,Weight,Frequency\r\n") != 0) return false;
-    bool bQuoted = false;
-    int nCommas = 0;
-    for (size_t i = 27; i < s.size(); ++i) {
-        if (s[i] == '"') bQuoted = !bQuoted;
-        if (bQuoted) continue;
-        if (s[i] == ',') ++nCommas;
-        if (s[i] == '\n') {
-            if (nCommas != 3) return false;
-            nCommas = 0;
-        }
-    }
-    return !bQuoted && nCommas == 0;
-}
-
 // A list in the asked form: 1 JSON, 2 CSV, else plain text.
 void CheckList(const char* sList, int nFormat, const std::string& sCall, const std::string& sInput)
 {
     if (!sList) return FuzzBroken(sCall + " answered null");
     if (!*sList) return;
-    if ((nFormat == 1 && !IsJson(sList)) || (nFormat == 2 && !IsCsv(sList)))
+    if ((nFormat == 1 && !IsJson(sList)) || (nFormat == 2 && qvtest::CsvListRows(sList) < 0))
         FuzzBroken(sCall + " in form " + std::to_string(nFormat) + ": " + sList + "\ninput: " + sInput);
 }
 

@@ -127,4 +127,23 @@ void FuzzBroken(const std::string& sWhat)
 
 int FuzzBrokenCount() { return s_nFuzzBroken; }
 
+int CsvListRows(const std::string& s)
+{
+    static const std::string kHeader = "Word,POS,Weight,Frequency\r\n";
+    if (s.compare(0, kHeader.size(), kHeader) != 0) return -1;
+    int nRows = 0, nCommas = 0;
+    bool bQuoted = false;
+    for (size_t i = kHeader.size(); i < s.size(); ++i) {
+        if (s[i] == '"') bQuoted = !bQuoted;
+        if (bQuoted) continue;
+        if (s[i] == ',') ++nCommas;
+        if (s[i] == '\n') {
+            if (nCommas != 3) return -1;
+            nCommas = 0;
+            ++nRows;
+        }
+    }
+    return !bQuoted && nCommas == 0 ? nRows : -1;
+}
+
 }  // namespace qvtest

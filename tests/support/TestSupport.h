@@ -110,6 +110,10 @@ protected:
 void FuzzBroken(const std::string& sWhat);
 int FuzzBrokenCount();
 
+// The rows of a keyword or new-word list in CSV form (its header, then rows
+// of four fields, quoted fields whole); -1 when it is no such list.
+int CsvListRows(const std::string& s);
+
 }  // namespace qvtest
 
 #endif
