@@ -151,7 +151,7 @@ int CQOB::ImportRule(const char* sFilename, bool bOverwrite)
     m_bOverwrite = bOverwrite;
     std::string sXML;
     if (!sFilename || !ReadFile(sFilename, sXML)) {
-        SetError(std::string("Failed read file ") + (sFilename ? sFilename : ""));
+        FailWithHostText("Failed read file ", sFilename ? sFilename : "");
         return -1;
     }
     return ImportRuleFromMem(&sXML[0], bOverwrite);

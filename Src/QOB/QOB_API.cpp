@@ -62,9 +62,17 @@ std::shared_ptr<CQOB> GetQOBWorker(int handle)
 int QOB_Init(const char* sInitDirPath)
 {
     std::lock_guard<std::mutex> start(g_startLock);
-    if (g_bQOBInit) return 1;
+    // Started already: the segmenter and its folders stay, and the start
+    // opens one more handle on set 0, as a first start does.
+    if (g_bQOBInit) {
+        QOB_NewInstance(0);
+        return 1;
+    }
     const std::string sFolder = sInitDirPath && *sInitDirPath ? std::string(sInitDirPath) : WorkingFolder();
-    if (!SegmenterUse(sFolder.c_str())) return SetError("Error Init MORVALE from " + sFolder, -1);
+    if (!SegmenterUse(sFolder.c_str())) {
+        FailWithHostText("Error Init MORVALE from ", sFolder);
+        return -1;
+    }
     g_bQOBInit = 1;
     QOB_NewInstance(0);
     return 1;

@@ -20,7 +20,8 @@ std::shared_ptr<CQOB> GetQOBWorker(int handle);
 
 // Starts the segmenter (or joins it: its folders and code stay) from
 // sInitDirPath (null or empty: the working folder) and opens handle 0 on
-// the set of document type 0. 1 started, also when already started; -1 when
+// the set of document type 0; when already started, only opens one more
+// handle on that set. 1 on success (also when already started); -1 when
 // the segmenter cannot start ("Error Init MORVALE from <folder>").
 int QOB_Init(const char* sInitDirPath);
 // Deletes every instance and drops this engine's use of the segmenter

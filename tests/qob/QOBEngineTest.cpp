@@ -25,6 +25,9 @@ TEST(RuleEngine, StartInstancesAndStop)
     EXPECT_EQ(-1, QOB_NewInstance(0));
     EXPECT_EQ("Not Init, no operation!", g_sLastErrorMessage.str());
     EXPECT_EQ(-1, QOB_ImportRule(qobtest::RuleFile("small.xml").c_str(), true, 0));
+    // A folder the segmenter cannot start from is named as the host gave it.
+    EXPECT_EQ(-1, QOB_Init(u8"/no/such/文件夹"));
+    EXPECT_STREQ(u8"Error Init MORVALE from /no/such/文件夹", QOB_GetLastErrorMsg());
 
     qobtest::RealDataRoot root;
     {
@@ -37,11 +40,6 @@ TEST(RuleEngine, StartInstancesAndStop)
     ASSERT_TRUE(pFirst);
     EXPECT_EQ(0, pFirst->m_nQOB_ID);
     EXPECT_EQ(root.Data(), pFirst->m_sPath);
-    // A second start changes nothing.
-    EXPECT_EQ(1, QOB_Init("/no/such/folder"));
-    EXPECT_EQ(root.Data(), g_sDataPath);
-    EXPECT_EQ(nullptr, GetQOBWorker(1));
-
     EXPECT_EQ(1, QOB_NewInstance(7));
     ASSERT_TRUE(GetQOBWorker(1));
     EXPECT_EQ(4u, GetQOBWorker(1)->m_nRuleCount);
@@ -76,7 +74,15 @@ TEST(RuleEngine, StartInstancesAndStop)
     ASSERT_TRUE(GetQOBWorker(0));
     EXPECT_EQ(4u, GetQOBWorker(0)->m_nRuleCount);
     EXPECT_EQ(nullptr, GetQOBWorker(1));
+    // A second start keeps the folders and opens the next handle on set 0.
+    EXPECT_EQ(1, QOB_Init("/no/such/folder"));
+    EXPECT_EQ(root.Data(), g_sDataPath);
+    ASSERT_TRUE(GetQOBWorker(1));
+    EXPECT_EQ(0, GetQOBWorker(1)->m_nQOB_ID);
+    EXPECT_EQ(4u, GetQOBWorker(1)->m_nRuleCount);
+    EXPECT_EQ(2, QOB_NewInstance(7));
     QOB_Exit();
+    EXPECT_EQ(nullptr, GetQOBWorker(0));
 }
 
 TEST(RuleEngine, SharesTheSegmenterWithOtherComponents)

@@ -209,6 +209,11 @@ TEST_F(RuleSet, ImportSkipsWhatItCannotKeepAndGoesOn)
     EXPECT_EQ(1, Import(other, u8"<item><no>d3</no><rule>{[乙方]}</rule></item><item><no>d4</no><rule>{[x]}</rule>"));
     EXPECT_EQ(3u, other.m_nRuleCount);
     EXPECT_EQ(0u, g_sLastErrorMessage.str().find("Cannot locate </item>"));
+    // A file that cannot be read is named as the host gave it.
+    const std::string sMissing = dir.Path() + u8"/规则.xml";
+    EXPECT_EQ(-1, other.ImportRule(sMissing.c_str(), true));
+    EXPECT_EQ("Failed read file " + sMissing, GetLastErrorText(true));
+    EXPECT_EQ(3u, other.m_nRuleCount);
 }
 
 TEST_F(RuleSet, AnImportThatAddsNothingLeavesTheSetAsItWas)
