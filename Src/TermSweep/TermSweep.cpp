@@ -265,16 +265,38 @@ const char* CTermSweep::ScanDetail(const char* sText, std::string& sSource, std:
     return Keep(Detail(ctx, sText, sSource, vecPairs, result, nMode));
 }
 
+const char* CTermSweep::ScanDetailGBK(const char* sGBK, _tScanResult& result, int nMode)
+{
+    Context ctx(*m_pTermSweepData);
+    ctx.bTextIsGBK = true;
+    std::string sSource;
+    std::vector<_TermPositionPair> vecPairs;
+    CountText(sGBK);
+    return Keep(Detail(ctx, sGBK, sSource, vecPairs, result, nMode));
+}
+
 const char* CTermSweep::Scan(const char* sText, _tScanResult& result)
 {
     Context ctx(*m_pTermSweepData);
+    return Keep(ClassList(ctx, sText, result));
+}
+
+const char* CTermSweep::ScanGBK(const char* sGBK, _tScanResult& result)
+{
+    Context ctx(*m_pTermSweepData);
+    ctx.bTextIsGBK = true;
+    return Keep(ClassList(ctx, sGBK, result));
+}
+
+std::string CTermSweep::ClassList(Context& ctx, const char* sText, _tScanResult& result)
+{
     std::string sSource;
     std::vector<_TermPositionPair> vecPairs;
     CountText(sText);
     Detail(ctx, sText, sSource, vecPairs, result, 0);
     std::string sList;
     for (const _stTermFreq& c : result.illegal.vecClass) sList += c.word + "/" + std::to_string(c.freq) + "#";
-    return Keep(ctx.Global() ? ctx.Global()->FromGBK(sList) : sList);
+    return ctx.Global() ? ctx.Global()->FromGBK(sList) : sList;
 }
 
 const char* CTermSweep::WriteJson(_tScanResult& result)
@@ -306,8 +328,8 @@ std::string CTermSweep::Detail(Context& ctx, const char* sText, std::string& sSo
         return std::string();
     }
     CKeyTables& t = *pTables;
-    std::string sCopy =
-        (nMode == 0 || nMode == 3) && ctx.Global() ? ctx.Global()->ToGBK(sText) : std::string(sText, nText);
+    std::string sCopy = (nMode == 0 || nMode == 3) && !ctx.bTextIsGBK && ctx.Global() ? ctx.Global()->ToGBK(sText)
+                                                                                       : std::string(sText, nText);
     if (IsEnglishText(sCopy.c_str())) return std::string();
     const size_t nLen = sCopy.size();
     WordStandard(&sCopy[0]);

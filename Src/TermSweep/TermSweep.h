@@ -46,6 +46,11 @@ public:
     // a variant text (mode 1).
     const char* ScanDetail(const char* sText, std::string& sSource, std::vector<_TermPositionPair>& vecPairs,
                            _tScanResult& result, int nMode);
+    // As Scan and ScanDetail for a text that is GBK already, whatever the
+    // caller's encoding: a file's extracted text, which the caller's
+    // encoding may not hold (Big5 has no simplified characters).
+    const char* ScanGBK(const char* sGBK, _tScanResult& result);
+    const char* ScanDetailGBK(const char* sGBK, _tScanResult& result, int nMode);
     // Clears the result's hit data and runs the pinyin rescan.
     const char* ScanDetailPinyin(const char* sText, _tScanResult& result, int nMode);
     const char* ScanPinyin(const char* sText, _tScanResult& result, int nMode);
@@ -86,6 +91,7 @@ private:
     std::string Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode);
     std::string Pinyin(Context& ctx, const char* sText, _tScanResult& result, int nMode);
     std::string Json(Context& ctx, _tScanResult& result);
+    std::string ClassList(Context& ctx, const char* sText, _tScanResult& result);
     // Counts a text of a call as one record; the rescans of a text are not records.
     void CountText(const char* sText);
     // Keeps the text as this thread's last result of the instance.

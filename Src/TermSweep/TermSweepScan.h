@@ -15,6 +15,8 @@
 // lock and, from their first use, the process-wide tables.
 struct CTermSweep::Context {
     CTermSweepData::CReader set;
+    // The call's text is GBK: modes 0 and 3 do not convert it.
+    bool bTextIsGBK = false;
     // The last text whose pinyin scan counted no hit: the shape-variant
     // rescan would scan it again.
     std::string sPinyinWithoutHit;

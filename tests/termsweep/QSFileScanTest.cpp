@@ -1,7 +1,7 @@
 // File scans through the C interface: summary and detail texts, result
 // files line by line (archives member by member, enciphered records), the
-// statistics report, the scanned prefix of a file, and input that gives no
-// text.
+// statistics report, the scanned prefix of a file, input that gives no
+// text, and file texts under UTF-8 and Big5 hosts.
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -17,6 +17,7 @@
 #include "QSFixture.h"
 #include "TermSweep/API/TermSweepWorker.h"
 #include "TermSweep/ScanResult.h"
+#include "TextCodes.h"
 
 namespace {
 
@@ -117,6 +118,25 @@ TEST(QSFileScanUtf8, EmptyResultHoldsTheMarkOnly)
     const std::string sData = qvtest::ReadAll(sOut);
     EXPECT_EQ(sData.compare(0, 3, "\xEF\xBB\xBF"), 0);
     EXPECT_NE(sData.find(u8"走私"), std::string::npos);
+}
+
+// A file's text reaches the scan whole, whatever the host's encoding: under
+// Big5 the simplified characters of a UTF-8 file, which Big5 lacks, still
+// give the pinyin hit of a traditional keyword, as they do under UTF-8.
+TEST(QSFileScanCodes, FileTextsScanAlikeUnderUtf8AndBig5)
+{
+    for (const auto& code : {std::make_pair(1, "UTF-8"), std::make_pair(2, "BIG5")}) {
+        QSStart qs(code.first);
+        ASSERT_TRUE(qs.Ok()) << code.second;
+        const std::string sTerms = qs.File("terms.txt", qvtest::Recoded(code.second, "UTF-8", u8"槍支 違禁 50 1\n"));
+        ASSERT_EQ(QS_ImportUserDict(sTerms.c_str(), true, false, 0), 1) << code.second;
+        const std::string sFile = qs.File("simplified.txt", u8"警方查获一批枪支。\n");
+        const std::string sOut = qs.folder.dir.File("simplified.qs");
+        EXPECT_EQ(QS_ScanLine(sFile.c_str(), sOut.c_str(), 0, 0, 0), 1) << code.second;
+        EXPECT_NE(qvtest::ReadAll(sOut).find("\"illegal\":{\"classes\""), std::string::npos) << code.second;
+        EXPECT_NE(Text(QS_ScanFile(sFile.c_str(), 0)), "") << code.second;
+        EXPECT_NE(Text(QS_ScanFileDetail(sFile.c_str(), 0)), "") << code.second;
+    }
 }
 
 TEST_F(QSFileScan, EncipheredRecordsDecipherByteForByte)

@@ -81,14 +81,18 @@ const char* CTermSweepWorker::KeepFileResult()
     return sSlot.c_str();
 }
 
-std::string CTermSweepWorker::ScanText(const std::string& sUtf8, int nMode) const
+bool CTermSweepWorker::TakesUtf8(int nMode) const
 {
     std::shared_ptr<const CTermSweepTables> pTables = TermSweepTables();
-    const bool bConverted = pTables && pTables->pTermSweepCodeTranslator && (nMode == 0 || nMode == 3);
-    if (bConverted && (pTables->nEncodeType == 1 || pTables->nEncodeType == 4 || pTables->nEncodeType == 5))
-        return sUtf8;
-    std::string sGBK = ToGBK(sUtf8);
-    return bConverted ? pTables->FromGBK(sGBK) : sGBK;
+    return pTables && pTables->pTermSweepCodeTranslator && (nMode == 0 || nMode == 3) &&
+           (pTables->nEncodeType == 1 || pTables->nEncodeType == 4 || pTables->nEncodeType == 5);
+}
+
+const char* CTermSweepWorker::ScanRecordText(const std::string& sUtf8, _tScanResult& result, bool bList)
+{
+    if (TakesUtf8(0)) return bList ? Scan(sUtf8.c_str(), result) : ScanDetail(sUtf8.c_str(), result, 0);
+    const std::string sGBK = ToGBK(sUtf8);
+    return bList ? ScanGBK(sGBK.c_str(), result) : ScanDetailGBK(sGBK.c_str(), result, 0);
 }
 
 bool CTermSweepWorker::Extract(const char* sFilename, _tFileInfo& info)
@@ -117,11 +121,11 @@ void CTermSweepWorker::ScanFile(_tFileInfo& info)
     _tScanResult result;
     result.org_file = ToGBK(info.org_file);
     result.filename = ToGBK(info.filename);
-    const char* sList = Scan(ScanText(info.name, 0).c_str(), result);
+    const char* sList = ScanRecordText(info.name, result, true);
     if (!m_sGlobalResult.empty()) m_sGlobalResult += '\n';
     m_sGlobalResult += sList;
     if (!info.text.empty()) {
-        sList = Scan(ScanText(info.text, 0).c_str(), result);
+        sList = ScanRecordText(info.text, result, true);
         if (!m_sGlobalResult.empty()) m_sGlobalResult += '\n';
         m_sGlobalResult += sList;
     }
@@ -149,8 +153,8 @@ void CTermSweepWorker::ScanFileDetail(_tFileInfo& info)
         if (!m_sGlobalResult.empty()) m_sGlobalResult += '\n';
         m_sGlobalResult += sJson;
     };
-    append(ScanDetail(ScanText(info.name, 0).c_str(), result, 0));
-    if (!info.text.empty()) append(ScanDetail(ScanText(info.text, 0).c_str(), result, 0));
+    append(ScanRecordText(info.name, result, false));
+    if (!info.text.empty()) append(ScanRecordText(info.text, result, false));
     for (_tFileInfo& child : info.vecChild) ScanFileDetail(child);
 }
 
@@ -187,7 +191,8 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEn
 {
     m_nFileCount += 1;
     // Converted once, cut into lines in place.
-    std::string sText = ScanText(info.text, nScanMode);
+    const bool bUtf8 = TakesUtf8(nScanMode);
+    std::string sText = bUtf8 ? info.text : ToGBK(info.text);
     const std::string sOrgFile = ToGBK(info.org_file), sFile = ToGBK(info.filename);
     _tScanResult result;
     std::string sRecord;
@@ -201,7 +206,7 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEn
         result.line_id = n;
         result.org_file = sOrgFile;
         result.filename = sFile;
-        const char* sJson = ScanDetail(pLine, result, nScanMode);
+        const char* sJson = bUtf8 ? ScanDetail(pLine, result, nScanMode) : ScanDetailGBK(pLine, result, nScanMode);
         if (pNext) *pNext = chSep;
         if (!(result.illegal.scan_val > 0 || result.legal.scan_val < 0)) continue;
         m_nHitCount += 1;

@@ -50,8 +50,14 @@ private:
     // Parses the file into info; false (with the reason logged) when it gives
     // neither text nor embedded files.
     bool Extract(const char* sFilename, _tFileInfo& info);
-    // The record's text as the scan of nMode takes it.
-    std::string ScanText(const std::string& sUtf8, int nMode) const;
+    // Whether the scans of nMode take a record's text (UTF-8) as it is: where
+    // the caller's encoding is UTF-8 and the mode converts. Otherwise it goes
+    // in as GBK, never through the caller's encoding, which may lack
+    // characters of the file (Big5 has no simplified ones).
+    bool TakesUtf8(int nMode) const;
+    // A name or text of a record (UTF-8) scanned in mode 0: its class list
+    // when bList, else its JSON.
+    const char* ScanRecordText(const std::string& sUtf8, _tScanResult& result, bool bList);
     const char* KeepFileResult();
 
     std::unique_ptr<CFileParser> m_pFileParser;
