@@ -46,7 +46,9 @@ extern "C" {
  * made. Returns 1 ready (handle 0 exists); -1 the rule engine cannot start
  * (no segmenter data); -6 "Data/Error/ErrorMessage.dat" does not load; -7
  * the format switch is on and "Data/Font/FontSize.dat" does not load. After
- * a negative result no handle exists and PRAVOC_GetLastErrorMsg tells why.
+ * a negative result no handle exists and PRAVOC_GetLastErrorMsg tells why;
+ * the template, rule and dictionary calls work on what the start made until
+ * PRAVOC_Exit (PRAVOC_ImportErrorMsg can mend a missing catalogue).
  */
 int PRAVOC_Init(const char* sInitDirPath);
 /* Deletes every handle and releases everything PRAVOC_Init made. */

@@ -3,6 +3,7 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 
@@ -13,7 +14,9 @@ int CNum2FontSize::Import(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
     std::ifstream in(sPath, std::ios::binary);
-    if (!in) {
+    // A folder opens and reads as empty: it would empty the table.
+    std::error_code ec;
+    if (!in || std::filesystem::is_directory(sPath, ec)) {
         FailWithHostText("Fail read file ", sPath);
         return -1;
     }

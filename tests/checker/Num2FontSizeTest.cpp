@@ -32,6 +32,11 @@ TEST(Num2FontSize, NamesAndDigitsAcrossThreads)
     EXPECT_EQ(sDigits, table.GetFontSizeName(30));
     EXPECT_STREQ("103", table.GetFontSizeName(103));
 
+    // A folder opens as an empty stream: refused, the table stays.
+    EXPECT_EQ(-1, table.Import(dir.Path().c_str()));
+    EXPECT_EQ("Fail read file " + dir.Path(), g_sLastErrorMessage.str());
+    EXPECT_EQ(21, table.GetFontSizeNum(u8"五号"));
+
     qvtest::WriteAll(dir.File("header.dat"), "Name Size\n");
     EXPECT_EQ(0, table.Import(dir.File("header.dat").c_str()));
     EXPECT_EQ(-1, table.Import(dir.File("none.dat").c_str()));

@@ -56,6 +56,27 @@ TEST_F(Interface, StartUpResults) {
     EXPECT_EQ(0, PRAVOC_FindTemplate(1, "a", "b", "c"));
 }
 
+// A start that stops midway keeps what it made until the stop: templates
+// and rules answer, the catalogue can be imported where the start loads it
+// and the next start succeeds; handles still refuse.
+TEST_F(Interface, StartStoppedMidwayKeepsItsObjects) {
+    vexlotest::DataRoot root(kSwitches, {"Error"});
+    ASSERT_EQ(-6, PRAVOC_Init(root.Path().c_str()));
+    EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 0));
+    EXPECT_STREQ("PRAVOC not init!", PRAVOC_GetLastErrorMsg());
+    EXPECT_NE(nullptr, PRAVOC_GetTemplateList(1, "org")) << PRAVOC_GetLastErrorMsg();
+    EXPECT_NE(nullptr, QOB_GetSysInfo());
+    EXPECT_STREQ("null", Text(Audit_GetErrorInfo()).c_str());
+    ASSERT_TRUE(std::filesystem::create_directory(root.Data("Error")));
+    qvtest::WriteAll(m_work.File("errors.txt"), "ErrId\tErrorMsg\tEachScore\tMaxScore\n1.5.1\tmsg\t1\t10\n");
+    EXPECT_EQ(1, PRAVOC_ImportErrorMsg(m_work.File("errors.txt").c_str()));
+    PRAVOC_Exit();
+    EXPECT_EQ(nullptr, QOB_GetSysInfo());
+    EXPECT_EQ(0, PRAVOC_ImportErrorMsg(m_work.File("errors.txt").c_str()));
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    EXPECT_NE(std::string::npos, Text(Audit_GetErrorInfo()).find("\"msg\""));
+}
+
 TEST_F(Interface, HandlesAndANewStart) {
     vexlotest::DataRoot root(kSwitches);
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));

@@ -6,6 +6,7 @@
 
 #include "Utility/Global.h"
 #include "Utility/Num2FontSize.h"
+#include "Utility/PathUtility.h"
 #include "VexloChecker/Checker/CheckerObjects.h"
 #include "VexloChecker/Reviser/DocReviser.h"
 #include "VexloTestUtil.h"
@@ -243,6 +244,29 @@ TEST_F(Reviser, RevisedNameCarriesOneSuffix) {
     std::string sNew = m_reviser.Revise(vexlotest::WriteReport(m_parser, list).c_str());
     ASSERT_EQ(dir.Path() + "/r_Revised_", sNew.substr(0, dir.Path().size() + 11));
     EXPECT_EQ(std::string::npos, sNew.find("_Revised_", dir.Path().size() + 11));
+}
+
+// Reports name the document in UTF-8; one named in GBK on disk is revised
+// all the same, beside it under its own name.
+TEST_F(Reviser, DocumentNamedInGbk) {
+    const std::string sName = "\xB1\xA8\xB8\xE6";  // GBK
+    ASSERT_TRUE(docxtest::WriteZip(m_dir.File(sName + ".docx"),
+                                   {{"word/document.xml", docxtest::DocumentXml(Para(u8"甲方签字"))}}));
+    ASSERT_EQ(1, m_parser.ReadDocx(m_dir.File(sName + ".docx").c_str()));
+    ASSERT_GT(m_parser.ParseStruct(0, nullptr, false), 0);
+    CCheckResult list;
+    _tCheckResult f = Finding(m_parser.m_vecParagraph.at(0).id, 0, u8"甲方", u8"乙方");
+    list.AddResult(f);
+    const std::string sReport = m_dir.File(sName + "_Check.xml");
+    qvtest::WriteAll(sReport, std::string("<PRAVOC>\n") +
+                                  list.GetResult(FileNameToUtf8(m_parser.m_sPath).c_str(),
+                                                 FileNameToUtf8(m_parser.m_sFilename).c_str(), 0, "", &m_parser) +
+                                  "</PRAVOC>\n");
+    ASSERT_NE(std::string::npos, qvtest::ReadAll(sReport).find(u8"<docxFile>报告</docxFile>"));
+    const std::string sNew = m_reviser.Revise(sReport.c_str());
+    const std::string sExpect = m_dir.File(sName + "_Revised_");
+    ASSERT_EQ(sExpect, sNew.substr(0, sExpect.size())) << g_sLastErrorMessage.str();
+    EXPECT_NE(std::string::npos, vexlotest::ZipEntries(sNew)["word/document.xml"].find(u8"<w:t>乙方签字</w:t>"));
 }
 
 TEST_F(Reviser, RefusesReportsNamingAnotherPlace) {

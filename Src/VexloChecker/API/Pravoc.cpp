@@ -39,6 +39,8 @@ namespace {
 std::mutex g_callLock;
 std::condition_variable g_callDone;
 int g_nCalls = 0;
+// A start-up stopped midway; its objects are there until the stop.
+bool g_bStartedPart = false;
 // What the start-up made, so a second start or the stop releases exactly it.
 bool g_bRulesStarted = false;
 bool g_bCountryStarted = false;
@@ -128,19 +130,19 @@ bool PravocResultFormat(int nResultFormat) {
 CPravocCall::CPravocCall() {
     std::lock_guard<std::mutex> lock(g_callLock);
     m_bActive = g_bPRAVOCInit.load() == 1;
-    if (m_bActive) ++g_nCalls;
+    m_bObjects = m_bActive || g_bStartedPart;
+    if (m_bObjects) ++g_nCalls;
 }
 
 CPravocCall::~CPravocCall() {
-    if (!m_bActive) return;
+    if (!m_bObjects) return;
     std::lock_guard<std::mutex> lock(g_callLock);
     if (--g_nCalls == 0) g_callDone.notify_all();
 }
 
-int PravocInit(const char* sInitDirPath) {
-    // A second start releases the first one's objects.
-    PravocExit();
-    Release();
+namespace {
+
+int InitSteps(const char* sInitDirPath) {
     g_nEncodeType = 1;
     std::string sWorking = WorkingFolder();
     g_sDefaultDir = sWorking;
@@ -200,9 +202,24 @@ int PravocInit(const char* sInitDirPath) {
     return 1;
 }
 
+}  // namespace
+
+int PravocInit(const char* sInitDirPath) {
+    // A second start releases the first one's objects.
+    PravocExit();
+    Release();
+    int nResult = InitSteps(sInitDirPath);
+    if (nResult != 1) {
+        std::lock_guard<std::mutex> lock(g_callLock);
+        g_bStartedPart = true;
+    }
+    return nResult;
+}
+
 void PravocExit() {
     {
         std::unique_lock<std::mutex> lock(g_callLock);
+        g_bStartedPart = false;
         if (g_bPRAVOCInit.exchange(0) != 1 && g_nCalls == 0 && !g_bRulesStarted) return;
         g_callDone.wait(lock, [] { return g_nCalls == 0; });
     }

@@ -43,9 +43,14 @@ public:
     // False when the library is not started (the call must answer as before
     // start-up).
     bool Active() const { return m_bActive; }
+    // True also after a start-up that stopped midway: the objects it made
+    // stay until PRAVOC_Exit, and the template, rule and dictionary calls
+    // work on them (a host may mend the catalogue and start again).
+    bool Objects() const { return m_bObjects; }
 
 private:
     bool m_bActive;
+    bool m_bObjects;
 };
 
 // Sets the last error and writes the error line; returns nResult.

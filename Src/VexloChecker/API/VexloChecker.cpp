@@ -42,13 +42,13 @@ CReportChecker* Worker(const CPravocCall& call, int handle) {
 
 // The format checker with its template store, or null with "g_pDocFormatChecker not init!".
 CDocFormatCheck* FormatChecker(const CPravocCall& call) {
-    CDocFormatCheck* pChecker = call.Active() ? g_pDocFormatChecker : nullptr;
+    CDocFormatCheck* pChecker = call.Objects() ? g_pDocFormatChecker : nullptr;
     if (!pChecker) PravocFail("g_pDocFormatChecker not init!");
     return pChecker;
 }
 
 // The audit-rule manager, or null (the caller answers 0 or null).
-CQOBManager* RuleManager(const CPravocCall& call) { return call.Active() ? g_pQOBManager : nullptr; }
+CQOBManager* RuleManager(const CPravocCall& call) { return call.Objects() ? g_pQOBManager : nullptr; }
 
 // Audit texts are GBK inside; the interface takes UTF-8 (or GBK, which is
 // kept) and answers in UTF-8.
@@ -313,13 +313,13 @@ VEXLO_API const char* QOB_ScanTextMem(const char* sLine, int rule_id, int type, 
 
 VEXLO_API const char* Audit_GetErrorInfo(void) {
     CPravocCall call;
-    if (!call.Active() || !g_pError2Message) return nullptr;
+    if (!call.Objects() || !g_pError2Message) return nullptr;
     return KeptRead([] { return g_pError2Message->Export2Json(); });
 }
 
 VEXLO_API int PRAVOC_ImportErrorMsg(const char* sErrorListFile) {
     CPravocCall call;
-    if (!call.Active() || !g_pError2Message) return 0;
+    if (!call.Objects() || !g_pError2Message) return 0;
     g_pError2Message->Import(Converted(sErrorListFile).c_str());
     // Saved where the start-up loads it.
     return g_pError2Message->Save((g_sPravocDir + "/Data/Error/ErrorMessage.dat").c_str());
@@ -327,7 +327,7 @@ VEXLO_API int PRAVOC_ImportErrorMsg(const char* sErrorListFile) {
 
 VEXLO_API int PRAVOC_ImportSimDict(const char* sSimDictFile) {
     CPravocCall call;
-    if (!call.Active() || !g_pSimDict) return 0;
+    if (!call.Objects() || !g_pSimDict) return 0;
     int nResult = g_pSimDict->SimDictGenerate(Converted(sSimDictFile).c_str(), nullptr);
     g_pSimDict->Reload();
     return nResult;
@@ -335,7 +335,7 @@ VEXLO_API int PRAVOC_ImportSimDict(const char* sSimDictFile) {
 
 VEXLO_API int PRAVOC_ImportSpellErrorDict(const char* sSpellErrorDict) {
     CPravocCall call;
-    if (!call.Active() || !g_pSpellCheckDict) return 0;
+    if (!call.Objects() || !g_pSpellCheckDict) return 0;
     g_pSpellCheckDict->SimDictGenerate(Converted(sSpellErrorDict).c_str(), nullptr);
     g_pSpellCheckDict->Reload();
     std::string sUserDict;
@@ -346,12 +346,12 @@ VEXLO_API int PRAVOC_ImportSpellErrorDict(const char* sSpellErrorDict) {
 
 VEXLO_API int PRAVOC_ImportUserDict(const char* sUserDict) {
     CPravocCall call;
-    if (!call.Active()) return 0;
+    if (!call.Objects()) return 0;
     return static_cast<int>(KALPE_ImportUserDict(sUserDict, false));
 }
 
 VEXLO_API int PRAVOC_ImportFieldDict(const char* sFiledDictFile, bool bPinyinAbbrevNeeded, bool bOverwrite) {
     CPravocCall call;
-    if (!call.Active()) return 0;
+    if (!call.Objects()) return 0;
     return QS_ImportUserDict(Converted(sFiledDictFile).c_str(), bOverwrite, bPinyinAbbrevNeeded, 0);
 }

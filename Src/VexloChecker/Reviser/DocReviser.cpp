@@ -12,6 +12,7 @@
 #include <ctime>
 #include <map>
 
+#include "CodeTrans/CodeTrans.h"
 #include "Docx/DocxParser.h"
 #include "Docx/DocxText.h"
 #include "Docx/ZipWrite.h"
@@ -151,8 +152,17 @@ bool HoldsParentStep(const std::string& sPath) {
 
 }  // namespace
 
-bool IsReportBesideDocument(const char* sReportFile, const CCheckResult& report) {
+bool IsReportBesideDocument(const char* sReportFile, CCheckResult& report) {
     std::string sReport = sReportFile ? sReportFile : "";
+    // Reports name the document in UTF-8; one named in GBK on disk is found
+    // under its GBK names.
+    std::string sOnDisk;
+    if (GetAnsiFilename(report.m_sPath.c_str(), sOnDisk)) {
+        std::string sName;
+        UTF8ToANSI(report.m_sFilename.c_str(), sName);
+        report.m_sPath = sOnDisk;
+        report.m_sFilename = sName;
+    }
     const std::string& sFolder = report.m_sPath;
     const std::string& sName = report.m_sFilename;
     size_t nSlash = sFolder.find_last_of('/');

@@ -103,7 +103,8 @@ private:
 
 // True when the report's document folder and name ("docxPath", "docxFile")
 // are the unpacked folder of a document beside the report file and hold no
-// ".."; otherwise false with the last error set and an error line.
-bool IsReportBesideDocument(const char* sReportFile, const CCheckResult& report);
+// ".."; otherwise false with the last error set and an error line. A folder
+// that exists only under its GBK name makes both names the GBK ones.
+bool IsReportBesideDocument(const char* sReportFile, CCheckResult& report);
 
 #endif
