@@ -81,13 +81,23 @@ std::string CDocxTemplate::GetTemplate(int nTemplateID) const
     if (nTemplateID < 0 || static_cast<uint64_t>(nTemplateID) >= m_nTemplateCount) return std::string();
     const _tTemplate& t = m_pTemplateList[nTemplateID];
     if (t.reportType < 0) return std::string();
-    Json::Value root;
-    root["docReportType"] = std::to_string(t.reportType);
-    root["qob_organization"] = WordOf(t.organization_id);
-    root["qob_argument"] = WordOf(t.argu_id);
-    root["qob_area"] = WordOf(t.area_id);
-    root["qob_format"] = TextOf(t);
-    return WriteJson2Str(root);
+    // The members one a line in their fixed order; values escaped, so the
+    // template text's line breaks and any quote in a key stay JSON.
+    std::string sResult = "{";
+    auto member = [&sResult](const char* sKey, const std::string& sValue, bool bLast) {
+        sResult += "\r\n  \"";
+        sResult += sKey;
+        sResult += "\": ";
+        JsonAppendString(sResult, sValue);
+        if (!bLast) sResult += ',';
+    };
+    member("docReportType", std::to_string(t.reportType), false);
+    member("qob_organization", WordOf(t.organization_id), false);
+    member("qob_argument", WordOf(t.argu_id), false);
+    member("qob_area", WordOf(t.area_id), false);
+    member("qob_format", TextOf(t), true);
+    sResult += "\r\n}\r\n";
+    return sResult;
 }
 
 std::string CDocxTemplate::GetTemplate(int nTemplateID, CDocFormat& docFormat) const
@@ -117,22 +127,25 @@ std::string CDocxTemplate::GetTemplateList(int reportType, const char* sOrganiza
         addOnce(vecArgu, WordOf(m_pTemplateList[i].argu_id));
         addOnce(vecArea, WordOf(m_pTemplateList[i].area_id));
     }
-    Json::Value root;
-    root["ArguCount"] = static_cast<Json::UInt>(vecArgu.size());
-    root["ArguList"] = Json::Value(Json::arrayValue);
-    for (const std::string& s : vecArgu) {
-        Json::Value item;
-        item["argu"] = s;
-        root["ArguList"].append(item);
-    }
-    root["AreaCount"] = static_cast<Json::UInt>(vecArea.size());
-    root["AreaList"] = Json::Value(Json::arrayValue);
-    for (const std::string& s : vecArea) {
-        Json::Value item;
-        item["area"] = s;
-        root["AreaList"].append(item);
-    }
-    return WriteJson2Str(root);
+    // Hosts read this layout as it stands: one item a line, the argument
+    // list's closing bracket and the area count on one line.
+    std::string sResult = "{\r\n  ";
+    auto list = [&sResult](const char* sCount, const char* sList, const char* sItem,
+                           const std::vector<std::string>& vec) {
+        sResult += std::string("\"") + sCount + "\": " + std::to_string(vec.size()) + ",\r\n";
+        sResult += std::string("  \"") + sList + "\": [\r\n";
+        for (size_t i = 0; i < vec.size(); ++i) {
+            sResult += std::string("    {\"") + sItem + "\":";
+            JsonAppendString(sResult, vec[i]);
+            sResult += i + 1 < vec.size() ? "},\r\n" : "}\r\n";
+        }
+        sResult += "  ]";
+    };
+    list("ArguCount", "ArguList", "argu", vecArgu);
+    sResult += ',';
+    list("AreaCount", "AreaList", "area", vecArea);
+    sResult += "\r\n}";
+    return sResult;
 }
 
 int CDocxTemplate::MakeRecord(int reportType, const char* sOrganization, const char* sArea, const char* sArgu,

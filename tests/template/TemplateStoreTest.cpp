@@ -288,4 +288,27 @@ TEST_F(StoreTest, JsonHoldsAnyText)
     EXPECT_EQ(root["AreaList"].size(), 0u);
 }
 
+TEST_F(StoreTest, JsonTextsKeepTheirLayout)
+{
+    CDocxTemplate store(dir.Path().c_str());
+    ASSERT_EQ(store.ImportTemplate(4, "O", "area 1", "arg \"1\"", sample.c_str()), 0);
+    ASSERT_EQ(store.ImportTemplate(4, "O", "area 2", "arg \"1\"", sample2.c_str()), 1);
+    store.Save();
+
+    CDocFormat format;
+    std::string sFormat;
+    JsonAppendString(sFormat, store.GetTemplate(0, format));
+    EXPECT_EQ(store.GetTemplate(0), "{\r\n  \"docReportType\": \"4\",\r\n  \"qob_organization\": \"O\",\r\n"
+                                    "  \"qob_argument\": \"arg \\\"1\\\"\",\r\n  \"qob_area\": \"area 1\",\r\n"
+                                    "  \"qob_format\": " + sFormat + "\r\n}\r\n");
+    // The argument list's closing bracket and the area count share a line.
+    EXPECT_EQ(store.GetTemplateList(4, "O"),
+              "{\r\n  \"ArguCount\": 1,\r\n  \"ArguList\": [\r\n    {\"argu\":\"arg \\\"1\\\"\"}\r\n"
+              "  ],\"AreaCount\": 2,\r\n  \"AreaList\": [\r\n    {\"area\":\"area 1\"},\r\n    {\"area\":\"area 2\"}\r\n"
+              "  ]\r\n}");
+    EXPECT_EQ(store.GetTemplateList(4, "nobody"),
+              "{\r\n  \"ArguCount\": 0,\r\n  \"ArguList\": [\r\n  ],\"AreaCount\": 0,\r\n"
+              "  \"AreaList\": [\r\n  ]\r\n}");
+}
+
 }  // namespace
