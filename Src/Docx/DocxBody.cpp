@@ -160,8 +160,11 @@ int CDocxParser::ParseStruct(int nDocType, const char* sURLPrefix, bool bHtmlNee
 
     if (g_bOCR) RebuildParagraph();
     if (bHtmlNeeded) {
-        // A package read without the converter has no HTML view; that is no error.
-        if (access(docx::DocFile(m_sPath, m_sFilename, ".htm").c_str(), F_OK) == 0) GenerateDocHtm(m_sURLPrefix.c_str());
+        // A package read without the converter has no HTML view; that is no
+        // error, but the view of the document read before is not this one's.
+        if (access(docx::DocFile(m_sPath, m_sFilename, ".htm").c_str(), F_OK) != 0 ||
+            GenerateDocHtm(m_sURLPrefix.c_str()) != 1)
+            ClearHtmlView();
         BuildContent();
         if (m_vecDocStruct.empty() && (m_nReportType == 3 || m_nReportType == 4)) ParseSection();
     }

@@ -321,7 +321,9 @@ int CDocxParser::GenerateDocHtm(const char* sURLPrefix) {
         }
     }
     m_pPendingMarks = nullptr;
-    // Table cells are marked last cell first; equal positions keep their order.
+    // As if inserted one at a time: a mark made later at the same place goes
+    // in front of the earlier one (a paragraph's id before its picture's).
+    std::reverse(vecMarks.begin(), vecMarks.end());
     std::stable_sort(vecMarks.begin(), vecMarks.end(),
                      [](const std::pair<size_t, std::string>& a, const std::pair<size_t, std::string>& b) {
                          return a.first < b.first;
@@ -550,6 +552,13 @@ int CDocxParser::GetPageNum(uint32_t nParaID) const {
     int nPage = 0;
     for (size_t i = 0; i < m_vecPageParaID.size() && m_vecPageParaID[i] <= nParaID; ++i) nPage = static_cast<int>(i);
     return nPage;
+}
+
+void CDocxParser::ClearHtmlView() {
+    m_sHtmlText.clear();
+    m_sHtmlPrefix.clear();
+    m_vecHtmlText.clear();
+    m_vecPageParaID.clear();
 }
 
 size_t CDocxParser::InputHtmlFile() {

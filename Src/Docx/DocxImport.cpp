@@ -238,8 +238,7 @@ int CDocxParser::ImportTextAs(const std::string& sFile, const std::string& sDocN
     // A text has no headers, footers, pages or formulas, and no link
     // prefix: the last document's must not pass for its own.
     for (auto& list : m_vecHeadFooter) list.clear();
-    m_vecPageParaID.clear();
-    m_vecHtmlText.clear();
+    ClearHtmlView();
     m_vecFormulaIndex.clear();
     m_sURLPrefix.clear();
     std::string sFolder, sNameExt;

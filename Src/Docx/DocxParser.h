@@ -194,6 +194,9 @@ private:
     int ImportTextAs(const std::string& sFile, const std::string& sDocName, int nDocType);
     // The caption paragraph of a table or figure placeholder, or null.
     const _tParagraph* CaptionOf(const _tParagraph& para) const;
+    // Forgets the web page, its head and its pages: they belong to the
+    // document they were made for.
+    void ClearHtmlView();
     // Writes a text file whole; false (last error set) when it cannot.
     bool WriteWhole(const std::string& sPath, const std::string& sText, const char* sFailure);
 

@@ -390,6 +390,7 @@ size_t CDocxParser::LoadDocResult(const char* sResultXMLFilename) {
         docx::SetError("Fail read file " + sFile);
         return 0;
     }
+    const std::string sPagesOf = docx::DocFile(m_sPath, m_sFilename, ".htm");
     InputXMLData(sText.c_str());
     // Later writes go beside the file that was loaded: the stored folder and
     // name stand only when they name this very file.
@@ -400,6 +401,11 @@ size_t CDocxParser::LoadDocResult(const char* sResultXMLFilename) {
         GetPathFile(sFile.c_str(), sFolder, sName, sExt);
         m_sFilename = sName;
         m_sPath = sFolder + "/" + sName + "_unzip";
+    }
+    // Pages cut from another document's web page are not this one's.
+    if (docx::DocFile(m_sPath, m_sFilename, ".htm") != sPagesOf) {
+        m_sHtmlPrefix.clear();
+        m_vecHtmlText.clear();
     }
     InputHtmlFile();
     std::string sContentPath = docx::DocFile(m_sPath, m_sFilename, "_Content.xml");

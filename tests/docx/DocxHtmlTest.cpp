@@ -240,3 +240,52 @@ TEST(DocxHtml, LongSectionsAreCutOutsideTables) {
     EXPECT_GE(parser.m_vecHtmlText[0].size(), 90000u);
     EXPECT_EQ(std::string::npos, parser.m_vecHtmlText[0].find("<table"));
 }
+
+TEST(DocxHtml, PagesOfTheDocumentBeforeNeverPassForTheNext) {
+    qvtest::TempDir first, second;
+    CDocxParser parser;
+    ASSERT_EQ(1, ParseBody(parser, first, Para("first document")));
+    ASSERT_EQ(1, Mark(parser, first, "<p class=MsoNormal>first document</p>"));
+    ASSERT_EQ(1u, parser.m_vecHtmlText.size());
+    ASSERT_NE(nullptr, parser.GetXMLFile(0));
+    // Its own saved model keeps them.
+    EXPECT_GT(parser.LoadDocResult(first.File("doc.xml").c_str()), 0u);
+    EXPECT_EQ(1u, parser.m_vecHtmlText.size());
+
+    // The next package has no web page (its converter failed): no pages.
+    ASSERT_EQ(1, ParseBody(parser, second, Para("second document")));
+    EXPECT_TRUE(parser.m_vecHtmlText.empty());
+    EXPECT_TRUE(parser.m_vecPageParaID.empty());
+    EXPECT_EQ(std::string::npos, parser.m_sHtmlText.find("first document"));
+    ASSERT_NE(nullptr, parser.GetXMLFile(0));
+    EXPECT_NE(std::string::npos, qvtest::ReadAll(second.File("doc.xml")).find("<pages_paraID></pages_paraID>"));
+
+    // A saved document loaded into a parser that paged another one.
+    CDocxParser used;
+    ASSERT_EQ(1, ParseBody(used, second, Para("other document")));
+    ASSERT_EQ(1, Mark(used, second, "<p class=MsoNormal>other document</p>"));
+    ASSERT_EQ(1u, used.m_vecHtmlText.size());
+    EXPECT_GT(used.LoadDocResult(first.File("doc.xml").c_str()), 0u);
+    EXPECT_TRUE(used.m_vecHtmlText.empty());
+    ASSERT_EQ(1u, used.m_vecPageParaID.size());
+    EXPECT_EQ(parser.GetPageNum(0), used.GetPageNum(used.m_vecPageParaID[0]));
+}
+
+TEST(DocxHtml, PictureParagraphKeepsItsIdAnchorRightBehindItsTag) {
+    qvtest::TempDir dir;
+    CDocxParser parser;
+    std::string body = "<w:p><w:r><w:t>before</w:t></w:r>"
+                       "<w:r><w:drawing><a:blip r:embed=\"rId5\"/></w:drawing></w:r></w:p>";
+    ASSERT_EQ(1, ParseBody(parser, dir, body,
+                           {{"word/_rels/document.xml.rels",
+                             docxtest::Relations(docxtest::Relation("rId5", "image", "media/image1.png"))}}));
+    ASSERT_EQ(2u, parser.m_vecParagraph.size());
+    ASSERT_EQ(PARA_LEVEL_FIGURE, parser.m_vecParagraph[0].level);
+    ASSERT_EQ(1, Mark(parser, dir, "<p class=MsoNormal>before<img src=\"a.png\"></p>"));
+    // Marked one after the other: the paragraph's marks go in front of the figure's.
+    std::string sId = Id(parser.m_vecParagraph[1].id);
+    EXPECT_NE(std::string::npos,
+              parser.m_sHtmlText.find("<p    name=\"" + sId + "\"  name=\"Figure0\" class=MsoNormal><a name=\"" + sId +
+                                      "\"></a><a name=\"Figure0\"></a>before<img"))
+        << parser.m_sHtmlText;
+}
