@@ -133,8 +133,13 @@ int CAudit::GetFieldID(const std::string& sWordO) const
 {
     const std::string sWord = sWordO.substr(0, audittext::FindBar(sWordO));
     if (sWord.empty()) return -1;
-    const int nId = m_pQOB->GetKeyId(audittext::Utf8(sWord).c_str());
-    if (nId >= 0) return nId;
+    // The dictionary's look-up also drops enclosing quotes and folds blanks;
+    // a field is its attribute name itself, so "a" in quotes stays a literal.
+    const std::string sUtf8 = audittext::Utf8(sWord);
+    const int nId = m_pQOB->GetKeyId(sUtf8.c_str());
+    if (nId >= 0 && m_pQOB->m_pAttributeWordList &&
+        strcasecmp(m_pQOB->m_pAttributeWordList->GetWord(nId), sUtf8.c_str()) == 0)
+        return nId;
     for (int i = 0; i < 4; ++i)
         if (strcasecmp(sWord.c_str(), m_sFieldName[i]) == 0) return AUDIT_SAME_TUPLE - i;
     return -1;
@@ -382,9 +387,24 @@ std::string CAudit::GetUnitStr(const audit_rule_unit& unit) const
         return unit.val >= AUDIT_REL_EQ && unit.val <= AUDIT_REL_NE ? kRelationTexts[unit.val - AUDIT_REL_EQ] : "";
     case audit_rule_unit::LOGIC:
         return unit.val >= AUDIT_LOGIC_AND && unit.val <= AUDIT_LOGIC_NOT ? m_sLogicStr[unit.val - AUDIT_LOGIC_AND] : "";
-    case audit_rule_unit::LITERAL: return GetPoolStr(unit.val);
+    case audit_rule_unit::LITERAL: {
+        // Quoted only where the bare text would compile to another unit, so
+        // that a rebuilt text form keeps its literals.
+        const std::string sText = GetPoolStr(unit.val);
+        return IsBareLiteral(sText) ? sText : "\"" + sText + "\"";
+    }
     default: return "";
     }
+}
+
+bool CAudit::IsBareLiteral(const std::string& sText) const
+{
+    if (sText.empty() || sText.front() == '"' || sText.back() == '"') return false;
+    for (const auto& s : m_sLogicStr)
+        if (strcasecmp(sText.c_str(), s) == 0) return false;
+    for (const auto& s : m_sOperatorStr)
+        if (strcasecmp(sText.c_str(), s) == 0) return false;
+    return GetFieldID(sText) < 0 && GetCmdID(sText.c_str()) < 0;
 }
 
 std::string CAudit::GetRuleText(const _tAuditRule& rule) const

@@ -216,6 +216,8 @@ private:
     // Reads a whole audit file into this (empty) object; false when damaged.
     bool ReadFrom(CBinReader& reader, std::string& sWhy, unsigned int nAttributes);
     bool IsLiteralEqual(int a, int b) const;
+    // Whether the text, written bare, compiles back to a literal of itself.
+    bool IsBareLiteral(const std::string& sText) const;
     // Attribute name of every attribute id.
     std::vector<std::string> AttributeNames() const;
 

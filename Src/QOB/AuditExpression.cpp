@@ -68,7 +68,7 @@ int CAuditAgent::CheckLogicExpression(const KEY_VAL& keyVal, int nType)
             if (ProcessInclude(i) < 0) return -1;
         } else if (IsOperator(u, AUDIT_OP_SUM)) {
             if (nType != 3) {
-                SetError("sum operator must be process table " + m_sLastValue);
+                SetError("sum operator must be process table " + audittext::Gbk(m_sLastValue));
                 return -2;
             }
             if (ProcessSum(i) < 0) return -3;

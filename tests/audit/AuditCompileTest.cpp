@@ -62,6 +62,8 @@ TEST_F(AuditCompile, RuleTextsToUnits)
         {"a in [" + sTrail5D + " y]", {F(a), O(9), O(7), L(sTrail5D), L("y"), O(8)}},
         // Quotes are dropped and do not protect a blank; "" is no unit.
         {"a in [\"x y\" \"\"]", {F(a), O(9), O(7), L("x"), L("y"), O(8)}},
+        // An attribute name in quotes is a literal.
+        {"b in [\"a\" \"c|x\"]", {F(b), O(9), O(7), L("a"), L("c|x"), O(8)}},
         {"a > 0 AND b And c or NOT d", {F(a), R(101), L("0"), G(1000), F(b), G(1000), F(c), G(1001), G(1002), F(d)}},
         {"sum(a)=c", {O(13), O(5), F(a), O(6), R(100), F(c)}},
         {"INTEGER(a) = 12", {O(14), O(5), F(a), O(6), R(100), L("12")}},
@@ -95,6 +97,8 @@ TEST_F(AuditCompile, FieldsAndVocabulary)
     audit.ParseFields(" a;;zz; b\r\n;same_para;", ids);
     EXPECT_EQ((std::vector<int>{a, b, -102}), ids);
     EXPECT_EQ("zz is not valid field name or reserved words, ", g_sLastErrorMessage.str());
+    audit.ParseFields("\"a\";c", ids);
+    EXPECT_EQ((std::vector<int>{c}), ids);
 
     // Levels: brackets and words 1, * / 3, + - 4, comparisons 6, = != 7,
     // not 8, and 9, or 10, anything else 100.
@@ -169,6 +173,12 @@ TEST_F(AuditCompile, BackToText)
     // The text compiles back to the same rule.
     EXPECT_EQ(-1, audit.Org2Audit(Org("8", org.rule, org.field)));
     EXPECT_EQ("", audit.GetArguments(5));
+
+    // Literals that would read as a field, a word or a command are quoted.
+    audit.Org2Audit(Org("9", "d in [\"a\" \"AND\" \"sum\" \"audit_date\" \"c|x\" x]"));
+    const std::string sText = audit.GetRuleText(audit.m_pAuditRules[1]);
+    EXPECT_EQ(audit.GetFieldStr(d) + " in [ \"a\" \"AND\" \"sum\" \"audit_date\" \"c|x\" x ] ", sText);
+    EXPECT_EQ(-1, audit.Org2Audit(Org("10", sText)));
 }
 
 }  // namespace

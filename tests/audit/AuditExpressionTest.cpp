@@ -129,6 +129,10 @@ TEST_F(AuditExpression, VerdictsAndFindings)
         EXPECT_EQ(tc.sOrg, f.org_str) << tc.sRule;
         EXPECT_EQ("broken rule", f.error_msg) << tc.sRule;
     }
+    // The last error text is GBK, also where it quotes a value.
+    Values({{"a", "1"}, {"d", u8"乙"}});
+    EXPECT_EQ(-2, Eval("d in [x] or sum(a) = 1"));
+    EXPECT_EQ("sum operator must be process table " + Gbk(u8"乙"), g_sLastErrorMessage.str());
 }
 
 TEST_F(AuditExpression, FindingPointsAtTheDocumentSide)
@@ -164,7 +168,9 @@ TEST_F(AuditExpression, SumOncePerTable)
         agent.m_pQOBAgent->m_vecTable = {table({"10", "20", "5"}), table({"1", "2"})};
         findings = CCheckResult();
         agent.m_pCheckResult = &findings;
+        testing::internal::CaptureStdout();
         agent.CheckAllData();
+        EXPECT_EQ("Tuple 1/3\rTuple 2/3\rTuple 3/3\r\nTuple 1/2\rTuple 2/2\r\n", testing::internal::GetCapturedStdout());
         // The second table sums to 3: one finding for it whatever the total.
         ASSERT_EQ(tc.nFindings + 1, findings.m_vecResult.size()) << tc.sTotal;
         std::vector<std::string> vecNew;
