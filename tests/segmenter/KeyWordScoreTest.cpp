@@ -322,6 +322,46 @@ TEST(KeyWordSummary, SentencesInOrderWithinTheBudget)
     EXPECT_EQ("中国经济。数据北京上海。", std::string(second.GetSummary(26, 0, 0, false)));
 }
 
+TEST(KeyWordSummary, FirstSentenceWeightAndStrictBudget)
+{
+    // Two sentences of 20 bytes over the same two keywords (2 + 3).
+    auto finder = [](const char* sFirst) {
+        std::unique_ptr<CKeyWordFinder> f(new CKeyWordFinder(nullptr, nullptr, 0));
+        f->m_vecWordAV = {Candidate("经济", "n", 11, 2.0), Candidate("发展", "n", 11, 3.0)};
+        f->m_vecWordIDList = {0, 1, 0, 1};
+        _tSentenceInfo s;
+        s.end_pos = 1;
+        s.length = 20;
+        s.line = sFirst;
+        f->m_vecSentInfo.push_back(s);
+        s.start_pos = 2;
+        s.end_pos = 3;
+        s.line = "经济发展经济发展经济";
+        f->m_vecSentInfo.push_back(s);
+        f->m_sText = "经济，发展 ";
+        return f;
+    };
+    const double dPlain = 5 + 1.0 / 20;
+    struct Case {
+        const char* sFirst;
+        double dFactor;
+    } cases[] = {{"本报讯 经济发展经济 ", 5.0}, {"新华社讯经济发展经济", 2.5}};
+    for (const Case& c : cases) {
+        auto f = finder(c.sFirst);
+        EXPECT_EQ(0, f->ComputeSentWeight(0));
+        EXPECT_NEAR(dPlain * c.dFactor, f->m_vecSentInfo[0].weight, 1e-12) << c.sFirst;
+        EXPECT_NEAR(dPlain, f->m_vecSentInfo[1].weight, 1e-12);
+    }
+    // Too long: the first sentence stays, marked; the other goes.
+    auto f = finder("新华社讯经济发展经济");
+    EXPECT_EQ(-1, f->ComputeSentWeight(19));
+    ASSERT_EQ(1u, f->m_vecSentInfo.size());
+    EXPECT_EQ(-1.0, f->m_vecSentInfo[0].weight);
+    // A sentence as long as the budget is not taken: the comma-cut text instead.
+    EXPECT_STREQ("经济", finder("新华社讯经济发展经济")->GetSummary(20, 0, 0, true));
+    EXPECT_STREQ("新华社讯经济发展经济", finder("新华社讯经济发展经济")->GetSummary(21, 0, 0, true));
+}
+
 TEST(KeyWordScore, AuthorsByMarkersAndPlaceInTheText)
 {
     const std::string sFiller(40, 'x');  // keeps names off the text's first 30 bytes
@@ -378,6 +418,16 @@ TEST(KeyWordFingerprint, HashValues)
     for (const char* p = sLong; *p; ++p) h = h * 31 + static_cast<unsigned char>(*p);
     EXPECT_EQ(static_cast<uint64_t>(h), CHash::Strhash(sLong));
     EXPECT_EQ(0, CHash::_hf(nullptr));
+    // Bytes above 127 count as negative in ELFhash and _hf.
+    EXPECT_EQ(255166579u, CHash::ELFhash("\xB0\xA1" "abc"));
+    EXPECT_EQ(2724, CHash::_hf("\xB0\xA1" "abc"));
+    // Tianlhash: the length seeds it (capped at 256 bytes) and only the last
+    // 96 bytes are read.
+    std::string s300;
+    for (int i = 0; i < 300; ++i) s300 += static_cast<char>((i * 7 + 33) % 200 + 40);
+    EXPECT_EQ(4590346896u, CHash::Tianlhash(s300.c_str()));
+    EXPECT_EQ(1920238472u, CHash::Tianlhash(s300.substr(0, 97).c_str()));
+    EXPECT_EQ(1903796896u, CHash::Tianlhash(s300.substr(0, 96).c_str()));
 }
 
 TEST(KeyWordExtraction, KeywordSlotAndSummarySlot)

@@ -1,12 +1,16 @@
 // The engine's keyword services on a small engine: list forms in GBK and in
-// detection mode (UTF-8 out), the batch, word vectors and fingerprints.
+// detection mode (UTF-8 out), the batch, file progress, word vectors and
+// fingerprints; the word-frequency interface call on a small data folder.
 
 #include <gtest/gtest.h>
 
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTrans.h"
 #include "EngineFixture.h"
+#include "KALPEDataFolder.h"
 #include "KeyWordFixture.h"
+#include "MORVALE/API/KALPE_API.h"
+#include "MORVALE/API/KALPE_Keyword.h"
 #include "Utility/KeyWordFinder.h"
 
 namespace {
@@ -71,6 +75,39 @@ TEST(KeyWordService, BatchCoversEveryTextAdded)
     g_pKALPE = nullptr;
 }
 
+TEST(KeyWordService, FileListsShowTheirProgress)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    qvtest::TempDir dir;
+    std::string sLines;
+    for (int i = 0; i < 2500; ++i) sLines += "北京机器学习方法。\n";
+    qvtest::WriteAll(dir.File("long.txt"), sLines);
+    qvtest::WriteAll(dir.File("short.txt"), std::string(kText) + "\n" + kText + "\n" + kText + "\n");
+    struct Case {
+        const char* sFile;
+        bool bKeyWords;
+        const char* sProgress;
+    } cases[] = {
+        {"long.txt", true, "Line 0\rLine 1000\rLine 2000\r"},  // before each thousandth line
+        {"short.txt", true, "Line 0\r"},
+        {"short.txt", false, "Line 1\rLine 2\rLine 3\r"},  // after every line
+    };
+    for (const Case& c : cases) {
+        const std::string sPath = dir.File(c.sFile);
+        testing::internal::CaptureStdout();
+        if (c.bKeyWords)
+            t.engine->GetFileKeyWords(sPath.c_str(), -1, 0);
+        else
+            t.engine->GetFileNewWords(sPath.c_str(), -1, 0);
+        EXPECT_EQ(c.sProgress, testing::internal::GetCapturedStdout()) << c.sFile << " " << c.bKeyWords;
+    }
+    testing::internal::CaptureStdout();
+    t.engine->GetFileSummary(dir.File("short.txt").c_str(), 400, 0.0, 1, false);
+    EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    g_pKALPE = nullptr;
+}
+
 TEST(KeyWordService, WordVectorsFrequenciesAndFingerprints)
 {
     segtest::EngineTables t(Words());
@@ -89,6 +126,26 @@ TEST(KeyWordService, WordVectorsFrequenciesAndFingerprints)
     g_pKALPE = nullptr;
 }
 
+TEST(KeyWordService, WordVectorsCutTheTextTheOffsetsReferTo)
+{
+    // Without keyword mode the records of a converted text point into the
+    // caller's own text, so the words are cut from it.
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    std::vector<std::string> vecGBK, vec;
+    t.engine->GetWordVector("在北京美丽北京", vecGBK, false);
+    const std::string sFreqGBK = t.engine->WordFreqStat("在北京美丽北京", true);
+    ASSERT_EQ(4u, vecGBK.size());
+    ASSERT_GE(CodeTrans_Initialize((qvtest::BinaryDir() + "/Data/CodeTrans.model").c_str()), 0);
+    g_nEncodeType = -1;
+    t.engine->GetWordVector(Utf8("在北京美丽北京").c_str(), vec, false);
+    for (std::string& s : vecGBK) s = Utf8(s);
+    EXPECT_EQ(vecGBK, vec);
+    EXPECT_EQ(Utf8(sFreqGBK), t.engine->WordFreqStat(Utf8("在北京美丽北京").c_str(), true));
+    g_nEncodeType = 0;
+    g_pKALPE = nullptr;
+}
+
 TEST(KeyWordService, DocumentExtractionRemovesHtmlOnlyWithAMask)
 {
     segtest::EngineTables t(Words());
@@ -102,4 +159,26 @@ TEST(KeyWordService, DocumentExtractionRemovesHtmlOnlyWithAMask)
     std::unique_ptr<CKeyWordFinder> pRaw(t.engine->ParseDoc(sHtml.c_str(), nullptr, true, 0));
     EXPECT_STREQ("", pRaw->GetExtractElement(11));
     g_pKALPE = nullptr;
+}
+
+TEST(KeyWordInterface, FileWordFrequenciesOfAHostsFileName)
+{
+    kalpetest::DataFolder data;
+    // The UTF-8 translator of the generated data folder.
+    for (const char* sName : {"UTF8.pdat", "UTF8.wordlist", "UTF2GBKA.map", "GBKA2UTF.map", "GBKA.pdat",
+                              "GBKA.wordlist", "GBK.pdat", "GBK.wordlist", "GBKA2GBK.map", "GBK2GBKA.map"})
+        qvtest::WriteAll(data.Data(sName), qvtest::ReadAll(qvtest::BinaryDir() + "/Data/" + sName));
+    EXPECT_STREQ("", KALPE_FileWordFreqStat(data.dir.File("a.txt").c_str(), false));  // not started
+    ASSERT_EQ(1, KALPE_Init(data.Root().c_str(), 1)) << g_sLastErrorMessage;
+    // A UTF-8 host names its file in UTF-8, as the file system does.
+    const std::string sText = Utf8("中国人民中国");
+    const std::string sPath = data.dir.File(Utf8("词频.txt"));
+    qvtest::WriteAll(sPath, sText);
+    const std::string sExpected = KALPE_WordFreqStat(sText.c_str(), false);
+    EXPECT_EQ(0u, sExpected.find(Utf8("中国") + "/")) << sExpected;
+    EXPECT_EQ(sExpected, KALPE_FileWordFreqStat(sPath.c_str(), false));
+    qvtest::WriteAll(data.dir.File("empty.txt"), "");
+    EXPECT_STREQ("", KALPE_FileWordFreqStat(data.dir.File("empty.txt").c_str(), false));
+    EXPECT_STREQ("", KALPE_FileWordFreqStat(data.dir.File("missing.txt").c_str(), false));
+    KALPE_Exit();
 }

@@ -109,7 +109,7 @@ const char* KALPE_FileWordFreqStat(const char* sFilenameO, bool bStopRemov)
     CSegmenterCall call;
     if (!call) return "";
     std::string sContent;
-    const std::string sName = KALPEToGBK(sFilenameO);
+    const std::string sName = CMainSystem::GBKFileName(sFilenameO);
     if (sName.empty() || ReadFile(sName.c_str(), sContent) == 0 || sContent.empty()) return KALPEStore("");
     return KALPE_WordFreqStat(sContent.c_str(), bStopRemov);
 }

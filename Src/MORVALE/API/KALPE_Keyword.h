@@ -25,9 +25,12 @@ const char* KALPE_NWI_GetKeyWordResult(int nMaxKeyLimit, int nFormat);
 // left out as user words).
 int KALPE_NWI_Result2UserDict();
 
-// "word/tag/frequency#" by descending frequency; bStopRemove keeps nouns,
-// verbs, adjectives, numerals and words without a dictionary id.
+// "word/tag/frequency#" by descending frequency, the words as the caller's
+// text has them; bStopRemove keeps nouns, verbs, adjectives, numerals and
+// words without a dictionary id.
 const char* KALPE_WordFreqStat(const char* sText, bool bStopRemove);
+// The same of a file's content; the name is taken as given when that file
+// exists, else in its GBK form.
 const char* KALPE_FileWordFreqStat(const char* sFilenameO, bool bStopRemov);
 
 // ---- keyword and new-word lists (each on a worker) ----

@@ -107,14 +107,21 @@ public:
     // ---- keyword, summary and new-word services (MainSystemKeyword.cpp) ----
     // Texts and file names in the caller's encoding; lists (nFormat 0 text,
     // 1 JSON, 2 CSV) come back in it, in m_sResult, null when it cannot grow.
+    // A host's file name as given when that file exists (file systems name
+    // files in the host's encoding), else its GBK form.
+    static std::string GBKFileName(const char* sFilenameO);
     int Scan(const char* sLineO, CKeyWordFinder* pKeyWordFinder, bool bEnglishRecognized, bool bUserDict,
              bool bHtmlTagRemove);
     const char* GetKeyWordsEx(const char* sLine, std::vector<_tWordAV>& vecWordAVResult, int nMaxKeyLimit,
                               int nFormat, bool bGetVector);
     const char* GetKeyWords(const char* sLine, int nMaxKeyLimit, int nFormat);
     const char* GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
+    // Progress on standard output while a file is read: none, "Line %d\r"
+    // with the count done before each thousandth piece (0, 1000, ...), or
+    // after every piece with the count so far.
+    enum class LineProgress { kNone, kEveryThousand, kEveryLine };
     // A finder fed every line piece of fp, which it closes.
-    std::unique_ptr<CKeyWordFinder> ScanFileLines(FILE* fp, bool bShowProgress, bool bHtmlTagRemove);
+    std::unique_ptr<CKeyWordFinder> ScanFileLines(FILE* fp, LineProgress progress, bool bHtmlTagRemove);
     const char* GetNewWords(const char* sLine, int nMaxKeyLimit, int nFormat);
     const char* GetFileNewWords(const char* sFilenameO, int nMaxKeyLimit, int nFormat);
     const char* GetSummary(const char* sText, int nLengthLimit, double fRatio, int nSentCount, bool bHtmlTagRemove);

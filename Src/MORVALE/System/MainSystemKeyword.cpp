@@ -32,21 +32,6 @@ std::unique_ptr<CKeyWordFinder> TemporaryFinder()
     return std::unique_ptr<CKeyWordFinder>(new CKeyWordFinder(g_pUnigram, nullptr, CKeyWordFinder::kFuncKeyWords));
 }
 
-// The name as given when that file exists (file systems name files in the
-// host's encoding), else its GBK form.
-std::string GBKFileName(const char* sFilenameO)
-{
-    std::string sName = sFilenameO ? sFilenameO : "";
-    CCodeTran* pTranslator = g_pCodeTranslator;
-    struct stat st;
-    if (pTranslator && !sName.empty() && stat(sName.c_str(), &st) != 0) {
-        std::string sGBK;
-        pTranslator->CodeToGBK(sName.c_str(), sGBK);
-        sName = sGBK;
-    }
-    return sName;
-}
-
 // Every piece of the file's lines to each(piece), cut on the host's
 // character boundaries; stops early when each returns false.
 template <typename Each>
@@ -98,6 +83,19 @@ void LockedLog(const std::string& sLine, const char* sFolder, bool bError)
 }
 
 }  // namespace
+
+std::string CMainSystem::GBKFileName(const char* sFilenameO)
+{
+    std::string sName = sFilenameO ? sFilenameO : "";
+    CCodeTran* pTranslator = g_pCodeTranslator;
+    struct stat st;
+    if (pTranslator && !sName.empty() && stat(sName.c_str(), &st) != 0) {
+        std::string sGBK;
+        pTranslator->CodeToGBK(sName.c_str(), sGBK);
+        sName = sGBK;
+    }
+    return sName;
+}
 
 const char* CMainSystem::ReturnList(const char* sGBK, int nFormat)
 {
@@ -165,13 +163,15 @@ const char* CMainSystem::GetNewWords(const char* sLine, int nMaxKeyLimit, int nF
     return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
-std::unique_ptr<CKeyWordFinder> CMainSystem::ScanFileLines(FILE* fp, bool bShowProgress, bool bHtmlTagRemove)
+std::unique_ptr<CKeyWordFinder> CMainSystem::ScanFileLines(FILE* fp, LineProgress progress, bool bHtmlTagRemove)
 {
     std::unique_ptr<CKeyWordFinder> pFinder = TemporaryFinder();
     int nLines = 0;
     ForEachPiece(fp, kLinePiece, [&](const char* sLine) {
-        if (bShowProgress && ++nLines % 1000 == 0) printf("Line %d\r", nLines);
+        if (progress == LineProgress::kEveryThousand && nLines % 1000 == 0) printf("Line %d\r", nLines);
         Scan(sLine, pFinder.get(), false, true, bHtmlTagRemove);
+        ++nLines;
+        if (progress == LineProgress::kEveryLine) printf("Line %d\r", nLines);
         return true;
     });
     fclose(fp);
@@ -190,7 +190,7 @@ const char* CMainSystem::GetFileKeyWords(const char* sFilenameO, int nMaxKeyLimi
         }
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, LineProgress::kEveryThousand, false);
     return ReturnList(pFinder->GetKeyWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
@@ -202,7 +202,7 @@ const char* CMainSystem::GetFileNewWords(const char* sFilenameO, int nMaxKeyLimi
         LockedLog("Failed Open file " + sName, g_sDefaultDir.c_str(), true);
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, true, false);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, LineProgress::kEveryLine, false);
     return ReturnList(pFinder->GetNewWordList(nFormat, nMaxKeyLimit), nFormat);
 }
 
@@ -224,7 +224,7 @@ const char* CMainSystem::GetFileSummary(const char* sFilenameO, int nLengthLimit
         LockedLog("Failed Open file " + sName, nullptr, true);
         return SetResultText("", 0);
     }
-    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, false, bHtmlTagRemove);
+    std::unique_ptr<CKeyWordFinder> pFinder = ScanFileLines(fp, LineProgress::kNone, bHtmlTagRemove);
     return ReturnList(pFinder->GetSummary(nLengthLimit, fRatio, nSentCount, false), 0);
 }
 
@@ -317,9 +317,9 @@ int CMainSystem::GetWordVector(const char* sLine, std::vector<std::string>& vecT
     ProcessA(sLine, sGBK, true, true, false);
     int nCount = 0;
     result_t* pRecords = GetResult(&nCount);
-    // In detection mode the records refer to the GBK form; otherwise (also
-    // with a translator, keyword mode off) to the caller's text.
-    const std::string sText = g_nEncodeType == -1 && !sGBK.empty() ? sGBK : std::string(sLine);
+    // Keyword mode off: the records refer to the caller's own text under
+    // every encoding code, detection included, so the words are cut from it.
+    const std::string sText(sLine);
     for (int i = 0; i < nCount; ++i) {
         const result_t& r = pRecords[i];
         const char c = r.sPOS[0];
