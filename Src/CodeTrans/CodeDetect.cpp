@@ -88,7 +88,8 @@ int CodeTrans_CodeDetect(const char* pcSour, size_t iSourLen)
                 if (nDirect != 0) return nDirect;
                 int32_t x = v & 0x3FFFF;
                 for (int k = 0; k < 4; ++k) {
-                    const int nScore = x % 20 - 9;
+                    // The UTF-8 digit is all that is left (x / 8000), up to 32.
+                    const int nScore = (k < 3 ? x % 20 : x) - 9;
                     x /= 20;
                     nSum[k] += nScore;
                     if (nScore > 0) ++nPositive[k];

@@ -34,7 +34,9 @@ float NGramSimDist(const char* sStr1, const char* sStr2, bool bUTF8)
         if (nCount == 0) break;
     }
     if (chars2.empty()) return std::numeric_limits<float>::infinity();
-    return static_cast<float>((nTotal + 1.0) / static_cast<double>(chars2.size()));
+    // The fraction only breaks ties: a search result with more shared
+    // n-grams always ranks above one with fewer, whatever their lengths.
+    return static_cast<float>(nTotal + 1.0 / static_cast<double>(chars2.size()));
 }
 
 int Levenshtein(const std::string& str1, const std::string& str2)

@@ -8,9 +8,9 @@
 
 // For n = 1 to 4, counts the n-grams of sStr1's characters that occur in
 // sStr2 (ASCII case ignored), stopping after the first n with none; the
-// score is (count + 1) / characters of sStr2, so equal counts rank a shorter
-// sStr2 higher. Characters are GBK, or UTF-8 with bUTF8. An empty sStr2
-// gives positive infinity.
+// score is count + 1 / characters of sStr2: the count ranks, and among equal
+// counts a shorter sStr2 ranks higher. Characters are GBK, or UTF-8 with
+// bUTF8. An empty sStr2 gives positive infinity.
 float NGramSimDist(const char* sStr1, const char* sStr2, bool bUTF8 = false);
 
 // Whether the n characters of vecStr1 from nIndex occur consecutively in

@@ -89,8 +89,8 @@ TEST_F(BuiltModel, DetectsHeldOutManualPages)
 }
 
 // A model with the real tables and a small automaton: root transitions on
-// 'G' (GBK +10, the others -9), 'U' (UTF-8 +10, the others -9) and 'Z' (the
-// direct answer 5).
+// 'G' (GBK +10, the others -9), 'U' (UTF-8 +10, the others -9), 'V' (UTF-8
+// +11 in a top digit of 20, the others 0) and 'Z' (the direct answer 5).
 class TinyModel : public ::testing::Test {
 protected:
     void SetUp() override
@@ -100,6 +100,7 @@ protected:
         auto pack = [](int g, int b, int w, int u) { return (g + 9) + 20 * (b + 9) + 400 * (w + 9) + 8000 * (u + 9); };
         states['G'] = {0, 0, 0, pack(10, -9, -9, -9)};
         states['U'] = {0, 0, 0, pack(-9, -9, -9, 10)};
+        states['V'] = {0, 0, 0, pack(0, 0, 0, 11)};
         states['Z'] = {0, 0, 0, 5 << 20};
         CBinWriter writer;
         std::vector<uint16_t> table(kCodeTableSize, 0);
@@ -125,6 +126,7 @@ TEST_F(TinyModel, DecidesBySumsAndHits)
         {"plain text", CODETRANS_GBK},
         {"GGG", CODETRANS_GBK},
         {"UUU", CODETRANS_UTF8},
+        {"VVV", CODETRANS_UTF8},               // the UTF-8 digit is not taken mod 20
         {"UUGZUU", 5},                         // a direct answer ends the pass
         {"\xB0\xA1\xB0\xA1", CODETRANS_DETECT},  // high bytes and no hits
         {"GG\xB0\xA1\xB0\xA1", CODETRANS_GBK},   // 2 GBK hits > 4 / 4

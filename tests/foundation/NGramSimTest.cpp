@@ -6,15 +6,24 @@
 
 TEST(NGramSim, ScoresCountSharedNGrams)
 {
+    // The count of shared n-grams, plus 1 divided by the second text's characters.
     // Three distinct characters against themselves: 3 + 2 + 1 n-grams.
-    EXPECT_FLOAT_EQ(NGramSimDist("中国人", "中国人", false), (6 + 1) / 3.0f);
+    EXPECT_FLOAT_EQ(NGramSimDist("中国人", "中国人", false), 6 + 1 / 3.0f);
     EXPECT_FLOAT_EQ(NGramSimDist("abc", "xyzw", false), 1 / 4.0f);
-    EXPECT_FLOAT_EQ(NGramSimDist("ABc", "abc", false), (6 + 1) / 3.0f);
+    EXPECT_FLOAT_EQ(NGramSimDist("ABc", "abc", false), 6 + 1 / 3.0f);
     // The same texts in UTF-8 split into the same characters.
-    EXPECT_FLOAT_EQ(NGramSimDist(u8"中国人", u8"中国人民", true), (6 + 1) / 4.0f);
+    EXPECT_FLOAT_EQ(NGramSimDist(u8"中国人", u8"中国人民", true), 6 + 1 / 4.0f);
     // Stops after the first n without a hit: 1-grams 2, 2-grams 0.
-    EXPECT_FLOAT_EQ(NGramSimDist("ab", "ba", false), (2 + 1) / 2.0f);
+    EXPECT_FLOAT_EQ(NGramSimDist("ab", "ba", false), 2 + 1 / 2.0f);
     EXPECT_TRUE(std::isinf(NGramSimDist("ab", "", false)));
+}
+
+TEST(NGramSim, MoreSharedNGramsRankAboveAShorterText)
+{
+    // 10 shared n-grams in six characters against 3 in two: the length only
+    // decides between equal counts.
+    EXPECT_GT(NGramSimDist("额定电压", "额定电压等级", false), NGramSimDist("额定电压", "额定", false));
+    EXPECT_GT(NGramSimDist("额定电压", "额定功率", false), NGramSimDist("额定电压", "额定功率等级", false));
 }
 
 TEST(NGramSim, NGramMustLieInsideBothLists)
