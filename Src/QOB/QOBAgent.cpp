@@ -490,6 +490,7 @@ int CQOBAgent::ScanDoc(CDocxParser* pDoc, int format, bool bDebug)
         OutputTupleJson(nullptr);
         OutputTableJson(nullptr);
         OutputArgumentsJson(nullptr);
+        OutputKG(nullptr);
         if (m_bDebug) WriteTrace();
         return 0;
     }
@@ -585,7 +586,7 @@ void CQOBAgent::WriteTrace()
     m_sMatchProcess = WriteJson2Str(m_jsonDebug);
     // Before any start there is no data folder: the working folder then.
     const std::string sFile = (g_sDataPath.empty() ? std::string(".") : g_sDataPath) + "/Match_Debug.txt";
-    WriteFileReplacing(sFile, m_sMatchProcess + "\r\n");
+    if (!WriteFileReplacing(sFile, m_sMatchProcess + "\r\n")) FailedWriting(sFile);
 }
 
 const char* CQOBAgent::GetResult(const char* sFilename)
@@ -594,9 +595,12 @@ const char* CQOBAgent::GetResult(const char* sFilename)
     for (const _tQOB_Result& r : m_vecQOBResult) r.WriteXML(m_sResult);
     const char* pCopy = m_pBufManager->AddBuffer(m_sResult.c_str());
     if (m_sResult.empty()) return pCopy;
-    const std::string sFile = (sFilename && *sFilename) ? std::string(sFilename) + "_QOB_result.xml"
-                                                        : g_sDefaultDir + "/_QOB_result.xml";
-    WriteFileReplacing(sFile, m_sResult + "\n");
+    // Without a start there is no default folder: the working folder then,
+    // not the file system's root.
+    const std::string sFile = (sFilename && *sFilename)
+                                  ? std::string(sFilename) + "_QOB_result.xml"
+                                  : (g_sDefaultDir.empty() ? std::string(".") : g_sDefaultDir) + "/_QOB_result.xml";
+    if (!WriteFileReplacing(sFile, m_sResult + "\n")) FailedWriting(sFile);
     return pCopy;
 }
 

@@ -153,7 +153,8 @@ public:
     // Clears hits, values, tuples, tables, the trace and the key-id map.
     void Reset();
     // The hit list as XML (valid until the agent is destroyed), also written
-    // to sFilename + "_QOB_result.xml" when there are hits.
+    // to sFilename + "_QOB_result.xml" when there are hits (no name: to
+    // "_QOB_result.xml" in the default folder, else the working folder).
     const char* GetResult(const char* sFilename);
 
     // ---- matching ----

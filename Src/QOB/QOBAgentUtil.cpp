@@ -9,6 +9,8 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "MORVALE/API/KALPE_Shared.h"
+#include "Utility/Global.h"
+#include "Utility/Log.h"
 
 namespace qobagent {
 
@@ -176,6 +178,12 @@ bool WriteFileReplacing(const std::string& sFile, const std::string& sText)
         return false;
     }
     return true;
+}
+
+void FailedWriting(const std::string& sFile)
+{
+    g_sLastErrorMessage.SetWithHostText("Failed writing file ", sFile);
+    WriteError(g_sLastErrorMessage.str(), g_sDefaultDir.c_str());
 }
 
 }  // namespace qobagent

@@ -104,6 +104,9 @@ std::string XmlUnescape(const std::string& s);
 // Writes the whole text under a temporary name and renames it over sFile;
 // false (nothing replaced) when it cannot be written.
 bool WriteFileReplacing(const std::string& sFile, const std::string& sText);
+// A result file that cannot be written: "Failed writing file " + its name
+// as the last error and in the error log.
+void FailedWriting(const std::string& sFile);
 
 }  // namespace qobagent
 

@@ -104,7 +104,8 @@ int CQOBAgent::ExtractParagraphData(_tQOB_Result& h, int, Json::Value& trace)
         }
     }
     ReadResultFromRule(m_pQOB->m_pRules[static_cast<size_t>(h.rule_index)], h);
-    Push(h, sValue, h.para_id, 0);
+    // The run starts with the scanned paragraph: at the scan's offset base.
+    Push(h, sValue, h.para_id, h.offset);
     AddResult(h);
     return 1;
 }
@@ -132,7 +133,7 @@ int CQOBAgent::ExtractSectionData(_tQOB_Result& h, Json::Value& trace)
         }
     }
     ReadResultFromRule(rule, h);
-    Push(h, sValue, nId, 0);
+    Push(h, sValue, nId, h.offset);
     AddResult(h);
     return 1;
 }

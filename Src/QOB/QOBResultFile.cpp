@@ -137,8 +137,7 @@ FILE* CQOBAgent::OpenResult(const std::string& sFile)
 {
     FILE* fp = std::fopen(sFile.c_str(), "wt");
     if (!fp) {
-        g_sLastErrorMessage.SetWithHostText("Failed writing file ", sFile);
-        WriteError(g_sLastErrorMessage.str(), g_sDefaultDir.c_str());
+        qobagent::FailedWriting(sFile);
         return nullptr;
     }
     m_vecWritten.push_back(sFile);
@@ -374,13 +373,17 @@ void CQOBAgent::OutputArgumentsJson(const char* sPrefix)
 void CQOBAgent::OutputKG(const char* sPrefix)
 {
     if (m_vecEntityVal.empty() && m_vecHeadRelTail.empty()) return;
-    FILE* fp = OpenResult(std::string(sPrefix ? sPrefix : "") + "_kg.json");
-    if (!fp) return;
+    // Without a prefix the text alone, as the JSON writers do.
+    FILE* fp = nullptr;
+    if (sPrefix && *sPrefix) {
+        fp = OpenResult(std::string(sPrefix) + "_kg.json");
+        if (!fp) return;
+    }
     Json::Value doc(Json::objectValue), entity, relation;
     GetEntityJson(m_vecEntityVal, entity);
     GetRelationJson(m_vecHeadRelTail, relation);
     doc["entity_attribute"] = entity;
     doc["relation"] = relation;
     m_sKGResult = WriteJson2Str(doc);
-    WriteText(fp, m_sKGResult);
+    if (fp) WriteText(fp, m_sKGResult);
 }

@@ -132,21 +132,47 @@ TEST_F(DocScan, ReScanWithoutTuplesLeavesNoOldTupleFiles)
     EXPECT_FALSE(fs::exists(Prefix("again") + "_tuple.txt"));
 }
 
-// A document built in memory has no folder: its results stay texts.
+// A document built in memory has no folder: its results stay texts, the
+// knowledge graph's among them.
 TEST_F(DocScan, DocumentWithoutFolderWritesNoFiles)
 {
-    Rules(Item("1", u8"{[金额]}{[/m]}s", "extract", "text", "amount"));
+    Rules(Item("1", u8"{[金额]}{[/m]}s", "extract", "text", "amount") +
+          Item("2", u8"{[甲方]}s{[乙方]}s", "extract", "text", "a;b", "a:K;b:A"));
     CDocxParser doc;
     doc.AddOnePara(P(1, Para(u8"金额/n 100/m"), 0));
+    doc.AddOnePara(P(2, Para(u8"甲方/n 乙方/n"), 0));
     const fs::path before = fs::current_path();
     fs::current_path(dir.Path());
     agent.ScanDoc(&doc, 0, false);
     fs::current_path(before);
     ASSERT_EQ(1u, agent.m_vecSingleKeyVal.size());
     EXPECT_NE(std::string::npos, std::string(agent.GetSingleKeyResult()).find("100"));
-    for (const char* sFile : {"/_keyVal.xml", "/.._keyVal.xml"}) EXPECT_FALSE(fs::exists(sFile)) << sFile;
-    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path()))
-        EXPECT_EQ(std::string::npos, e.path().filename().string().find("_keyVal")) << e.path();
+    EXPECT_NE(std::string::npos, std::string(agent.GetKGResult()).find(u8"\"甲方\""));
+    for (const char* sFile : {"/_keyVal.xml", "/.._keyVal.xml", "/.._kg.json"})
+        EXPECT_FALSE(fs::exists(sFile)) << sFile;
+    for (const fs::directory_entry& e : fs::directory_iterator(dir.Path())) {
+        const std::string sName = e.path().filename().string();
+        EXPECT_TRUE(sName.find("_keyVal") == std::string::npos && sName.find("_kg") == std::string::npos) << e.path();
+    }
+}
+
+// A folder that cannot take the result files: each writer names its file
+// and no result text claims what was not written.
+TEST_F(DocScan, UnwritableFolderIsNamed)
+{
+    Rules(Item("1", u8"{[金额]}{[/m]}s", "extract", "text", "amount") +
+          Item("2", u8"{[甲方]}s{[乙方]}s", "extract", "text", "a;b", "a:K;b:A"));
+    CDocxParser doc;
+    doc.m_sPath = dir.Path() + "/missing/unpack";
+    doc.m_sFilename = "report";
+    doc.AddOnePara(P(1, Para(u8"金额/n 100/m"), 0));
+    doc.AddOnePara(P(2, Para(u8"甲方/n 乙方/n"), 0));
+    agent.ScanDoc(&doc, 1, false);
+    EXPECT_EQ(1u, agent.m_vecSingleKeyVal.size());
+    EXPECT_EQ("Failed writing file " + doc.m_sPath + "/../report_kg.json", g_sLastErrorMessage.str());
+    EXPECT_STREQ("", agent.GetSingleKeyResult());
+    EXPECT_STREQ("", agent.GetTupleResult());
+    EXPECT_STREQ("", agent.GetKGResult());
 }
 
 TEST_F(DocScan, TextFileScansWholeLines)
@@ -237,6 +263,32 @@ TEST_F(AgentTest, GetResultWritesOnlyWithHits)
     const std::string sXML = agent.GetResult(sPrefix.c_str());
     EXPECT_NE(std::string::npos, sXML.find("<value>" + std::string(u8"金额") + "</value>"));
     EXPECT_EQ(sXML + "\n", qvtest::ReadAll(sPrefix + "_QOB_result.xml"));
+}
+
+// Without a name and without a start the hit list goes to the working
+// folder, not the root; a hit list or trace that cannot be written is named.
+TEST_F(AgentTest, HitListAndTraceFilesOutsideAStart)
+{
+    Rules(Item("1", u8"{[金额]}s", "extract", "text", "amount"));
+    Scan(u8"金额/n");
+    const std::string sDefaultBefore = g_sDefaultDir;
+    g_sDefaultDir.clear();
+    const fs::path before = fs::current_path();
+    fs::current_path(dir.Path());
+    const std::string sXML = agent.GetResult(nullptr);
+    fs::current_path(before);
+    g_sDefaultDir = sDefaultBefore;
+    ASSERT_FALSE(sXML.empty());
+    EXPECT_EQ(sXML + "\n", qvtest::ReadAll(dir.Path() + "/_QOB_result.xml"));
+    // The hit list is returned all the same.
+    const std::string sMissing = dir.Path() + "/missing/report";
+    EXPECT_EQ(sXML, agent.GetResult(sMissing.c_str()));
+    EXPECT_EQ("Failed writing file " + sMissing + "_QOB_result.xml", g_sLastErrorMessage.str());
+
+    g_sDataPath = dir.Path() + "/missing";
+    sTagged = u8"金额/n";
+    agent.ScanTextMem(u8"金额", -1);
+    EXPECT_EQ("Failed writing file " + g_sDataPath + "/Match_Debug.txt", g_sLastErrorMessage.str());
 }
 
 }  // namespace

@@ -62,6 +62,27 @@ TEST_F(AgentTest, BetweenExtractionMarkers)
     EXPECT_EQ((std::vector<unsigned int>{13, 19}), agent.m_vecQOBResult[0].vecSelectedOffset);
 }
 
+// Without a document the scanned text is the whole run or section, and it
+// lies at the scan's offset base as every other value does.
+TEST_F(AgentTest, ParagraphAndSectionOfATextScanLieAtTheBase)
+{
+    Rules(Item("1", u8"{[指标]}", "paragraphextract", "text", "indicator") +
+          Item("2", u8"{[概述]}", "sectionextract", "title1", "section"));
+    const struct {
+        const char* sTagged;
+        int nLevel;
+        const char* sValue;
+    } cases[] = {{u8"指标/n 偏高/a ，/w", 0, u8"指标偏高，"}, {u8"概述/n", 1, u8"概述"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sTagged);
+        agent.Reset();
+        Scan(c.sTagged, c.nLevel, 50);
+        ASSERT_EQ(1u, agent.m_vecSingleKeyVal.size());
+        EXPECT_EQ(c.sValue, agent.m_vecSingleKeyVal[0].key_value);
+        EXPECT_EQ(50u, agent.m_vecSingleKeyVal[0].offset);
+    }
+}
+
 TEST_F(AgentTest, ConvertNeedsItsOtherGrids)
 {
     Rules(Item("1", u8"{[单位]}{[万元]}", "convert", "text", u8"unit;万元") +
