@@ -7,6 +7,7 @@
 
 #include "EnglishParser/EnglishTags.h"
 #include "MORVALE/System/UserDictLock.h"
+#include "Utility/GBKChar.h"
 #include "Utility/IDMaps.h"
 #include "Utility/NumUtility.h"
 #include "Utility/PDAT.h"
@@ -36,12 +37,15 @@ bool IsDigitByte(unsigned char c) { return c >= '0' && c <= '9'; }
 
 // End of the token that starts at p (not a delimiter). A comma between two
 // digits stays inside (1,000); the full stop is no delimiter, so 3.14 and
-// U.S. stay whole as well.
+// U.S. stay whole as well. A GBK character is one unit: the second byte of
+// some ("銅" E3 7E, "鉤" E3 5E) is a delimiter byte.
 const char* TokenEnd(const char* p, const char* pEnd)
 {
-    const char* q = p + 1;
+    const char* q = p;
     while (q < pEnd) {
-        if (!IsDelimiter(*q)) {
+        if (q + 1 < pEnd && IsGBKPair(static_cast<unsigned char>(q[0]), static_cast<unsigned char>(q[1]))) {
+            q += 2;
+        } else if (!IsDelimiter(*q)) {
             ++q;
         } else if (*q == ',' && q + 1 < pEnd && IsDigitByte(static_cast<unsigned char>(q[-1])) &&
                    IsDigitByte(static_cast<unsigned char>(q[1]))) {

@@ -194,6 +194,10 @@ TEST_F(EnglishParserTest, TokensOfMixedText)
         {" \r\n(Hi\nthere", {"\n:2", "(:3", "Hi:4", "there:7"}},
         {"", {}},
         {" , ", {",:1"}},
+        // A GBK character is one unit whatever its second byte: "銅" ends in
+        // '~', "鉤" in '^'.
+        {"copper 銅 hook 鉤|x", {"copper:0", "銅:7", "hook:10", "鉤:15", "|:17", "x:18"}},
+        {"銅~", {"銅:0", "~:2"}},
     };
     for (const Case& c : cases) EXPECT_EQ(Tokens(c.text), c.tokens) << c.text;
 }
