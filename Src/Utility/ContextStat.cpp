@@ -172,8 +172,10 @@ double CContextStat::GetContextPossibility(unsigned char nPrev, unsigned char nN
     int nFreq = m_aTagFreq[nPrev], nCount = Count(nPrev, nNext);
     if (nFreq == 0 || nCount == 0) return 0.00001;
     // A damaged file may give a zero total; the prior term then counts 0.
-    double dPrior = m_nTotalFreq ? static_cast<double>(nFreq) / m_nTotalFreq : 0.0;
-    return 0.99999 * (0.9 * nCount / nFreq + 0.1 * dPrior) + 0.00001;
+    // The terms are taken in the formula's order, so the value is the same
+    // to the last bit.
+    const double dPrior = m_nTotalFreq ? 0.1 * nFreq / m_nTotalFreq : 0.0;
+    return 0.99999 * (0.9 * nCount / nFreq + dPrior) + 0.00001;
 }
 
 bool CContextStat::Destroy()

@@ -38,7 +38,9 @@ bool CountryDetect_Init(const char* sDataPath)
     bool bOk = true;
     std::string sPath = sFolder + "location.pdat";
     if (!g_pLocationDict->Load(sPath.c_str())) {
-        FailWithHostText("Cannot open file ", sPath);
+        // Two error lines; the last error stays as the dictionary's load set it.
+        WriteError("Cannot open file ");
+        WriteError(sPath);
         bOk = false;
     }
     const char* const kOthers[3] = {"location.wordlist", "location.map", "location.ung"};

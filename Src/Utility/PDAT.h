@@ -237,7 +237,10 @@ private:
     int AppendChild(int nNode, uint32_t nCode);
     void GetCharMap();
     bool IsSeparator(const unsigned char* p, int i, int nLen, int* pLen) const;
-    static bool IsWordEnd(const state& st) { return st.base < 0 || (st.base == 0 && st.handle >= 0); }
+    // A word ends where the base is not positive and a handle is set. The
+    // childless state left by a word whose last character was skipped (a
+    // trailing tab) has a negative base but no handle: it ends no word.
+    static bool IsWordEnd(const state& st) { return st.base <= 0 && st.handle >= 0; }
     bool WordEnd(int s) const { return IsWordEnd(m_pData[s]); }
     // Next walk state from prev with trie code t, -1 when the walk stops.
     int Step(int nBase, int nPrev, int t) const {

@@ -180,7 +180,7 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
         fpLists[i] = fopen(sLists[i], "r");
         if (!fpLists[i]) {
             ImportProgress("Error read %s\n", sLists[i]);
-            if (i == 1) fclose(fpLists[0]);
+            if (i == 1 && fpLists[0]) fclose(fpLists[0]);
             return 0;
         }
     }

@@ -122,7 +122,7 @@ bool CWordList::Load(const char* sFilename)
     vecBuf.push_back('\0');
     for (int32_t i = 0; bOk && i < nBound; i++) bOk = vecOffsets[i] == 0 || (vecOffsets[i] > 0 && vecOffsets[i] < nData);
     if (!bOk) {
-        WriteError(std::string("Invalid word list file ") + sFilename);
+        FailWithHostText("Invalid word list file ", sFilename);
         return false;
     }
     m_nSize = nSize;

@@ -26,7 +26,7 @@ TEST(ContextStat, SmoothedTransitionProbability)
     FillThreeTags(stat);
     EXPECT_EQ(stat.GetTotalFreq(), 1000);
     EXPECT_EQ(stat.GetFrequency(A), 10);
-    EXPECT_DOUBLE_EQ(stat.GetContextPossibility(A, B), 0.99999 * (0.9 * 1 / 10 + 0.1 * 10 / 1000.0) + 0.00001);
+    EXPECT_EQ(stat.GetContextPossibility(A, B), 0.99999 * (0.9 * 1 / 10 + 0.1 * 10 / 1000.0) + 0.00001);
     // Never seen, however frequent the first tag is.
     EXPECT_DOUBLE_EQ(stat.GetContextPossibility(B, A), 0.00001);
     EXPECT_DOUBLE_EQ(stat.GetContextPossibility(A, A), 0.00001);
@@ -34,6 +34,24 @@ TEST(ContextStat, SmoothedTransitionProbability)
     EXPECT_EQ(stat.GetFrequency(static_cast<unsigned char>(3)), 0);
     EXPECT_DOUBLE_EQ(stat.GetContextPossibility(static_cast<unsigned char>(3), A), 0.00001);
     EXPECT_FALSE(stat.Add(static_cast<unsigned char>(3), A, 1));
+}
+
+// The formula to the last bit: 0.1 x freq / total is not always the same
+// double as 0.1 x (freq / total) (10 of 100, 6 of 18).
+TEST(ContextStat, ProbabilityFollowsTheFormulaExactly)
+{
+    struct Case {
+        int nPair, nTag, nTotal;
+    } cases[] = {{1, 10, 100}, {1, 6, 18}, {1, 10, 1000}, {3, 7, 21}};
+    for (const Case& c : cases) {
+        CContextStat stat;
+        ASSERT_TRUE(stat.SetSymbol(static_cast<unsigned char>(2)));
+        ASSERT_TRUE(stat.Add(A, B, c.nPair));
+        ASSERT_TRUE(stat.Add(A, A, c.nTag - c.nPair));
+        ASSERT_TRUE(stat.Add(B, B, c.nTotal - c.nTag));
+        const double dExpected = 0.99999 * (0.9 * c.nPair / c.nTag + 0.1 * c.nTag / c.nTotal) + 0.00001;
+        EXPECT_EQ(stat.GetContextPossibility(A, B), dExpected) << c.nTag << " of " << c.nTotal;
+    }
 }
 
 TEST(ContextStat, NamesAreSortedAndMatchedWithoutCase)

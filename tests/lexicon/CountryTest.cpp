@@ -4,6 +4,7 @@
 
 #include "TestSupport.h"
 #include "Utility/Country.h"
+#include "Utility/Global.h"
 #include "Utility/IDMaps.h"
 #include "Utility/PDAT.h"
 #include "Utility/Unigram.h"
@@ -112,19 +113,34 @@ TEST_F(CountryFixture, ParentsAndVotes)
     EXPECT_EQ(GetBestMappedID(mapEmpty), -1);
 }
 
+// A missing dictionary leaves the dictionary's own last error ("Fail read
+// file"); the other tables set "Cannot open file".
 TEST(Country, MissingTableLeavesTheServiceStopped)
 {
-    qvtest::TempDir tmp;
-    WritePlaces(tmp.Path(), {{"甲省", 2, {}}});
-    std::filesystem::remove(tmp.Path() + "/Data/location.map");
-    EXPECT_FALSE(CountryDetect_Init(tmp.Path().c_str()));
-    EXPECT_EQ(g_pLocationDict, nullptr);
-    EXPECT_EQ(g_pLocationWordList, nullptr);
-    EXPECT_EQ(g_pLocationMap, nullptr);
-    EXPECT_EQ(g_pLocationUnigram, nullptr);
-    Names vecCountries{"stale"}, vecProvinces;
-    EXPECT_TRUE(CountryDetect_Compute("甲省", vecCountries, vecProvinces));
-    EXPECT_TRUE(vecCountries.empty());
+    struct Case {
+        const char* sFile;
+        const char* sLastError;
+    } cases[] = {
+        {"location.pdat", "Fail read file "},
+        {"location.map", "Cannot open file "},
+        {"location.ung", "Cannot open file "},
+    };
+    for (const Case& c : cases) {
+        qvtest::TempDir tmp;
+        WritePlaces(tmp.Path(), {{"甲省", 2, {}}});
+        const std::string sPath = tmp.Path() + "/Data/" + c.sFile;
+        std::filesystem::remove(sPath);
+        g_sLastErrorMessage = "";
+        EXPECT_FALSE(CountryDetect_Init(tmp.Path().c_str())) << c.sFile;
+        EXPECT_EQ(g_sLastErrorMessage.str(), c.sLastError + sPath);
+        EXPECT_EQ(g_pLocationDict, nullptr);
+        EXPECT_EQ(g_pLocationWordList, nullptr);
+        EXPECT_EQ(g_pLocationMap, nullptr);
+        EXPECT_EQ(g_pLocationUnigram, nullptr);
+        Names vecCountries{"stale"}, vecProvinces;
+        EXPECT_TRUE(CountryDetect_Compute("甲省", vecCountries, vecProvinces));
+        EXPECT_TRUE(vecCountries.empty());
+    }
 }
 
 TEST(Country, GeneratedPlaces)

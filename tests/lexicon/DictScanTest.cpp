@@ -260,6 +260,58 @@ TEST(DictScan, WordsAtTheStart)
     }
 }
 
+// A word whose last character is a tab leaves the path of its other
+// characters with no word at its end (中国人, ab): neither look-ups nor scans
+// may take that path for a word, nor let it hide the word 中国 before it.
+TEST(DictScan, PathLeftByATrailingTabIsNoWord)
+{
+    std::unique_ptr<CPDAT> pDict = Build({"中国", "中国人\t", "ab\t"});
+    ASSERT_EQ(pDict->GetItemCount(), 1u);
+    int nId = -2;
+    EXPECT_EQ(pDict->GetMaxWord("中国人民", &nId), 4);
+    EXPECT_EQ(nId, 0);
+    EXPECT_EQ(pDict->GetMaxWord("abc", &nId), 0);
+    EXPECT_EQ(nId, -1);
+
+    int* pIDs = nullptr;
+    unsigned* pEnds = nullptr;
+    int nCap = 0, nCount = 0;
+    EXPECT_EQ(pDict->GetWords("中国人民", &pIDs, &pEnds, &nCap, &nCount, 0), 4);
+    EXPECT_EQ(std::vector<int>(pIDs, pIDs + nCount), std::vector<int>({0}));
+    std::free(pIDs);
+    std::free(pEnds);
+
+    SegResult r = Segment(*pDict, "中国人民", true);
+    EXPECT_EQ(r.sText, "中国\t人\t民\t");
+    EXPECT_EQ(r.vecIDs, std::vector<int>({0, -1, -1}));
+
+    struct Case {
+        const char* sText;
+        const char* sScan;
+        bool bExists;
+        const char* sFullScan;
+    } cases[] = {
+        {"中国人民", "中国 ", true, "中国 "},
+        {"ab", "", false, ""},
+    };
+    for (const Case& c : cases) {
+        EXPECT_STREQ(pDict->MMScan(c.sText, nullptr), c.sScan) << c.sText;
+        bool bExists = !c.bExists;
+        pDict->MMScan(c.sText, &bExists);
+        EXPECT_EQ(bExists, c.bExists) << c.sText;
+        EXPECT_STREQ(pDict->MMFullScan(c.sText), c.sFullScan) << c.sText;
+        for (int nMode : {0, 1, 2, 3}) {
+            std::vector<_stTermPosition> v;
+            pDict->MMScanPosition(c.sText, v, nMode);
+            ASSERT_EQ(v.size(), c.bExists ? 1u : 0u) << c.sText << " mode " << nMode;
+            if (c.bExists) {
+                EXPECT_EQ(v[0].nHandle, 0) << nMode;
+                EXPECT_EQ(v[0].nWordLen, 4) << nMode;
+            }
+        }
+    }
+}
+
 TEST(DictScan, TopWordsLeaveOutContainedTerms)
 {
     CPDAT dict(1);

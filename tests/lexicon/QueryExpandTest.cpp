@@ -80,6 +80,7 @@ TEST(QueryExpand, FailuresAreReported)
     EXPECT_EQ(dict.SimDictAdd("A B"), 0);
     qvtest::WriteAll(tmp.File("sim.txt"), "A B\n");
     EXPECT_EQ(dict.SimDictGenerate(tmp.File("missing.txt").c_str(), nullptr), 0);
+    EXPECT_EQ(dict.SimDictGenerate(nullptr, tmp.File("missing.txt").c_str()), 0);
     EXPECT_EQ(dict.SimDictGenerate(tmp.File("sim.txt").c_str(), nullptr), 0);
     EXPECT_EQ(g_sLastErrorMessage.str(), "Failed in writing file " + tmp.File("no/such/folder/expand_userdict.txt"));
 }

@@ -197,7 +197,9 @@ TEST(WordList, DamagedFilesAreRefused)
         qvtest::WriteAll(sBad, c.sBytes);
         CWordList loaded(false);
         ASSERT_TRUE(loaded.Load(sFile.c_str()));
+        g_sLastErrorMessage = "";
         EXPECT_FALSE(loaded.Load(sBad.c_str())) << c.sName;
+        EXPECT_EQ(g_sLastErrorMessage.str(), "Invalid word list file " + sBad) << c.sName;
         EXPECT_STREQ(loaded.GetWord(1), "cd") << c.sName;
     }
     EXPECT_FALSE(CWordList().Load(dir.File("missing").c_str()));
