@@ -12,7 +12,7 @@
  * lists come back in it (under -1, in UTF-8).
  *
  * Lists: nMaxKeyLimit is the most keywords listed, -1 for all; nFormat 0
- * plain text ("word/tag/weight#" items), 1 JSON, 2 CSV.
+ * plain text ("word/tag/weight/frequency#" items), 1 JSON, 2 CSV.
  *
  * Strings returned by the library belong to it; the host never frees them.
  * They stay valid for at least the next 10,000 strings the library returns,

@@ -379,6 +379,9 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
     EXPECT_EQ(batch[0]["word"].asString(), u8"区块链钱包");
     EXPECT_EQ(qvtest::CsvListRows(cgs.BatchGetResult(2)), static_cast<int>(batch.size()));
     EXPECT_EQ(cgs.Result2UserDict(), static_cast<int>(batch.size()));
+    // A new batch forgets the old texts.
+    ASSERT_EQ(cgs.BatchStart(), 1);
+    EXPECT_EQ(ParseJson(cgs.BatchGetResult(1)), Json::Value(Json::arrayValue));
     // Saved: the next start knows the word, so it is no longer new.
     EXPECT_TRUE(cgs.Exit());
     std::string sConf = qvtest::ReadAll(root.Data("Configure.xml"));
