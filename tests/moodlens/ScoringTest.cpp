@@ -20,7 +20,7 @@ namespace {
 // GBK "word tag" lines (the sources compile to GBK).
 const char kFixtureDict[] =
     "满意 2\n失望 -2\n完美 3\n一般 -1\n精彩 0.7654321\n奇迹 1000000\n平常 0\n没有 Neg\n决不 Neg\n广告 RemSent\n"
-    "天价 1e308\n灾难 -1e308\n";
+    "天价 1e308\n灾难 -1e308\n棒 +2\n差 .5\n";
 
 class Scoring : public ::testing::Test {
 protected:
@@ -28,7 +28,7 @@ protected:
     {
         s_folder = new moodtest::MoodFolder(false);
         ASSERT_EQ(ST_Init(s_folder->Root().c_str(), 0), 1) << ST_GetLastErrorMsg();
-        ASSERT_EQ(ST_ImportUserDict(s_folder->File("fixture.txt", kFixtureDict).c_str(), 1), 12);
+        ASSERT_EQ(ST_ImportUserDict(s_folder->File("fixture.txt", kFixtureDict).c_str(), 1), 14);
     }
     static void TearDownTestSuite()
     {
@@ -100,9 +100,12 @@ TEST_F(Scoring, ClueMarkup)
         {"平常", "<neg value=\"0\">平常</neg>"},
         {"奇迹", "<pos value=\"1e+06\">奇迹</pos>"},
         {"精彩", "<pos value=\"0.765432\">精彩</pos>"},
-        // Several negation words negate the next weighted word once, and only that one.
+        // Negation words negate the next weighted word once, and only that one, whatever lies between.
         {"没有决不满意满意", "<neg_word>没有</neg_word><neg_word>决不</neg_word><neg value=\"-2\">满意</neg>"
                             "<pos value=\"2\">满意</pos>"},
+        {"没有今天满意满意", "<neg_word>没有</neg_word>今天<neg value=\"-2\">满意</neg><pos value=\"2\">满意</pos>"},
+        // A tag that starts with a plus sign or a full stop is no weight.
+        {"棒差", "棒差"},
         {"今天下雨", "今天下雨"},
     };
     for (const auto& c : cases) EXPECT_EQ(Clue(c.text), c.clue) << c.text;
