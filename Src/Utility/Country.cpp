@@ -37,22 +37,15 @@ bool CountryDetect_Init(const char* sDataPath)
 
     bool bOk = true;
     std::string sPath = sFolder + "location.pdat";
-    if (!g_pLocationDict->Load(sPath.c_str())) {
-        // Two error lines; the last error stays as the dictionary's load set it.
-        WriteError("Cannot open file ");
-        WriteError(sPath);
-        bOk = false;
-    }
+    // Two error lines: the last error stays as the dictionary's load set it.
+    if (!g_pLocationDict->Load(sPath.c_str())) bOk = CannotOpenFile(sPath, true);
     const char* const kOthers[3] = {"location.wordlist", "location.map", "location.ung"};
     for (int i = 0; bOk && i < 3; ++i) {
         sPath = sFolder + kOthers[i];
         bool bLoaded = i == 0   ? g_pLocationWordList->Load(sPath.c_str())
                        : i == 1 ? g_pLocationMap->Load(sPath.c_str())
                                 : g_pLocationUnigram->Load(sPath.c_str());
-        if (!bLoaded) {
-            FailWithHostText("Cannot open file ", sPath);
-            bOk = false;
-        }
+        if (!bLoaded) bOk = CannotOpenFile(sPath, false);
     }
     if (!bOk) CountryDetect_Exit();
     return bOk;

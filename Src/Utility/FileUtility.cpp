@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
+#include <fstream>
 #include <memory>
 
 FILE* OpenToRead(const char* sFilename, const char* sMode)
@@ -21,6 +22,14 @@ FILE* OpenToRead(const char* sFilename, const char* sMode)
         return nullptr;
     }
     return fp;
+}
+
+bool OpenToRead(const std::string& sFilename, std::ifstream& in)
+{
+    struct stat st;
+    if (stat(sFilename.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) return false;
+    in.open(sFilename, std::ios::binary);
+    return static_cast<bool>(in);
 }
 
 CReadFile::~CReadFile()

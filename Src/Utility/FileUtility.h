@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdio>
+#include <iosfwd>
 #include <mutex>
 #include <string>
 #include <vector>
@@ -43,6 +44,8 @@ private:
 // folder, which fopen opens and then reads as empty, so that a folder named
 // for a file fails as a missing file does instead of reading as nothing.
 FILE* OpenToRead(const char* sFilename, const char* sMode = "rb");
+// The same for a binary stream: false, and in left closed, for a folder.
+bool OpenToRead(const std::string& sFilename, std::ifstream& in);
 
 // One reader per call: nothing is cached between calls.
 size_t ReadFile(const char* sFilename, char** pBuffer, size_t offset = 0, size_t length = 0,

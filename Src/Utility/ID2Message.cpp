@@ -3,13 +3,13 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <fstream>
 #include <vector>
 
 #include "Encript/CipherKeys.h"
 #include "Encript/VDKEncript.h"
 #include "Utility/BinaryFile.h"
+#include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/JsonWriter.h"
 #include "Utility/Log.h"
@@ -144,10 +144,8 @@ int CID2Message::Save(const char* sFilename) const
 int CID2Message::Import(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
-    std::ifstream in(sPath, std::ios::binary);
-    // A folder opens and reads as empty: it would replace the whole table.
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(sPath, ec)) {
+    std::ifstream in;
+    if (!OpenToRead(sPath, in)) {
         Fail("Fail read file " + sPath);
         return -1;
     }

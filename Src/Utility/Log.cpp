@@ -80,6 +80,17 @@ void FailWithHostText(const std::string& sBefore, const std::string& sHost, cons
     WriteError(sBefore + sHost + sAfter);
 }
 
+bool CannotOpenFile(const std::string& sPath, bool bTwoLines)
+{
+    if (bTwoLines) {
+        WriteError("Cannot open file ");
+        WriteError(sPath);
+    } else {
+        FailWithHostText("Cannot open file ", sPath);
+    }
+    return false;
+}
+
 void WriteLog(FILE* fp, const char* content)
 {
     if (!content) content = "";

@@ -17,6 +17,10 @@ void WriteError(const std::string& content, const char* sFilePath = nullptr);
 // Sets the last error to a message holding a host's text (see
 // CLastErrorText::SetWithHostText) and writes it as an error line.
 void FailWithHostText(const std::string& sBefore, const std::string& sHost, const std::string& sAfter = std::string());
+// "Cannot open file " and the path of a table that must load; returns false.
+// bTwoLines: the path goes on an error line of its own and the last error
+// stays as the loader left it; else both are the last error and one line.
+bool CannotOpenFile(const std::string& sPath, bool bTwoLines);
 
 // One line "[time] message" to an open stream, which stays open; a null
 // stream prints the line and "Cannot write log file!" to standard output.

@@ -3,20 +3,18 @@
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <sstream>
 
+#include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 
 int CNum2FontSize::Import(const char* sFilename)
 {
     const std::string sPath = sFilename ? sFilename : "";
-    std::ifstream in(sPath, std::ios::binary);
-    // A folder opens and reads as empty: it would empty the table.
-    std::error_code ec;
-    if (!in || std::filesystem::is_directory(sPath, ec)) {
+    std::ifstream in;
+    if (!OpenToRead(sPath, in)) {
         FailWithHostText("Fail read file ", sPath);
         return -1;
     }

@@ -110,26 +110,13 @@ bool LoadOptional(T*& pTable, const char* sName, const char* sMessage, bool bErr
     return false;
 }
 
-// "Cannot open file " and the path of a required table; bTwoLines: the path
-// goes on a line of its own and the last error stays as the loader left it.
-bool RequiredMissing(const std::string& sPath, bool bTwoLines)
-{
-    if (bTwoLines) {
-        WriteError("Cannot open file ");
-        WriteError(sPath);
-    } else {
-        FailWithHostText("Cannot open file ", sPath);
-    }
-    return false;
-}
-
 template <typename T, typename... Args>
 bool LoadRequired(T*& pTable, const std::string& sPath, bool bTwoLines, Args... args)
 {
     std::string sFailed;
     if (LoadLexTable(pTable, sPath, sFailed, args...)) return true;
     Release(pTable);
-    return RequiredMissing(sPath, bTwoLines);
+    return CannotOpenFile(sPath, bTwoLines);
 }
 
 // A tag map is a text file; a folder (the data folder itself, for an empty
@@ -137,7 +124,7 @@ bool LoadRequired(T*& pTable, const std::string& sPath, bool bTwoLines, Args... 
 bool LoadTagMap(int nIndex, const std::string& sPath, bool bTwoLines)
 {
     struct stat st;
-    if (stat(sPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return RequiredMissing(sPath, bTwoLines);
+    if (stat(sPath.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) return CannotOpenFile(sPath, bTwoLines);
     return LoadRequired(g_ppPOSmap[nIndex], sPath, bTwoLines);
 }
 
