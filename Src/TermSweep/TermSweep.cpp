@@ -254,49 +254,46 @@ const char* CTermSweep::ScanDetail(const char* sText, _tScanResult& result, int 
 {
     std::string sSource;
     std::vector<_TermPositionPair> vecPairs;
-    return ScanDetail(sText, sSource, vecPairs, result, nMode);
+    return ScanDetailAs(sText, false, sSource, vecPairs, result, nMode);
+}
+
+const char* CTermSweep::ScanDetailGBK(const char* sGBK, _tScanResult& result, int nMode)
+{
+    std::string sSource;
+    std::vector<_TermPositionPair> vecPairs;
+    return ScanDetailAs(sGBK, true, sSource, vecPairs, result, nMode);
 }
 
 const char* CTermSweep::ScanDetail(const char* sText, std::string& sSource, std::vector<_TermPositionPair>& vecPairs,
                                    _tScanResult& result, int nMode)
 {
+    return ScanDetailAs(sText, false, sSource, vecPairs, result, nMode);
+}
+
+const char* CTermSweep::ScanDetailAs(const char* sText, bool bGBK, std::string& sSource,
+                                     std::vector<_TermPositionPair>& vecPairs, _tScanResult& result, int nMode)
+{
     Context ctx(*m_pTermSweepData);
+    ctx.bTextIsGBK = bGBK;
     CountText(sText);
     return Keep(Detail(ctx, sText, sSource, vecPairs, result, nMode));
 }
 
-const char* CTermSweep::ScanDetailGBK(const char* sGBK, _tScanResult& result, int nMode)
+const char* CTermSweep::Scan(const char* sText, _tScanResult& result) { return ScanAs(sText, false, result); }
+
+const char* CTermSweep::ScanGBK(const char* sGBK, _tScanResult& result) { return ScanAs(sGBK, true, result); }
+
+const char* CTermSweep::ScanAs(const char* sText, bool bGBK, _tScanResult& result)
 {
     Context ctx(*m_pTermSweepData);
-    ctx.bTextIsGBK = true;
-    std::string sSource;
-    std::vector<_TermPositionPair> vecPairs;
-    CountText(sGBK);
-    return Keep(Detail(ctx, sGBK, sSource, vecPairs, result, nMode));
-}
-
-const char* CTermSweep::Scan(const char* sText, _tScanResult& result)
-{
-    Context ctx(*m_pTermSweepData);
-    return Keep(ClassList(ctx, sText, result));
-}
-
-const char* CTermSweep::ScanGBK(const char* sGBK, _tScanResult& result)
-{
-    Context ctx(*m_pTermSweepData);
-    ctx.bTextIsGBK = true;
-    return Keep(ClassList(ctx, sGBK, result));
-}
-
-std::string CTermSweep::ClassList(Context& ctx, const char* sText, _tScanResult& result)
-{
+    ctx.bTextIsGBK = bGBK;
     std::string sSource;
     std::vector<_TermPositionPair> vecPairs;
     CountText(sText);
     Detail(ctx, sText, sSource, vecPairs, result, 0);
     std::string sList;
     for (const _stTermFreq& c : result.illegal.vecClass) sList += c.word + "/" + std::to_string(c.freq) + "#";
-    return ctx.Global() ? ctx.Global()->FromGBK(sList) : sList;
+    return Keep(ctx.Global() ? ctx.Global()->FromGBK(sList) : sList);
 }
 
 const char* CTermSweep::WriteJson(_tScanResult& result)

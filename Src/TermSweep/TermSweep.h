@@ -91,7 +91,10 @@ private:
     std::string Rescan(Context& ctx, const std::string& sCopy, _tScanResult& result, int nMode);
     std::string Pinyin(Context& ctx, const char* sText, _tScanResult& result, int nMode);
     std::string Json(Context& ctx, _tScanResult& result);
-    std::string ClassList(Context& ctx, const char* sText, _tScanResult& result);
+    // The text is the caller's, or GBK already when bGBK.
+    const char* ScanAs(const char* sText, bool bGBK, _tScanResult& result);
+    const char* ScanDetailAs(const char* sText, bool bGBK, std::string& sSource, std::vector<_TermPositionPair>& vecPairs,
+                             _tScanResult& result, int nMode);
     // Counts a text of a call as one record; the rescans of a text are not records.
     void CountText(const char* sText);
     // Keeps the text as this thread's last result of the instance.
