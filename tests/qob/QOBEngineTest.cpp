@@ -85,6 +85,25 @@ TEST(RuleEngine, StartInstancesAndStop)
     EXPECT_EQ(nullptr, GetQOBWorker(0));
 }
 
+TEST(RuleEngine, StartsFromTheWorkingFolderWithoutAFolder)
+{
+    qobtest::RealDataRoot root;
+    for (const char* sFolder : {static_cast<const char*>(nullptr), ""}) {
+        SCOPED_TRACE(sFolder ? "empty" : "null");
+        qvtest::InFolder here(root.Path());
+        ASSERT_EQ(1, QOB_Init(sFolder)) << g_sLastErrorMessage;
+        EXPECT_EQ(root.Data(), g_sDataPath);
+        ASSERT_TRUE(GetQOBWorker(0));
+        EXPECT_EQ(0, GetQOBWorker(0)->m_nQOB_ID);
+        // A type without a rule file still gets its handle, with the loader's message.
+        EXPECT_EQ(1, QOB_NewInstance(98));
+        EXPECT_EQ("Cannot read file " + root.Data() + "/QOB_98.rule", g_sLastErrorMessage.str());
+        ASSERT_TRUE(GetQOBWorker(1));
+        EXPECT_EQ(0u, GetQOBWorker(1)->m_nRuleCount);
+        QOB_Exit();
+    }
+}
+
 TEST(RuleEngine, SharesTheSegmenterWithOtherComponents)
 {
     qobtest::RealDataRoot root, other;

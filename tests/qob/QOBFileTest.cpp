@@ -200,6 +200,36 @@ TEST_F(RuleFile, SavingANewSetCompilesItFirst)
     EXPECT_EQ(0u, g_sLastErrorMessage.str().find("Cannot read file "));
 }
 
+TEST_F(RuleFile, FilesThatCannotBeWrittenAreNamed)
+{
+    CQOB set(dir.Path().c_str(), 4);
+    ASSERT_EQ(1, set.ImportRule(qobtest::RuleFile("small.xml").c_str(), true));
+    // A folder in a file's place: the word list fails with -3, the other side files with -2.
+    const struct {
+        const char* sSuffix;
+        int nResult;
+    } cases[] = {{".pdat", -2}, {".wordlist", -3}, {"_Attribute.pdat", -2}, {"_Attribute.wordlist", -2},
+                 {"_AttriName.wordlist", -2}};
+    for (const auto& c : cases) {
+        const std::string sSide = Path(4) + c.sSuffix;
+        fs::remove(sSide);
+        fs::create_directories(sSide + "/in");
+        EXPECT_EQ(c.nResult, set.Save()) << c.sSuffix;
+        EXPECT_EQ("Cannot write file " + sSide, g_sLastErrorMessage.str());
+        fs::remove_all(sSide);
+    }
+    // The export is not part of the save's result.
+    fs::remove(Path(4, "export.txt"));
+    fs::create_directories(Path(4, "export.txt") + "/in");
+    EXPECT_EQ(1, set.Save());
+    EXPECT_EQ(-1, set.Export());
+    EXPECT_EQ("Failed open file " + Path(4, "export.txt"), g_sLastErrorMessage.str());
+    fs::remove_all(Path(4, "export.txt"));
+    CQOB loaded(dir.Path().c_str(), 4);
+    EXPECT_EQ(1, loaded.Load());
+    EXPECT_EQ(4u, loaded.m_nRuleCount);
+}
+
 // Cut, flipped or mismatched files are refused and leave the set as it was.
 TEST_F(RuleFile, DamagedFilesAreRefused)
 {
