@@ -158,14 +158,24 @@ TEST(DocxBody, TableCaptions) {
     EXPECT_EQ(PARA_LEVEL_TABLE_COL, parser.GetLevel(parser.m_vecParagraph[0].id));
 }
 
-TEST(DocxBody, UnclosedCellDropsOnlyThatTable) {
-    qvtest::TempDir dir;
-    CDocxParser parser;
-    std::string body = Para("one") + "<w:tbl><w:tr><w:tc>" + Para("broken") + "</w:tr></w:tbl>" + Para("two");
-    ASSERT_EQ(1, ParseBody(parser, dir, body));
-    EXPECT_TRUE(parser.m_vecTable.empty());
-    EXPECT_EQ((std::vector<std::string>{"one", "two"}), Texts(parser.m_vecParagraph));
-    EXPECT_EQ(0u, g_sLastErrorMessage.str().find("<w:tc>"));
+TEST(DocxBody, UnclosedRowOrCellDropsOnlyThatTable) {
+    struct Case {
+        const char* name;
+        std::string table;
+        const char* from;  // the message starts where the unclosed element does
+    };
+    const Case cases[] = {
+        {"cell", "<w:tbl><w:tr><w:tc>" + Para("broken") + "</w:tr></w:tbl>", "<w:tc>"},
+        {"row", "<w:tbl><w:tr><w:tc>" + Para("broken") + "</w:tc></w:tbl>", "<w:tr>"},
+    };
+    for (const Case& c : cases) {
+        qvtest::TempDir dir;
+        CDocxParser parser;
+        ASSERT_EQ(1, ParseBody(parser, dir, Para("one") + c.table + Para("two"))) << c.name;
+        EXPECT_TRUE(parser.m_vecTable.empty()) << c.name;
+        EXPECT_EQ((std::vector<std::string>{"one", "two"}), Texts(parser.m_vecParagraph)) << c.name;
+        EXPECT_EQ(0u, g_sLastErrorMessage.str().find(c.from)) << c.name;
+    }
 }
 
 TEST(DocxBody, PicturesBecomeFiguresWithPlaceholders) {

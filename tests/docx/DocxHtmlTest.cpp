@@ -126,6 +126,24 @@ TEST(DocxHtml, ParagraphsAreMarkedInOrder) {
     EXPECT_LT(parser.m_sHtmlPrefix.find("span.msoIns"), parser.m_sHtmlPrefix.find("span.x"));
 }
 
+TEST(DocxHtml, ElementIsMatchedOnlyWithinTheNextFiftyParagraphs) {
+    // The element names body paragraph n; an element for paragraph 0 follows.
+    const std::pair<int, bool> cases[] = {{49, true}, {50, false}};
+    for (const auto& c : cases) {
+        qvtest::TempDir dir;
+        CDocxParser parser;
+        std::string sBody;
+        for (int i = 0; i < 60; ++i) sBody += Para(std::to_string(1000 + i) + " line");
+        ASSERT_EQ(1, ParseBody(parser, dir, sBody));
+        ASSERT_EQ(1, Mark(parser, dir,
+                          "<p class=MsoNormal>" + std::to_string(1000 + c.first) +
+                              " line</p><p class=MsoNormal>1000 line</p>"));
+        EXPECT_EQ(c.second, Marked(parser, parser.m_vecParagraph[c.first])) << c.first;
+        // Past paragraph n the cursor no longer reaches paragraph 0.
+        EXPECT_EQ(!c.second, Marked(parser, parser.m_vecParagraph[0])) << c.first;
+    }
+}
+
 TEST(DocxHtml, TableCellsAreMarkedWithTheirIds) {
     qvtest::TempDir dir;
     CDocxParser parser;

@@ -196,7 +196,8 @@ TEST(DocxRebuild, BrokenLinesAreJoined) {
                              P(40, u8"下一段。"),       P(50, u8"1.2 小节"),     P(60, u8"标题后的行"),
                              P(70, u8"括号结尾（注）"), P(80, u8"接上。"),
                              P(90, "", PARA_LEVEL_TXTBOX), P(95, "box", PARA_LEVEL_TXTBOX),
-                             P(0, "", PARA_LEVEL_FIGURE),  P(100, u8"图1 结构", PARA_LEVEL_FIGURE_CAPTION)};
+                             P(0, "", PARA_LEVEL_FIGURE),  P(100, u8"图1 结构", PARA_LEVEL_FIGURE_CAPTION),
+                             P(110, u8"表1 数据", PARA_LEVEL_TABLE_CAPTION), P(0, "", PARA_LEVEL_TABLE)};
     _tFigure fig;
     fig.para_index = 10;
     fig.caption_index = 11;
@@ -204,14 +205,18 @@ TEST(DocxRebuild, BrokenLinesAreJoined) {
     _tTable table;
     table.rows = {{{P(200, u8"单元格一", PARA_LEVEL_TABLE_COL), P(210, u8"续", PARA_LEVEL_TABLE_COL),
                     P(220, u8"括号（注）", PARA_LEVEL_TABLE_COL), P(230, u8"下", PARA_LEVEL_TABLE_COL)}}};
+    table.caption_index = 12;
+    table.para_index = 13;
     parser.m_vecTable.push_back(table);
     parser.RebuildParagraph();
     EXPECT_EQ((std::vector<std::string>{u8"报告正文开始接着写下去到此结束。", u8"下一段。", u8"1.2 小节",
-                                        u8"标题后的行括号结尾（注）接上。", "", "box", "", u8"图1 结构"}),
+                                        u8"标题后的行括号结尾（注）接上。", "", "box", "", u8"图1 结构", u8"表1 数据", ""}),
               Texts(parser));
     EXPECT_EQ(10u, parser.m_vecParagraph[0].id);
     EXPECT_EQ(6u, parser.m_vecFigure[0].para_index);
     EXPECT_EQ(7u, parser.m_vecFigure[0].caption_index);
+    EXPECT_EQ(8u, parser.m_vecTable[0].caption_index);
+    EXPECT_EQ(9u, parser.m_vecTable[0].para_index);
     const auto& cell = parser.m_vecTable[0].rows[0][0];
     ASSERT_EQ(2u, cell.size());
     EXPECT_EQ(u8"单元格一续括号（注）", cell[0].text);

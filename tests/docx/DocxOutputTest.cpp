@@ -252,6 +252,47 @@ TEST(DocxOutput, LoadedFileCannotRedirectLaterWrites) {
     EXPECT_EQ(dir.File("doc.xml"), pPath);
 }
 
+TEST(DocxOutput, ReloadingTwiceGivesTheSameLists) {
+    qvtest::TempDir dir;
+    CDocxParser parser;
+    ASSERT_EQ(1, ParseBody(parser, dir,
+                           Para("Head", "<w:outlineLvl w:val=\"0\"/>") + Para("body") + "<w:tbl><w:tr><w:tc>" +
+                               Para("cell") + "</w:tc></w:tr></w:tbl>",
+                           {{"word/header1.xml", "<w:hdr>" + Para("top") + "</w:hdr>"}}));
+    parser.m_vecPageParaID = {0, parser.m_vecParagraph[0].id};
+    parser.m_vecFormulaIndex = {0, 1};
+    ASSERT_NE(nullptr, parser.GetXMLFile(0));
+    const std::string sXml = dir.File("doc.xml");
+
+    CDocxParser once, twice;
+    ASSERT_GT(once.LoadDocResult(sXml.c_str()), 0u);
+    ASSERT_GT(twice.LoadDocResult(sXml.c_str()), 0u);
+    ASSERT_GT(twice.LoadDocResult(sXml.c_str()), 0u);
+    for (const CDocxParser* p : {&once, &twice}) {
+        // Page starts and formula indices of 0 are not read back.
+        EXPECT_EQ((std::vector<uint32_t>{parser.m_vecParagraph[0].id}), p->m_vecPageParaID);
+        EXPECT_EQ((std::vector<int32_t>{1}), p->m_vecFormulaIndex);
+        EXPECT_EQ(parser.m_vecParagraph.size(), p->m_vecParagraph.size());
+        EXPECT_EQ(1u, p->m_vecHeadFooter[0].size());
+        EXPECT_EQ(1u, p->m_vecTable.size());
+        EXPECT_EQ(parser.m_vecDocStruct, p->m_vecDocStruct);
+    }
+    EXPECT_EQ(once.m_mapParaId2Index.size(), twice.m_mapParaId2Index.size());
+
+    // An outline entry naming no paragraph is passed over; the last error
+    // text is not the place for it.
+    std::string sContent = qvtest::ReadAll(dir.File("doc_Content.xml"));
+    size_t nId = sContent.find("<paraId>") + 8;
+    sContent.replace(nId, 8, "0ABCDEF0");
+    qvtest::WriteAll(dir.File("doc_Content.xml"), sContent);
+    qvtest::WriteAll(dir.File("doc.htm"), "<html></html>");
+    g_sLastErrorMessage = "before";
+    CDocxParser unknown;
+    EXPECT_GT(unknown.LoadDocResult(sXml.c_str()), 0u);
+    EXPECT_TRUE(unknown.m_vecDocStruct.empty());
+    EXPECT_EQ("before", g_sLastErrorMessage.str());
+}
+
 TEST(DocxOutput, ReloadFailures) {
     qvtest::TempDir dir;
     CDocxParser parser;
