@@ -698,10 +698,8 @@ private:
             const std::string sOut = m_sRound + "/deciphered";
             const int n = QS_Decrypt(sOne.c_str(), sOut.c_str());
             m_nDeciphered += std::max(n, 0);
-            // Same-named files in subfolders share one output.
-            std::set<std::string> setNames;
-            for (const auto& e : cipherOne) setNames.insert(e.first.substr(e.first.rfind('/') + 1));
-            if (n != static_cast<int>(cipherOne.size()) || FilesEnding(sOut, ".txt").size() != setNames.size())
+            // Same-named files in subfolders each get an output of their own.
+            if (n != static_cast<int>(cipherOne.size()) || FilesEnding(sOut, ".txt").size() != cipherOne.size())
                 FuzzBroken(sWhat + ": QS_Decrypt gave " + std::to_string(n) + " of " + std::to_string(cipherOne.size()) +
                            " (" + QS_GetLastErrorMsg() + ")");
         }

@@ -139,6 +139,22 @@ TEST_F(QSFolderScan, NothingToScanOrResume)
     EXPECT_EQ(qvtest::ReadAll(sFile), "x");
 }
 
+TEST_F(QSFolderScan, ResultsStayWhenTheTableCannotBeWritten)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.Folder("dest");
+    MakeTree(sSource, 2);
+    qs.Folder("dest/Result.xls");
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 2, 0, 0), 2);
+    EXPECT_NE(g_sLastErrorMessage.str().find("Cannot create " + sDest + "/Result.xls"), std::string::npos)
+        << g_sLastErrorMessage;
+    EXPECT_EQ(Names(sDest, ".qs"), (std::vector<std::string>{"f0.txt.qs", "f1.txt.qs"}));
+    // A later merge makes the table and then lets them go.
+    rmdir((sDest + "/Result.xls").c_str());
+    QS_MergeResult(sDest.c_str());
+    EXPECT_EQ(Rows(sDest).size(), 2u);
+    EXPECT_TRUE(Names(sDest, ".qs").empty());
+}
+
 TEST_F(QSFolderScan, DetailModeWritesOneFilePerWorker)
 {
     const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest");
@@ -171,6 +187,21 @@ TEST_F(QSFolderScan, TwentyFiveEncipheredFilesDecipher)
         EXPECT_EQ(QS_Decrypt(sInput ? qs.folder.dir.File(sInput).c_str() : nullptr, sOut.c_str()), 0);
         EXPECT_NE(g_sLastErrorMessage.str().find("Cannot browse folder"), std::string::npos) << g_sLastErrorMessage;
     }
+}
+
+TEST_F(QSFolderScan, SameNamedEncipheredFilesDecipherIntoFilesOfTheirOwn)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.Folder("dest"),
+                      sOut = qs.folder.dir.File("out");
+    MakeTree(sSource, 1);
+    ASSERT_EQ(QS_ScanDir(sSource.c_str(), (sDest + "/a").c_str(), "", 1, 1, 0), 1);
+    ASSERT_EQ(QS_ScanDir(sSource.c_str(), (sDest + "/b").c_str(), "", 1, 1, 0), 1);
+    EXPECT_EQ(QS_Decrypt(sDest.c_str(), sOut.c_str()), 2);
+    EXPECT_EQ(Names(sOut, ".txt"), (std::vector<std::string>{"f0.txt.qs.2.txt", "f0.txt.qs.txt"}));
+    const std::string sPlain = qs.folder.dir.File("plain");
+    QS_ScanLine((sSource + "/f0.txt").c_str(), sPlain.c_str(), 0, 0, 0);
+    EXPECT_EQ(qvtest::ReadAll(sOut + "/f0.txt.qs.txt"), qvtest::ReadAll(sPlain));
+    EXPECT_EQ(qvtest::ReadAll(sOut + "/f0.txt.qs.2.txt"), qvtest::ReadAll(sPlain));
 }
 
 // Scans the folder in a child process that kills itself once 10 result files

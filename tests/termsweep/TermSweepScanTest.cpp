@@ -183,6 +183,12 @@ TEST_F(TermSweepScanTest, ShapeVariantHitScoresDouble)
         EXPECT_DOUBLE_EQ(v["illegal"]["scan_val"].asDouble(), 80) << nMode;
         EXPECT_EQ(Strings(v["Details"]), (std::vector<std::string>{"中国很好", "中國很好"})) << nMode;
     }
+    // A pinyin hit of the variant text is the shape-variant result: doubled,
+    // with the caller's text as its detail.
+    const Json::Value py = Scan("钟國很好");
+    EXPECT_EQ(Strings(py["Rules"]), std::vector<std::string>{"[音变]中国-->钟国"});
+    EXPECT_DOUBLE_EQ(py["illegal"]["scan_val"].asDouble(), 2 * (60 * 4 / 6.0 * 8 / 9.0 * 0.1 * 1.5));
+    EXPECT_EQ(Strings(py["Details"]), std::vector<std::string>{"钟國很好"});
     // Above 260 bytes the normalised text is no detail.
     const std::string sLong = Padded(300, 100).replace(100, 4, "中國");
     EXPECT_EQ(Scan(sLong)["Details"].size(), 1u);

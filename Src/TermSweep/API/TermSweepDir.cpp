@@ -329,14 +329,12 @@ struct CMergedResult {
     bool operator<(const CMergedResult& other) const { return result < other.result; }
 };
 
-bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& vecResult, bool bDeletable)
+// True when every line was read (an empty or missing file too), so that
+// the file may go once the table is written.
+bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& vecResult)
 {
     std::string sText;
-    if (!ReadBytes(sFilename, sText)) {
-        // An empty file of a scan (a worker that got no file) goes too.
-        if (bDeletable) unlink(sFilename.c_str());
-        return true;
-    }
+    if (!ReadBytes(sFilename, sText)) return true;
     const bool bUtf8 = sText.compare(0, 3, kBOM) == 0;
     bool bAll = true;
     char* pNext = nullptr;
@@ -352,7 +350,6 @@ bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& ve
         }
         if (pNext) *pNext = chSep;
     }
-    if (bAll && bDeletable && unlink(sFilename.c_str()) != 0) printf("%s\n", strerror(errno));
     return bAll;
 }
 
@@ -400,11 +397,12 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = null
     // Read on several threads into one list per file, joined in walk order:
     // the same table as one reader gives.
     std::vector<std::vector<CMergedResult>> vecPerFile(vecFiles.size());
+    std::vector<char> vecDelete(vecFiles.size(), 0);
     std::atomic<size_t> nNextFile{0};
     auto read = [&] {
         for (size_t i = nNextFile++; i < vecFiles.size(); i = nNextFile++) {
             printf("Starting merge file %s\n", vecFiles[i].c_str());
-            ReadResultFile(vecFiles[i], vecPerFile[i], IsOwned(setOwned, vecFiles[i]));
+            vecDelete[i] = ReadResultFile(vecFiles[i], vecPerFile[i]) && IsOwned(setOwned, vecFiles[i]);
             printf("Finish merge file %s\n", vecFiles[i].c_str());
         }
     };
@@ -440,7 +438,14 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = null
         fprintf(fp, "%s\t", Cell(Vector2Str(r.legal.vecKey, "#", sKeys), m.bUtf8).c_str());
         fprintf(fp, "%s\n", Cell(Vector2Str(r.vecDetail, "#", sDetail), m.bUtf8).c_str());
     }
-    if (fclose(fp) != 0) Fail("Cannot write " + sTable);
+    if (fclose(fp) != 0) {
+        Fail("Cannot write " + sTable);
+        return;
+    }
+    // Only now: the results of a table that could not be written stay in
+    // their files for a later merge.
+    for (size_t i = 0; i < vecFiles.size(); ++i)
+        if (vecDelete[i] && unlink(vecFiles[i].c_str()) != 0 && errno != ENOENT) printf("%s\n", strerror(errno));
 }
 
 // The paths of the folder's entries ("<folder>/<name>").
@@ -615,7 +620,7 @@ void MergeResult(const char* sPath)
 bool ReadResult(const char* sFilename, std::vector<_tScanResult>& vecResult)
 {
     std::vector<CMergedResult> vecMerged;
-    const bool bAll = ReadResultFile(sFilename ? sFilename : "", vecMerged, false);
+    const bool bAll = ReadResultFile(sFilename ? sFilename : "", vecMerged);
     for (CMergedResult& m : vecMerged) vecResult.push_back(std::move(m.result));
     return bAll;
 }
@@ -643,11 +648,17 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
     }
     CRun run;
     run.vecFiles = browser.m_vecFileInfo;
+    // Same-named files of different folders would write one output and
+    // lose the other: a later one gets "<name>.2.txt" and so on.
+    std::set<std::string> setTaken;
     for (const _tFileBasicInfo& file : run.vecFiles) {
         std::string sFolder, sName;
         GetRelevatePath(file.filename.c_str(), sFolder, sName);
         _thread_argu item;
-        item.dsnFile = sDest + "/" + sName + ".txt";
+        for (int n = 1;; ++n) {
+            item.dsnFile = sDest + "/" + sName + (n == 1 ? "" : "." + std::to_string(n)) + ".txt";
+            if (setTaken.insert(item.dsnFile).second) break;
+        }
         run.vecArgu.push_back(item);
     }
     size_t nWritten = 0;  // under QSMutex: a file that fails is not counted
