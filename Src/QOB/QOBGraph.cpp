@@ -98,10 +98,12 @@ int CQOBAgent::Tuple2KnowGraph(TUPLE& tuple, int rule_index)
         const int n = GetValueFromTupleByKeyId(tuple, kg.field_name_id, V, static_cast<int>(i));
         const std::string sFull = sKey + "|" + sName;
         if (kg.type[KG_ENTITY] && n >= 0 && !V.empty()) m_vecKeyValNamedEntity.push_back(tuple[static_cast<size_t>(n)]);
+        // An end is looked up under the attribute's full name, as attribute
+        // records carry it: the key text alone names no record.
         std::vector<std::string> vecFound;
-        if (kg.type[KG_HEAD] && G.head.empty() && FindInstance(m_vecEntityVal, sKey.c_str(), V.c_str(), vecFound) == 1)
+        if (kg.type[KG_HEAD] && G.head.empty() && FindInstance(m_vecEntityVal, sFull.c_str(), V.c_str(), vecFound) == 1)
             G.head = vecFound[0];
-        if (kg.type[KG_TAIL] && G.tail.empty() && FindInstance(m_vecEntityVal, sKey.c_str(), V.c_str(), vecFound) == 1)
+        if (kg.type[KG_TAIL] && G.tail.empty() && FindInstance(m_vecEntityVal, sFull.c_str(), V.c_str(), vecFound) == 1)
             G.tail = vecFound[0];
         if (kg.type[KG_ATTRIBUTE] || kg.type[KG_KEYWORD]) add(_tEntityAttrVal(KV, sFull, V));
         if (kg.type[KG_RELATION]) {

@@ -298,6 +298,30 @@ TEST_F(AgentTest, KnowledgeGraphOfATuple)
     EXPECT_EQ(u8"公司", found[0]);
 }
 
+// Relation ends are the entities that hold the value under the entry's
+// attribute, as their attribute records name it; two such entities leave
+// the end open.
+TEST_F(AgentTest, KnowledgeGraphRelationEndsFromEarlierEntities)
+{
+    Rules(Item("1", u8"{[/nt]}s{[资本]}{[/m]}s", "extract", "text", u8"company|公司;capital|资本",
+               u8"company|公司:K;capital|资本:A") +
+          Item("2", u8"{[转账]}{[/m]}s{[至]}{[/m]}s", "extract", "text", u8"capital|资本;capital|资本",
+               u8"capital|资本:H;capital|资本:T,R"));
+    Scan(u8"甲公司/nt 资本/n 5000/m");
+    Scan(u8"乙公司/nt 资本/n 300/m");
+    Scan(u8"转账/v 5000/m 至/p 300/m");
+    ASSERT_EQ(1u, agent.m_vecHeadRelTail.size());
+    EXPECT_EQ(u8"甲公司", agent.m_vecHeadRelTail[0].head);
+    EXPECT_EQ(u8"capital|资本", agent.m_vecHeadRelTail[0].relation);
+    EXPECT_EQ(u8"乙公司", agent.m_vecHeadRelTail[0].tail);
+
+    Scan(u8"丙公司/nt 资本/n 5000/m", 0, 0, 8);
+    const size_t nTuples = agent.m_vecTuple.size();
+    Scan(u8"转账/v 5000/m 至/p 300/m", 0, 0, 9);
+    EXPECT_EQ(nTuples + 1, agent.m_vecTuple.size());
+    EXPECT_EQ(1u, agent.m_vecHeadRelTail.size());  // two heads hold 5000
+}
+
 TEST_F(AgentTest, KnowledgeGraphWithoutKeysAddsNothing)
 {
     Rules(Item("1", u8"{[甲]}s{[乙]}s", "extract", "text", "a;b"));
