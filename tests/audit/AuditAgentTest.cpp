@@ -158,6 +158,41 @@ TEST_F(AuditAgentDoc, ThesesGetThePaperCheck)
     for (const _tCheckResult& f : findings.m_vecResult) EXPECT_EQ("12.1", f.error_id);
 }
 
+TEST_F(AuditAgentDoc, NotNullAndNumberChecksOnSingleValues)
+{
+    CAudit audit(dir.Path().c_str(), 1);
+    ASSERT_EQ(1, audittest::ImportKeys(audit, {u8"a|甲项", u8"b|乙项", u8"c|丙项", "n"}));
+    ASSERT_EQ(1, audit.Org2Audit(Org("1", "audit_not_null", "a;b;c", "1.1")));
+    ASSERT_EQ(1, audit.Org2Audit(Org("2", "audit_num_check", "n")));
+    ASSERT_EQ(1, audit.Save());
+    const int a = audit.GetFieldID("a"), b = audit.GetFieldID("b"), n = audit.GetFieldID("n");
+    // One empty value is reported where it stands, two empty values are
+    // not, a key without value is reported for the whole document; a text
+    // that is a digit or reads below one gives no number finding.
+    const struct {
+        std::vector<_tKeyVal> values;
+        std::vector<Finding> expected;
+    } cases[] = {
+        {{_tKeyVal(a, "", 5, 2, "", ""), _tKeyVal(b, "", 6, 0, "", ""), _tKeyVal(b, "", 7, 0, "", "")},
+         {{"1.1", 5, "", u8"甲项"}, {"12.1", kWholeDocument, "", u8"丙项"}}},
+        {{_tKeyVal(a, "x", 5, 2, "", ""), _tKeyVal(b, "y", 6, 0, "", ""), _tKeyVal(n, "75", 8, 0, "", ""),
+          _tKeyVal(n, u8"零", 9, 0, "", "")},
+         {{"12.1", kWholeDocument, "", u8"丙项"}}},
+    };
+    for (const auto& tc : cases) {
+        CAuditAgent agent(&audit);
+        agent.m_pQOBAgent->m_vecSingleKeyVal = tc.values;
+        findings = CCheckResult();
+        agent.m_pCheckResult = &findings;
+        agent.CheckAllData();
+        std::vector<Finding> v;
+        for (const _tCheckResult& f : findings.m_vecResult) v.emplace_back(f.error_id, f.para_id, f.org_str, f.new_str);
+        EXPECT_EQ(tc.expected, v);
+        for (const _tCheckResult& f : findings.m_vecResult)
+            if (f.para_id == 5) EXPECT_EQ(2u, f.offset);
+    }
+}
+
 TEST_F(AuditAgentDoc, TupleUniquenessComparesGroupsAfterSorting)
 {
     CAudit audit(dir.Path().c_str(), 1);

@@ -179,6 +179,27 @@ TEST_F(AuditFile, DamagedFilesAreRefusedAndChangeNothing)
     EXPECT_TRUE(Snap(target) == Snap(audit));
 }
 
+TEST_F(AuditFile, EmptySetStoresOneEmptyEntryPerAttribute)
+{
+    CAudit audit(dir.Path().c_str(), 5);
+    ASSERT_EQ(1, ImportKeys(audit, {"a", "b"}));
+    ASSERT_FALSE(audit.HasIndex());
+    ASSERT_EQ(1, audit.Save());
+    const uint32_t A = audit.AttributeCount();
+    ASSERT_GE(A, 2u);
+    // Rule count, integer pool, string pool, A entries of df 0, two ranges.
+    std::string sExpected(4 + 4 + 8, '\0');
+    sExpected += std::string(reinterpret_cast<const char*>(&A), 4) + std::string(4 * A + 16, '\0');
+    EXPECT_EQ(sExpected, qvtest::ReadAll(AuditPath(5)));
+
+    CAudit loaded(dir.Path().c_str(), 5);
+    ASSERT_EQ(1, loaded.Load());
+    EXPECT_TRUE(loaded.HasIndex());
+    ASSERT_EQ(A, loaded.m_pIndex.size());
+    for (const _tAuditIndex& e : loaded.m_pIndex) EXPECT_EQ(0, e.df);
+    EXPECT_EQ("null", std::string(loaded.GetListId()));
+}
+
 TEST_F(AuditFile, NotNullChecksKeepTheFirstPairPerField)
 {
     CAudit audit(dir.Path().c_str(), 5);
