@@ -21,8 +21,9 @@ inline constexpr char QV_RESULTLINE_KEY[] =
     "骐骥一跃不能十步驽马十驾功在不舍君子博学而日参省乎己则知明而行无过矣登高而招臂非加长也而见者远顺风而呼";
 
 // Ids and messages of the report checker's error-message catalogue: eight
-// ASCII characters, two digits and six capitals.
-inline constexpr char QV_ERRMSG_KEY[] = "52QVMSGK";
+// ASCII characters, two digits and six capitals. Fixed by the file format,
+// so catalogues made elsewhere load.
+inline constexpr char QV_ERRMSG_KEY[] = "73KLBYDF";
 
 static_assert(sizeof(QV_WORDLIST_KEY) - 1 == 136, "word-list key is 136 bytes");
 static_assert(sizeof(QV_RESULTLINE_KEY) - 1 == 182, "result-line key is 182 bytes");

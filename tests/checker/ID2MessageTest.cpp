@@ -5,7 +5,6 @@
 #include <cstring>
 #include <thread>
 
-#include "Encript/CipherKeys.h"
 #include "TestSupport.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
@@ -22,9 +21,11 @@ std::string F32(float f)
     return std::string(reinterpret_cast<const char*>(&f), 4);
 }
 
+// The key is part of the file format, not a setting of this build.
 std::string Enciphered(std::string s)
 {
-    for (size_t i = 0; i < s.size(); ++i) s[i] ^= QV_ERRMSG_KEY[i % 8];
+    static const char kKey[] = "73KLBYDF";
+    for (size_t i = 0; i < s.size(); ++i) s[i] ^= kKey[i % 8];
     return s;
 }
 

@@ -87,6 +87,8 @@ TEST_F(Interface, HandlesAndANewStart) {
     EXPECT_EQ(3, PRAVOC_NewInstance());
     EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 1));
     EXPECT_STREQ("PRAVOC not init!", PRAVOC_GetLastErrorMsg());
+    // Null would read as marked: a bad handle answers with the error text.
+    EXPECT_STREQ("PRAVOC not init!", Text(PRAVOC_ShowHtmlError("x_Check.xml", 1)).c_str());
     EXPECT_EQ(nullptr, PRAVOC_GetResult(0, 99));
     EXPECT_EQ(nullptr, GetReportCheckerWorker(99));
     EXPECT_STREQ("GetReportCheckerWorker  argument(handle 99) is invalid!", PRAVOC_GetLastErrorMsg());
