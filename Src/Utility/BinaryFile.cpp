@@ -2,6 +2,8 @@
 
 #include <sys/mman.h>
 
+#include "Utility/FileUtility.h"
+
 #include <cstdio>
 
 bool CBinReader::Open(const char* sPath)
@@ -10,7 +12,8 @@ bool CBinReader::Open(const char* sPath)
     m_pData = nullptr;
     m_nSize = m_nPos = 0;
     if (!sPath) return false;
-    FILE* fp = std::fopen(sPath, "rb");
+    // A folder would read as a file of LONG_MAX bytes: refused like a missing file.
+    FILE* fp = OpenToRead(sPath);
     if (!fp) return false;
     bool bOk = std::fseek(fp, 0, SEEK_END) == 0;
     long nSize = bOk ? std::ftell(fp) : -1;

@@ -1,6 +1,7 @@
 #include "Utility/BinaryFile.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <algorithm>
 
@@ -44,6 +45,20 @@ TEST(BinaryFile, LargeArraysReadIntoFreshAndReusedStorage)
     EXPECT_TRUE(std::equal(fresh.begin(), fresh.end(), values.begin()));
     EXPECT_TRUE(std::equal(reused.begin(), reused.end(), values.begin() + values.size() / 2));
     EXPECT_EQ(fresh.size() + reused.size(), values.size());
+}
+
+// A folder opens and seeks like a file of LONG_MAX bytes.
+TEST(BinaryFile, FolderOrMissingFileIsNoFile)
+{
+    qvtest::TempDir dir;
+    CBinReader reader;
+    const std::string sFolder = dir.File("folder.bin");
+    ASSERT_EQ(0, mkdir(sFolder.c_str(), 0700));
+    for (const std::string& sPath : {sFolder, dir.File("missing.bin")}) {
+        EXPECT_FALSE(reader.Open(sPath.c_str())) << sPath;
+        EXPECT_TRUE(reader.AtEnd());
+    }
+    EXPECT_FALSE(reader.Open(nullptr));
 }
 
 TEST(BinaryFile, RefusesCountsBeyondTheFile)

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <json/json.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstring>
 #include <fstream>
@@ -214,6 +215,33 @@ TEST_F(StoreTest, DamagedFilesAreRefused)
     CDocxTemplate store(dir.Path().c_str());
     EXPECT_EQ(store.Load(), -1);
     EXPECT_EQ(store.GetCount(), 0u);
+}
+
+TEST_F(StoreTest, StoreFilesThatAreFoldersAreRefused)
+{
+    {
+        CDocxTemplate store(dir.Path().c_str());
+        ASSERT_EQ(store.ImportTemplate(1, "A", "X", "Y", sample.c_str()), 0);
+        ASSERT_EQ(store.Save(), 1);
+    }
+    struct Case {
+        const char* file;
+        int want;
+    } cases[] = {{"docTemplate.pdat", -1}, {"docTemplate.wordlist", -2}, {"docTemplate.index", -3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.file);
+        const std::string sPath = StoreFile(c.file), sKept = qvtest::ReadAll(sPath);
+        ASSERT_EQ(remove(sPath.c_str()), 0);
+        ASSERT_EQ(mkdir(sPath.c_str(), 0755), 0);
+        CDocxTemplate store(dir.Path().c_str());
+        EXPECT_EQ(store.GetCount(), 0u);
+        EXPECT_EQ(store.Load(), c.want);
+        EXPECT_EQ(g_sLastErrorMessage.str(), "Fail reading file " + sPath);
+        ASSERT_EQ(rmdir(sPath.c_str()), 0);
+        qvtest::WriteAll(sPath, sKept);
+    }
+    CDocxTemplate store(dir.Path().c_str());
+    EXPECT_EQ(store.GetCount(), 1u);
 }
 
 TEST_F(StoreTest, LookupWithGeneralValueAndFallbacks)
