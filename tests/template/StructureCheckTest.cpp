@@ -125,6 +125,28 @@ TEST_F(StructureTest, FigureAtTheStartBelongsToTheWholeDocument)
     EXPECT_EQ(Run(), (std::vector<Found>{{"99.6", kWholeDocument, "", ""}}));
 }
 
+TEST_F(StructureTest, WhatFollowsAPlaceholderLiesAfterNoFigureNumber)
+{
+    // A placeholder's id is its table or figure number: a table lies in no
+    // paragraph, a figure in the one that holds it.
+    doc.Add(u8"1 总则", 1);
+    int nBefore = doc.Add(u8"表前段落", 0);
+    doc.Table("");
+    doc.Table("");
+    EXPECT_EQ(Run(), (std::vector<Found>{{"99.7", doc.Id(nBefore), u8"表", ""}, {"99.7", kWholeDocument, "", ""}}));
+
+    CDocxParser report;
+    ModelBuilder figures{report};
+    int nHead = figures.Add(u8"1 总则", 1);
+    figures.Figure("");
+    figures.Figure(u8"图1 结构");
+    CDocFormatCheck checker(dir.Path().c_str());
+    CCheckResult results;
+    checker.Check(&report, &results, 4);
+    EXPECT_EQ(tmpltest::Findings(results), (std::vector<Found>{{"1.3.13", figures.Id(nHead), u8"1 总则", ""},
+                                                             {"1.3.13", report.m_vecFigure[0].para_id, "", ""}}));
+}
+
 TEST_F(StructureTest, ReportType4FiguresBelongInTheAttachments)
 {
     int nHead = doc.Add(u8"1 总则", 1);

@@ -319,10 +319,15 @@ void CDocFormatCheck::CheckFigureTablePosition()
     auto captioned = [&paras](uint32_t nCaption) {
         return nCaption != DOCX_NO_INDEX && nCaption < paras.size() && !paras[nCaption].text.empty();
     };
+    const std::vector<_tFigure>& figures = m_pDocxParser->m_vecFigure;
     for (size_t i = 0; i < paras.size(); ++i) {
         const _tParagraph& p = paras[i];
-        uint32_t nCurParaID = p.id;
         const bool bTable = p.level == PARA_LEVEL_TABLE, bFigure = p.level == PARA_LEVEL_FIGURE;
+        // A placeholder's id is its figure or table number, no paragraph id:
+        // a figure stands in the paragraph that holds it, a table in none.
+        uint32_t nCurParaID = p.id;
+        if (bFigure) nCurParaID = p.id < figures.size() ? figures[p.id].para_id : kWholeDocument;
+        if (bTable) nCurParaID = kWholeDocument;
         const char* sErrorId = nullptr;
         if (!bTable && !bFigure) {
             if (p.level == PARA_LEVEL_APPENDIX) bAttachment = true;
@@ -336,10 +341,8 @@ void CDocFormatCheck::CheckFigureTablePosition()
             const std::vector<_tTable>& tables = m_pDocxParser->m_vecTable;
             if (p.id < tables.size() && !captioned(tables[p.id].caption_index)) sErrorId = "99.7";
         } else {
-            const std::vector<_tFigure>& figures = m_pDocxParser->m_vecFigure;
             if (p.id < figures.size()) {
                 const _tFigure& figure = figures[p.id];
-                nCurParaID = figure.para_id;
                 // Several figures of one paragraph share its caption.
                 if (!captioned(figure.caption_index) && !(p.id >= 1 && figure.para_id == nPrevParaID))
                     sErrorId = "99.6";
