@@ -141,6 +141,27 @@ TEST_F(UserDictTest, FieldDictionaryImportLineForms)
     EXPECT_EQ(FieldEntries(), "很好/Pos|人民很好/nz|New York/ns|Big Apple/n|[中国/人民|中国/zz");
 }
 
+TEST_F(UserDictTest, ImportBracketsCloseOnlyOnACharacterBoundary)
+{
+    // The second byte of 閉 (E9 5D) is the byte of "]".
+    const std::string sFile = data.dir.File("field.txt");
+    qvtest::WriteAll(sFile,
+                     "[開閉 門] nz\n"
+                     "[閉門 ns\n");
+    EXPECT_EQ(KALPE_ImportUserDict(sFile.c_str(), true), 2u);
+    EXPECT_EQ(FieldEntries(), "開閉 門/nz|[閉門/ns");
+
+    // UTF-8 lines have no such bytes, but read as GBK pairs the last byte of
+    // 中 (E4 B8 AD) would take the "]" after it.
+    data.WriteUtf8Translator();
+    Start(Configure(), 1);
+    std::string sLine;
+    ANSIToUTF8("[中国 中] nz\n", sLine);
+    qvtest::WriteAll(sFile, sLine);
+    EXPECT_EQ(KALPE_ImportUserDict(sFile.c_str(), true), 1u);
+    EXPECT_EQ(FieldEntries(), "中国 中/nz");
+}
+
 TEST_F(UserDictTest, LongTagsAreCutOnACharacterBoundary)
 {
     // 20 two-byte characters: the 39-byte tag field takes 19 of them, the

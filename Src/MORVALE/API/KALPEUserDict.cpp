@@ -93,9 +93,21 @@ const char* NextToken(const char* p, std::string& sToken)
     return p;
 }
 
+// The "]" after the "[" at pOpen, on a character boundary: the second byte
+// of a GBK or Big5 pair may be that byte (閉 is E9 5D); UTF-8 has none.
+const char* CloseBracket(const char* pOpen, bool bUTF8)
+{
+    if (bUTF8) return std::strchr(pOpen, ']');
+    for (const char* p = pOpen + 1; *p; ++p) {
+        if (*p == ']') return p;
+        if (IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))) ++p;
+    }
+    return nullptr;
+}
+
 // One field-dictionary line into (word, tag); false for a line without a
-// token.
-bool ParseFieldLine(const char* sLine, std::string& sWord, std::string& sTag)
+// token. bUTF8: the line is UTF-8, else GBK or another double-byte code.
+bool ParseFieldLine(const char* sLine, bool bUTF8, std::string& sWord, std::string& sTag)
 {
     if (std::strncmp(sLine, "\xEF\xBB\xBF", 3) == 0) sLine += 3;
     const char* p = NextToken(sLine, sWord);
@@ -103,7 +115,7 @@ bool ParseFieldLine(const char* sLine, std::string& sWord, std::string& sTag)
     NextToken(p, sTag);
     if (sWord[0] == '[') {
         const char* pOpen = std::strchr(sLine, '[');
-        const char* pClose = std::strchr(pOpen, ']');
+        const char* pClose = CloseBracket(pOpen, bUTF8);
         if (pClose) {
             std::vector<char> sInside(pOpen + 1, pClose);
             sInside.push_back(0);
@@ -244,11 +256,12 @@ unsigned int ImportFieldDict(const char* sFilenameO, bool bOverwite, bool bGBK)
     std::vector<WORD_INFO> vecEntries;
     if (!bOverwite) OldFieldEntries(vecEntries);
 
+    const bool bUTF8 = !bGBK && g_pCodeTranslator && HostTextIsUTF8();
     unsigned int nCount = 0;
     char sLine[kImportLine];
     while (std::fgets(sLine, sizeof sLine, fp)) {
         WORD_INFO info;
-        if (!ParseFieldLine(sLine, info.word, info.store_info)) continue;
+        if (!ParseFieldLine(sLine, bUTF8, info.word, info.store_info)) continue;
         if (!bGBK) info.word = KALPEToGBK(info.word.c_str());
         if (info.word.empty() || IsExcludedCoreWord(info.word)) continue;
         vecEntries.push_back(info);
