@@ -3,8 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 
 #include "KeyWordFixture.h"
+#include "TestSupport.h"
+#include "Utility/Global.h"
 #include "Utility/PDAT.h"
 #include "Utility/Unigram.h"
 
@@ -145,6 +148,40 @@ TEST(KeyWordScan, MissingInputCountsNothing)
     EXPECT_EQ(0, finder.Scan(nullptr, 1, a.records.data()));
     EXPECT_TRUE(finder.m_vecWordAV.empty());
     EXPECT_EQ(2 * a.text.size(), finder.m_nDocLength);  // the length counts before the checks
+}
+
+TEST(KeyWordScan, KeptTextAndPositionLimits)
+{
+    kwtest::Engine e(Words());
+    qvtest::TempDir logs;
+    const std::string sOldLogPath = g_sLogPath;
+    g_sLogPath = logs.Path();
+    CKeyWordFinder finder(g_pUnigram, nullptr, 8);
+    Doc d;
+    d.Nouns({"经济", "发展"});
+    // The kept text is emptied only once it holds more than the limit.
+    finder.m_sText.assign(CKeyWordFinder::kMaxKeptText, 'x');
+    d.Scan(finder);
+    EXPECT_EQ(CKeyWordFinder::kMaxKeptText + d.text.size() + 1, finder.m_sText.size());
+    d.Scan(finder);
+    EXPECT_EQ(d.text + " ", finder.m_sText);
+
+    // Past the position limit a scan keeps its text and length, counts
+    // nothing and says why.
+    finder.m_vecWordIDList.resize(CKeyWordFinder::kMaxPositions + 1, 0);
+    const int nFreq = finder.m_vecWordAV[HandleOf(finder, "经济")].freq;
+    const size_t nCandidates = finder.m_vecWordAV.size();
+    EXPECT_EQ(-1, d.Scan(finder));
+    EXPECT_EQ(nFreq, finder.m_vecWordAV[HandleOf(finder, "经济")].freq);
+    EXPECT_EQ(nCandidates, finder.m_vecWordAV.size());
+    EXPECT_EQ(CKeyWordFinder::kMaxPositions + 1, finder.m_vecWordIDList.size());
+    EXPECT_EQ(3 * d.text.size(), finder.m_nDocLength);
+    EXPECT_EQ(d.text + " " + d.text + " ", finder.m_sText);
+    std::string sErrors;
+    for (const auto& entry : std::filesystem::directory_iterator(logs.Path()))
+        if (entry.path().extension() == ".err") sErrors += qvtest::ReadAll(entry.path().string());
+    EXPECT_NE(std::string::npos, sErrors.find("处理的词总数30000001，超过30000000,训练不再继续")) << sErrors;
+    g_sLogPath = sOldLogPath;
 }
 
 TEST(KeyWordScan, CaseRuleForLatinWords)

@@ -7,8 +7,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 
 #include "KeyWordFixture.h"
+#include "TestSupport.h"
+#include "Utility/Global.h"
 #include "Utility/KeyWordHash.h"
 #include "Utility/Log.h"
 
@@ -160,6 +163,55 @@ TEST(KeyWordScore, RepeatedNamesOfOneGroupAreDamped)
     for (size_t j = 1; j < rank.size(); ++j) EXPECT_FALSE(rank[j] < rank[j - 1]);
 }
 
+TEST(KeyWordScore, MergedWordInsideABetterOneIsRejected)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder finder(g_pUnigram, nullptr, 0);
+    std::vector<_tWordAV> vec = {Candidate("机器学习方法", "n", 11, 100), Candidate("机器学习", "n_new", 32, 30),
+                                 Candidate("方法", "n", 11, 1)};
+    // Enough neighbours on both sides to pass the other rejection tests.
+    _tWordAV& merged = vec[1];
+    merged.unit_count = 2;
+    merged.freq = merged.scan_freq = 3;
+    for (int h = 0; h < 3; ++h) {
+        merged.vecLV.emplace_back(h, 1);
+        merged.vecRV.emplace_back(h, 1);
+    }
+    std::vector<_tWordAVWeight> rank;
+    finder.ComputeKeyWord(vec, rank, false);
+    EXPECT_EQ(-1.0, vec[1].weight);
+    ASSERT_EQ(3u, rank.size());
+    EXPECT_EQ(1, rank.back().index);
+    EXPECT_EQ(-1.0, rank.back().weight);
+}
+
+TEST(KeyWordScore, EnglishWordsOfOneBaseFormBecomeOneEntry)
+{
+    std::vector<_tWordAV> vec = {Candidate("Linux", "n", 11, 3), Candidate("kernel", "n", 11, 2.5),
+                                 Candidate("linux", "n", 11, 2), Candidate("LINUX", "n", 11, 0.5)};
+    for (_tWordAV& c : vec) c.original_word = c.word;
+    vec[2].freq = 4;
+    const std::vector<_tWordAVWeight> rank = {{0, 3}, {1, 2.5}, {2, 2}, {3, 0.5}};
+    struct Case {
+        bool bEnglish;
+        int nMerged;
+    } cases[] = {{false, 0}, {true, 1}};
+    for (const Case& c : cases) {
+        CKeyWordFinder finder(nullptr, nullptr, 0);
+        finder.m_bEnglishText = c.bEnglish;
+        std::vector<_tWordAV> v = vec;
+        std::vector<_tWordAVWeight> r = rank;
+        EXPECT_EQ(c.nMerged, finder.MergeEnglishSameWords(v, r));
+        ASSERT_EQ(rank.size() - c.nMerged, r.size());
+        if (!c.bEnglish) continue;
+        // Into the better-ranked entry; one below 1.0 stays apart.
+        EXPECT_EQ(5.0, r[0].weight);
+        EXPECT_EQ(5.0, v[0].weight);
+        EXPECT_EQ(5, v[0].freq);
+        EXPECT_EQ(3, r.back().index);
+    }
+}
+
 TEST(KeyWordScore, FallbackScoreWhenNoClearKeyword)
 {
     kwtest::Engine e(Words());
@@ -299,7 +351,19 @@ TEST(KeyWordSummary, BudgetsAndTheCommaCutFallback)
     EXPECT_EQ(299u, strlen(finder.GetSummary(0, 0.1, 0, true)));
     EXPECT_EQ(999u, strlen(finder.GetSummary(1000, 0, 0, true)));
     EXPECT_STREQ("", finder.GetSummary(0, 0, 3, true));  // count only: no fallback text
-    EXPECT_STREQ("", finder.GetSummary(0, 0, 0, true));  // invalid request
+    {
+        // An invalid request leaves a log line and an empty summary.
+        qvtest::TempDir logs;
+        const std::string sOldLogPath = g_sLogPath;
+        g_sLogPath = logs.Path();
+        EXPECT_STREQ("", finder.GetSummary(0, 0, 0, true));
+        g_sLogPath = sOldLogPath;
+        std::string sLog;
+        for (const auto& entry : std::filesystem::directory_iterator(logs.Path()))
+            sLog += entry.path().filename().string() + ":" + qvtest::ReadAll(entry.path().string());
+        EXPECT_NE(std::string::npos, sLog.find(".log:[")) << sLog;
+        EXPECT_NE(std::string::npos, sLog.find("]\tIn Summary, the Length Limit(=0) is invalid\n")) << sLog;
+    }
 
     finder.m_sText = "经济发展，中国，机器学习";
     EXPECT_STREQ("经济发展，中国", finder.GetSummary(100, 0, 0, true));

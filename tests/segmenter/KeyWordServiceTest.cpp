@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/CodeTrans.h"
 #include "EngineFixture.h"
@@ -11,6 +13,7 @@
 #include "KeyWordFixture.h"
 #include "MORVALE/API/KALPE_API.h"
 #include "MORVALE/API/KALPE_Keyword.h"
+#include "Utility/Global.h"
 #include "Utility/KeyWordFinder.h"
 
 namespace {
@@ -105,6 +108,58 @@ TEST(KeyWordService, FileListsShowTheirProgress)
     testing::internal::CaptureStdout();
     t.engine->GetFileSummary(dir.File("short.txt").c_str(), 400, 0.0, 1, false);
     EXPECT_EQ("", testing::internal::GetCapturedStdout());
+    g_pKALPE = nullptr;
+}
+
+TEST(KeyWordService, FilesThatCannotBeOpenedLeaveTheirLines)
+{
+    segtest::EngineTables t(Words());
+    g_pKALPE = t.engine.get();
+    const std::string sOldDefault = g_sDefaultDir, sOldLog = g_sLogPath;
+    auto lines = [](const std::string& sFolder, const char* sExtension) {
+        std::string sAll;
+        for (const auto& entry : std::filesystem::directory_iterator(sFolder))
+            if (entry.path().extension() == sExtension) sAll += qvtest::ReadAll(entry.path().string());
+        return sAll;
+    };
+    enum Service { kKeyWords, kNewWords, kSummary, kBatch };
+    struct Case {
+        Service service;
+        bool bDefaultFolder;  // else the log folder
+        const char* sExtension;
+        std::vector<std::string> vecLines;  // %s: the file name
+    } cases[] = {
+        {kKeyWords, true, ".log", {"Open file failed ", "%s"}},
+        {kNewWords, true, ".err", {"Failed Open file %s"}},
+        {kSummary, false, ".err", {"Failed Open file %s"}},
+        {kBatch, true, ".err", {}},
+    };
+    for (const Case& c : cases) {
+        qvtest::TempDir defaultDir, logDir;
+        g_sDefaultDir = defaultDir.Path();
+        g_sLogPath = logDir.Path();
+        const std::string sMissing = defaultDir.File("missing.txt");
+        switch (c.service) {
+        case kKeyWords: EXPECT_STREQ("", t.engine->GetFileKeyWords(sMissing.c_str(), -1, 0)); break;
+        case kNewWords: EXPECT_STREQ("", t.engine->GetFileNewWords(sMissing.c_str(), -1, 0)); break;
+        case kSummary: EXPECT_STREQ("", t.engine->GetFileSummary(sMissing.c_str(), 400, 0.0, 1, false)); break;
+        case kBatch: EXPECT_EQ(0, t.engine->NWI_AddFile(sMissing.c_str())); break;
+        }
+        std::string sExpected;
+        for (std::string sLine : c.vecLines) {
+            const size_t nName = sLine.find("%s");
+            if (nName != std::string::npos) sLine.replace(nName, 2, sMissing);
+            sExpected += "\t" + sLine + "\n";
+        }
+        std::string sGot = lines(c.bDefaultFolder ? defaultDir.Path() : logDir.Path(), c.sExtension);
+        // Drop the time stamps.
+        for (size_t b = sGot.find('['); b != std::string::npos; b = sGot.find('[', b))
+            sGot.erase(b, sGot.find(']', b) - b + 1);
+        EXPECT_EQ(sExpected, sGot) << c.service;
+        EXPECT_EQ("", lines(c.bDefaultFolder ? logDir.Path() : defaultDir.Path(), c.sExtension)) << c.service;
+    }
+    g_sDefaultDir = sOldDefault;
+    g_sLogPath = sOldLog;
     g_pKALPE = nullptr;
 }
 
