@@ -28,13 +28,13 @@ bool NextToken(const char*& p, std::string& sToken)
 
 // An entry of the pair form at p: a token, or a bracketed text that may hold
 // blanks (opening bracket kept); p moved past it.
-bool NextEntry(const char*& p, std::string& sEntry)
+bool NextEntry(const char*& p, std::string& sEntry, bool bGBK)
 {
-    if (!GetDictListEntry(p, sEntry)) return false;
+    if (!GetDictListEntry(p, sEntry, bGBK)) return false;
     while (*p == ' ' || *p == '\t' || *p == '\r' || *p == '\n') ++p;
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     if (*p == '[') {
-        const char* pClose = std::strchr(p, ']');
+        const char* pClose = DictListClose(p, bGBK);
         p = pClose ? pClose + 1 : p + std::strlen(p);
     } else {
         std::string sSkipped;
@@ -195,7 +195,9 @@ int CIDMaps::Import(const char* sFilename, CPDAT* pDictLeft, CPDAT* pDictRight)
         // The target follows the source's closing bracket when the source
         // is bracketed.
         const char* p = sLine;
-        if (!NextEntry(p, sSource) || !NextEntry(p, sTarget)) return;
+        if (!NextEntry(p, sSource, pDictLeft->GetMode() != CPDAT::MODE_BYTE) ||
+            !NextEntry(p, sTarget, pDictRight->GetMode() != CPDAT::MODE_BYTE))
+            return;
         ++nLine;
         std::fprintf(fpExport, "%s\t%s\n", DictListForm(sSource).c_str(), DictListForm(sTarget).c_str());
         if (nLine % 100 == 0) ImportProgress("Line %d: %s->%s\n", nLine, sSource.c_str(), sTarget.c_str());

@@ -9,6 +9,7 @@
 
 #include "CodeTrans/CodeTrans.h"
 #include "Utility/BinaryFile.h"
+#include "Utility/GBKChar.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 #include "Utility/Progress.h"
@@ -547,7 +548,7 @@ int CPDAT::Import(const char* sFilename, CPDAT* pFilter)
     char sLine[3072];
     std::string sEntry;
     while (std::fgets(sLine, sizeof(sLine), files.List())) {
-        if (!GetDictListEntry(sLine, sEntry)) continue;
+        if (!GetDictListEntry(sLine, sEntry, m_nMode != MODE_BYTE)) continue;
         WriteDictListEntry(files.Export(), sEntry);
         if (pFilter && pFilter->Find(sEntry.c_str()) >= 0) continue;
         AddWord(sEntry.c_str(), false);
@@ -641,7 +642,17 @@ FILE* CDictListFiles::TakeList()
     return fp;
 }
 
-bool GetDictListEntry(const char* sLine, std::string& sEntry)
+const char* DictListClose(const char* sOpen, bool bGBK)
+{
+    if (!bGBK) return std::strchr(sOpen, ']');
+    for (const char* p = sOpen + 1; *p; ++p) {
+        if (*p == ']') return p;
+        if (IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))) ++p;
+    }
+    return nullptr;
+}
+
+bool GetDictListEntry(const char* sLine, std::string& sEntry, bool bGBK)
 {
     sEntry.clear();
     if (!sLine) return false;
@@ -656,14 +667,23 @@ bool GetDictListEntry(const char* sLine, std::string& sEntry)
     const char* sStart = reinterpret_cast<const char*>(p);
     if (*p == '[') {
         // The opening bracket stays; the closing one and what follows go.
-        const char* sClose = std::strchr(sStart, ']');
+        const char* sClose = DictListClose(sStart, bGBK);
         sEntry = sClose ? std::string(sStart, sClose) : std::string(sStart);
     } else {
         const unsigned char* q = p;
         while (*q && !isBlank(*q)) q++;
         sEntry.assign(sStart, reinterpret_cast<const char*>(q));
     }
-    if ((unsigned char)sEntry[0] < 0x80) std::replace(sEntry.begin(), sEntry.end(), '_', ' ');
+    if ((unsigned char)sEntry[0] < 0x80) {
+        // Only a whole "_": the second byte of a GBK character may be 5F.
+        for (size_t i = 0; i < sEntry.size(); ++i) {
+            if (sEntry[i] == '_')
+                sEntry[i] = ' ';
+            else if (bGBK && i + 1 < sEntry.size() &&
+                     IsGBKPair(static_cast<unsigned char>(sEntry[i]), static_cast<unsigned char>(sEntry[i + 1])))
+                ++i;
+        }
+    }
     return true;
 }
 

@@ -288,8 +288,12 @@ private:
 // The dictionary text list shared by the lexicon imports: the entry of one
 // line (its first token, or a bracketed text that may hold blanks; '_' reads
 // as a blank in entries that start with an ASCII byte). False when the line
-// holds no token.
-bool GetDictListEntry(const char* sLine, std::string& sEntry);
+// holds no token. bGBK: the line is GBK text (a dictionary that is not in
+// byte mode), where "]" and "_" count only on a character boundary.
+bool GetDictListEntry(const char* sLine, std::string& sEntry, bool bGBK = true);
+// The "]" that closes the bracket at sOpen, or null. In GBK text the second
+// byte of a double-byte character may be that byte (E9 5D is one character).
+const char* DictListClose(const char* sOpen, bool bGBK);
 // Writes the entry's normalised line to an import's export file.
 void WriteDictListEntry(FILE* fp, const std::string& sEntry);
 

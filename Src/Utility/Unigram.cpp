@@ -104,13 +104,13 @@ namespace {
 
 // The number after a line's entry: after the closing bracket of a bracketed
 // entry (which may hold blanks), else after the first token.
-bool ReadEntryNumber(const char* sLine, int& nValue)
+bool ReadEntryNumber(const char* sLine, bool bGBK, int& nValue)
 {
     const char* p = sLine;
     while (*p == ' ' || *p == '\t') ++p;
     if (std::strncmp(p, "\xEF\xBB\xBF", 3) == 0) p += 3;
     if (*p == '[') {
-        const char* pClose = std::strchr(p, ']');
+        const char* pClose = DictListClose(p, bGBK);
         if (!pClose) return false;
         p = pClose + 1;
     } else {
@@ -138,12 +138,13 @@ int CUnigram::Import(const char* sFilename, CPDAT* pDict, int nRepeatMode)
     int nLine = 1;
     char sBuf[1024];
     std::string sConverted, sEntry;
+    const bool bGBK = pDict->GetMode() != CPDAT::MODE_BYTE;
     while (std::fgets(sBuf, sizeof sBuf, files.List())) {
         const char* sLine = sBuf;
         if (g_pCodeTranslator) sLine = g_pCodeTranslator->CodeToGBK(sBuf, sConverted);
-        if (!GetDictListEntry(sLine, sEntry)) continue;
+        if (!GetDictListEntry(sLine, sEntry, bGBK)) continue;
         int nFreq = 0;  // a line without a number counts as frequency 0
-        ReadEntryNumber(sLine, nFreq);
+        ReadEntryNumber(sLine, bGBK, nFreq);
         std::fprintf(fpExport, "%s\t", DictListForm(sEntry).c_str());
         int id = pDict->Find(sEntry.c_str());
         if (id < 0) {

@@ -162,8 +162,9 @@ int CWordList::Import(const char* sFilename, CPDAT* pDict)
     char sLine[1024];
     std::string sEntry;
     int nCounter = 1;
+    const bool bGBK = !m_pDict || m_pDict->GetMode() != CPDAT::MODE_BYTE;
     while (std::fgets(sLine, sizeof(sLine), files.List())) {
-        if (!GetDictListEntry(sLine, sEntry)) continue;
+        if (!GetDictListEntry(sLine, sEntry, bGBK)) continue;
         WriteDictListEntry(files.Export(), sEntry);
         if (nCounter++ % 100 == 0) ImportProgress("Line %d\r", nCounter - 1);
         AddWord(sEntry.c_str());

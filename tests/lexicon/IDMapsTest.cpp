@@ -126,6 +126,20 @@ TEST(IDMaps, PairFormReadsBracketsAndUnderscores)
               "[New York]\t[Big Apple]\nabc\t[[Big Apple]\n[[NY city]\t[big apple]\n");
 }
 
+TEST(IDMaps, PairFormBracketClosesOnACharacterBoundary)
+{
+    // The second byte of 閉 (E9 5D) is the byte of "]".
+    qvtest::TempDir dir;
+    CPDAT left, right;
+    BuildDict(left, {"[開閉 門"});
+    BuildDict(right, {"中国"});
+    const std::string sList = dir.File("pairs.txt");
+    qvtest::WriteAll(sList, "[開閉 門] 中国\n");
+    CIDMaps map;
+    EXPECT_EQ(map.Import(sList.c_str(), &left, &right), 1);
+    EXPECT_EQ(map.GetMapID(0), 0);
+}
+
 TEST(IDMaps, GroupOneToManyAndParallelForms)
 {
     qvtest::TempDir dir;

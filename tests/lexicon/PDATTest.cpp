@@ -376,6 +376,34 @@ TEST(PDAT, ImportNormalisesEntriesAndWritesExport)
     EXPECT_EQ(CPDAT(0).Import(dir.File("missing.txt").c_str()), 0);
 }
 
+TEST(PDAT, BracketedEntryClosesOnACharacterBoundary)
+{
+    // The second bytes of 閉 (E9 5D) and 開 (E9 5F) are those of "]" and "_".
+    struct Case {
+        const char* sLine;
+        bool bGBK;
+        const char* sEntry;
+    } cases[] = {
+        {"[開閉 門] 3\n", true, "[開閉 門"},
+        {"[閉門] 3\n", true, "[閉門"},
+        {"[開閉 x\n", true, "[開閉 x\n"},         // no closing bracket
+        {"a_開 3\n", true, "a 開"},
+        {"[開閉 門] 3\n", false, "[\xE9 \xE9"},  // byte strings: every byte is a character
+    };
+    std::string sEntry;
+    for (const Case& c : cases) {
+        EXPECT_TRUE(GetDictListEntry(c.sLine, sEntry, c.bGBK)) << c.sLine;
+        EXPECT_EQ(sEntry, c.sEntry) << c.sLine;
+    }
+
+    qvtest::TempDir dir;
+    const std::string sList = dir.File("list.txt");
+    qvtest::WriteAll(sList, "[開閉 門]\n");
+    CPDAT dict;
+    EXPECT_EQ(dict.Import(sList.c_str()), 1);
+    EXPECT_EQ(dict.Find("[開閉 門"), 0);
+}
+
 TEST(PDAT, ExportRebuildsEveryWord)
 {
     qvtest::TempDir dir;

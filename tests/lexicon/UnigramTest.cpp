@@ -89,6 +89,20 @@ TEST(Unigram, ImportKeepsRepeatsByMode)
               "中国\t5\n中国\t5\n人民\t0\n未知\t9\n[New York]\t4\n[[big apple]\t2\n");
 }
 
+TEST(Unigram, BracketClosesOnACharacterBoundary)
+{
+    // The second byte of 閉 (E9 5D) is the byte of "]"; the number follows
+    // the bracket that closes the entry.
+    qvtest::TempDir dir;
+    CPDAT dict;
+    BuildDict(dict, {"[開閉 門"});
+    const std::string sList = dir.File("freq.txt");
+    qvtest::WriteAll(sList, "[開閉 門] 6\n");
+    CUnigram table;
+    EXPECT_EQ(table.Import(sList.c_str(), &dict, 0), 1);
+    EXPECT_EQ(table.GetFreq(0), 6);
+}
+
 TEST(Unigram, TableHoldsTheHighestId)
 {
     qvtest::TempDir dir;

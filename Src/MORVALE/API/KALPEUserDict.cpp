@@ -93,18 +93,6 @@ const char* NextToken(const char* p, std::string& sToken)
     return p;
 }
 
-// The "]" after the "[" at pOpen, on a character boundary: the second byte
-// of a GBK or Big5 pair may be that byte (閉 is E9 5D); UTF-8 has none.
-const char* CloseBracket(const char* pOpen, bool bUTF8)
-{
-    if (bUTF8) return std::strchr(pOpen, ']');
-    for (const char* p = pOpen + 1; *p; ++p) {
-        if (*p == ']') return p;
-        if (IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))) ++p;
-    }
-    return nullptr;
-}
-
 // One field-dictionary line into (word, tag); false for a line without a
 // token. bUTF8: the line is UTF-8, else GBK or another double-byte code.
 bool ParseFieldLine(const char* sLine, bool bUTF8, std::string& sWord, std::string& sTag)
@@ -115,7 +103,7 @@ bool ParseFieldLine(const char* sLine, bool bUTF8, std::string& sWord, std::stri
     NextToken(p, sTag);
     if (sWord[0] == '[') {
         const char* pOpen = std::strchr(sLine, '[');
-        const char* pClose = CloseBracket(pOpen, bUTF8);
+        const char* pClose = DictListClose(pOpen, !bUTF8);
         if (pClose) {
             std::vector<char> sInside(pOpen + 1, pClose);
             sInside.push_back(0);
