@@ -28,6 +28,15 @@ const char kUtf8Bom[] = "\xEF\xBB\xBF";
 
 bool StartsWithBom(const char* s) { return strncmp(s, kUtf8Bom, 3) == 0; }
 
+// A token of more than one byte whose bytes after the first are all ASCII.
+bool IsAsciiTail(const char* p, int nLen)
+{
+    if (nLen < 2) return false;
+    for (int i = 1; i < nLen; ++i)
+        if (static_cast<unsigned char>(p[i]) >= 0x80) return false;
+    return true;
+}
+
 }  // namespace
 
 // ---- piece walk ----
@@ -374,6 +383,8 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
         }
         Entry e = pNodes[b];
         size_t nLen = 1;
+        // An untranslated run after a byte no entry holds keeps its ASCII.
+        bool bKeepRun = false;
         if (e.Kind() == kNode) {
             size_t j = s + 1;
             for (; j < nTo; ++j) {
@@ -391,6 +402,7 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
                 while (j < nTo && m_bRunByte[p[j]]) ++j;
                 nLen = j - s;
                 e = Entry(kUntranslated, 0);
+                bKeepRun = b >= 0x80;
                 // Find reads a quoted token without its quotes.
                 const char* sRun = reinterpret_cast<const char*>(p + s);
                 if ((b == '"' && p[j - 1] == '"') ||
@@ -402,6 +414,7 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
                         s = j;
                         continue;
                     }
+                    bKeepRun = bKeepRun && nId < 0;
                 }
             }
         }
@@ -430,6 +443,10 @@ void CDirectCodeTable::TranslateLine(const unsigned char* p, size_t nFrom, size_
             if (!bOutput) {
                 out.Put("^^", 2);
                 bPrevFence = true;
+            }
+            if (bKeepRun) {
+                out.Put(reinterpret_cast<const char*>(p + s + 1), nLen - 1);
+                bPrevFence = false;
             }
         }
         s += nLen;
@@ -592,6 +609,12 @@ const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* 
         if (!bOutput) {
             result += "^^";
             bPrevFence = true;
+        }
+        // A byte no entry holds takes the ASCII run after it into its token;
+        // only the byte is blanked, the run is text and stays.
+        if (token.nId < 0 && IsAsciiTail(token.pText, token.nLen)) {
+            result.append(token.pText + 1, token.nLen - 1);
+            bPrevFence = false;
         }
     });
     return result.c_str();

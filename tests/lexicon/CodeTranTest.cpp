@@ -186,6 +186,10 @@ TEST(CodeTranFences, SmallCases)
         {false, "  ab\r\n\r\n\t cd\tef", "ab\rcd\tef"},
         {true, u8"\xFF中\xFE", "^^ ^^中^^ ^^"},
         {true, u8"\uFEFF中", "中"},                          // a leading mark is skipped
+        // A byte no entry holds is blanked, the ASCII run after it stays.
+        {true, "a\xFF" "bc d", "a^^ ^^bc d"},
+        {true, "\xFF\xFE" "ab", "^^  ^^ab"},
+        {false, "a\xFF" "bc", "a bc"},
         {false, "", ""},
     };
     for (const Case& c : kCases) {
