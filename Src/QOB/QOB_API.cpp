@@ -141,7 +141,14 @@ std::shared_ptr<CQOB> ScanSet(const char* sFunction, int handle)
     }
     std::shared_ptr<CQOB> pSet = GetQOBWorker(handle);
     if (!pSet) {
-        SetError(InvalidHandle(sFunction, handle), 0);
+        // A handle outside the table keeps the getter's message; a deleted
+        // one, on which the getter says nothing, is named by the call.
+        bool bDeleted = false;
+        {
+            std::lock_guard<std::mutex> lock(g_mutexQOB);
+            bDeleted = handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size();
+        }
+        if (bDeleted) SetError(InvalidHandle(sFunction, handle), 0);
         return nullptr;
     }
     if (pSet->m_nRuleCount == 0 || !pSet->m_pDict) return nullptr;

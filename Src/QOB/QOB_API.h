@@ -37,10 +37,11 @@ int QOB_DeleteInstance(int handle);
 int QOB_ImportRule(const char* sXMLFile, bool bOverwrite, int handle);
 // Scans with a short-lived agent on the handle's set; the hit records as
 // XML (UTF-8), "" when there is none, and also "" with a message for a bad
-// handle or a set without rules. bDebug selects JSON result files (else XML
-// and text); the agent's trace stays off. The hit list, when not empty, is
-// written to the prefix + "_QOB_result.xml" (QOB_ScanText and
-// QOB_ScanDocXML: "_QOB_result.xml" in the default folder).
+// handle (the getter's for one outside the table, "<call>  argument(handle
+// N) is invalid!" for a deleted one) or a set without rules. bDebug selects
+// JSON result files (else XML and text); the agent's trace stays off. The
+// hit list, when not empty, is written to the prefix + "_QOB_result.xml"
+// (QOB_ScanText and QOB_ScanDocXML: "_QOB_result.xml" in the default folder).
 const char* QOB_ScanText(const char* sText, unsigned int nParaId, int handle);
 const char* QOB_ScanDocXML(const char* sDocXML, bool bDebug, int handle);
 const char* QOB_ScanDoc(const char* sDocFile, int nDocType, bool bDebug, int handle);

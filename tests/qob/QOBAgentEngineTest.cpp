@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <functional>
 #include <thread>
 
 #include "QOB/QOB.h"
@@ -58,6 +59,34 @@ TEST_F(ScanCalls, ScanTextFindsValuesInRealText)
     std::string s;
     agent.GetKeyValue("amount", s);
     EXPECT_TRUE(s.empty() || s == "800") << s;
+}
+
+TEST_F(ScanCalls, BadHandlesLeaveTheGettersMessage)
+{
+    const int nDeleted = QOB_NewInstance(0);
+    ASSERT_GT(nDeleted, 0);
+    ASSERT_EQ(1, QOB_DeleteInstance(nDeleted));
+    const struct {
+        const char* sCall;
+        std::function<const char*(int)> scan;
+    } calls[] = {
+        {"QOB_ScanText", [](int h) { return QOB_ScanText(u8"合同金额5000", 0, h); }},
+        {"QOB_ScanDocXML", [](int h) { return QOB_ScanDocXML("none.xml", false, h); }},
+        {"QOB_ScanDoc", [](int h) { return QOB_ScanDoc("none.docx", 0, false, h); }},
+        {"QOB_ScanTextFile", [](int h) { return QOB_ScanTextFile("none.txt", false, h); }},
+    };
+    for (const auto& c : calls) {
+        SCOPED_TRACE(c.sCall);
+        // Outside the table: the getter's own message stands.
+        EXPECT_STREQ("", c.scan(99));
+        EXPECT_EQ("GetQOBWorker  argument(handle 99) is invalid!", g_sLastErrorMessage.str());
+        EXPECT_STREQ("", c.scan(-1));
+        EXPECT_EQ("GetQOBWorker  argument(handle -1) is invalid!", g_sLastErrorMessage.str());
+        // A deleted handle, on which the getter is silent, is named by the call.
+        EXPECT_STREQ("", c.scan(nDeleted));
+        EXPECT_EQ(std::string(c.sCall) + "  argument(handle " + std::to_string(nDeleted) + ") is invalid!",
+                  g_sLastErrorMessage.str());
+    }
 }
 
 TEST_F(ScanCalls, BadHandlesAndBadInput)
