@@ -290,9 +290,8 @@ TEST_F(QSFileScan, InputWithoutTextIsReportedNeverCrashes)
         } else {
             EXPECT_EQ(n, c.nExpected) << c.sName;
         }
-        if (n < 0) {
-            EXPECT_NE(g_sLastErrorMessage.str().find("Cannot read file " + c.sFile), std::string::npos) << c.sName;
-        }
+        // The file alone is named; the reason goes to the error file.
+        if (n < 0) EXPECT_EQ("Cannot read file " + c.sFile, g_sLastErrorMessage.str()) << c.sName;
     }
     EXPECT_FALSE(Exists(qs.folder.dir.File("escaped.txt")));
 

@@ -271,7 +271,8 @@ void FileScanThread(CRun& run)
             // partial one must not outlive the file's new scan.
             if (run.bResumed) unlink(sDest.c_str());
             if (pWorker->ScanLine(file.filename.c_str(), sDest.c_str(), run.bEncript, 0, true) < 0)
-                line["error"] = g_sLastErrorMessage.str();
+                line["error"] = g_sLastErrorMessage.str() +
+                                (pWorker->NoTextReason().empty() ? "" : ": " + pWorker->NoTextReason());
         }
         file.WriteJson(line);
         line["destination"] = sDest;

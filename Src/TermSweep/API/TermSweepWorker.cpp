@@ -97,11 +97,15 @@ const char* CTermSweepWorker::ScanRecordText(const std::string& sUtf8, _tScanRes
 
 bool CTermSweepWorker::Extract(const char* sFilename, _tFileInfo& info)
 {
+    m_sNoTextReason.clear();
     const int nStatus = m_pFileParser->Parse(sFilename, info);
     if (!info.text.empty() || !info.vecChild.empty()) return true;
     const std::string sFile = sFilename ? sFilename : "";
-    // A file without text is never passed off as clean: its reason is kept.
-    FailWithHostText("Cannot read file ", sFile, std::string(": ") + ParseReason(nStatus));
+    // A file without text is never passed off as clean: its reason is kept
+    // for the error line and the run log; the last error names the file.
+    m_sNoTextReason = ParseReason(nStatus);
+    WriteError("Cannot read file " + sFile + ": " + m_sNoTextReason);
+    g_sLastErrorMessage.SetWithHostText("Cannot read file ", sFile);
     return false;
 }
 

@@ -43,6 +43,8 @@ public:
     int ScanLine(_tFileInfo& info, std::string* pRecords, bool bEncript, int nScanMode);
     // Writes the statistics report; false with the last error set.
     bool FreqStat(const char* sFilename);
+    // Why the last file scan's file gave no text ("" when it gave some).
+    const std::string& NoTextReason() const { return m_sNoTextReason; }
 
 private:
     void ScanFile(_tFileInfo& info);
@@ -63,6 +65,7 @@ private:
     std::unique_ptr<CFileParser> m_pFileParser;
     // File scans of one worker take turns: they share the extractor and m_sGlobalResult.
     std::mutex m_fileLock;
+    std::string m_sNoTextReason;
 };
 
 // The result-line cipher: XORs one record with the result-line key from its
