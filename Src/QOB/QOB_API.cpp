@@ -40,6 +40,10 @@ std::string InvalidHandle(const char* sFunction, int handle)
     return std::string(sFunction) + "  argument(handle " + std::to_string(handle) + ") is invalid!";
 }
 
+// Whether the handle names a slot of the table, set or deleted; the caller
+// holds g_mutexQOB.
+bool InTable(int handle) { return handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size(); }
+
 std::string WorkingFolder()
 {
     char sDir[1001] = {0};
@@ -52,7 +56,7 @@ std::shared_ptr<CQOB> GetQOBWorker(int handle)
 {
     {
         std::lock_guard<std::mutex> lock(g_mutexQOB);
-        if (g_bQOBInit && handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size())
+        if (g_bQOBInit && InTable(handle))
             return g_vecQOB[static_cast<size_t>(handle)];
     }
     SetError(InvalidHandle("GetQOBWorker", handle), 0);
@@ -110,7 +114,7 @@ int QOB_DeleteInstance(int handle)
     bool bValid = false;
     {
         std::lock_guard<std::mutex> lock(g_mutexQOB);
-        bValid = handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size();
+        bValid = InTable(handle);
         if (bValid) pSet.swap(g_vecQOB[static_cast<size_t>(handle)]);
     }
     return bValid ? 1 : SetError(InvalidHandle("QOB_DeleteInstance", handle), 0);
@@ -146,7 +150,7 @@ std::shared_ptr<CQOB> ScanSet(const char* sFunction, int handle)
         bool bDeleted = false;
         {
             std::lock_guard<std::mutex> lock(g_mutexQOB);
-            bDeleted = handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size();
+            bDeleted = InTable(handle);
         }
         if (bDeleted) SetError(InvalidHandle(sFunction, handle), 0);
         return nullptr;

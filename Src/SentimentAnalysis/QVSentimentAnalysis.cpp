@@ -67,12 +67,8 @@ QV_EXPORT_CXX void change(char* sText)
     // No byte of a longer UTF-8 character is a letter, but the second byte
     // of a GBK or Big5 pair may be one (說 is D5 66): it stays.
     const bool bPairs = !IsValidUtf8(sText, strlen(sText));
-    for (char* p = sText; *p; ++p) {
-        if (bPairs && IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1])))
-            ++p;
-        else if (*p >= 'a' && *p <= 'z')
-            *p = static_cast<char>(*p - 'a' + 'A');
-    }
+    for (char* p = sText; *p; p += bPairs ? GBKCharLength(p) : 1)
+        if (*p >= 'a' && *p <= 'z') *p = static_cast<char>(*p - 'a' + 'A');
 }
 
 QV_EXPORT_CXX bool IsFileExist(int nKind)

@@ -2,9 +2,9 @@
 
 #include <sys/mman.h>
 
-#include "Utility/FileUtility.h"
-
 #include <cstdio>
+
+#include "Utility/FileUtility.h"
 
 bool CBinReader::Open(const char* sPath)
 {

@@ -25,6 +25,13 @@ inline bool IsGBKPair(unsigned char c, unsigned char t)
     return c >= 0x81 && c <= 0xFE && t >= 0x40 && t <= 0xFE && t != 0x7F;
 }
 
+// Length of the character at p in NUL-terminated text: 2 for a GBK pair,
+// else 1 (a lead byte before the NUL is one byte).
+inline size_t GBKCharLength(const char* p)
+{
+    return IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1])) ? 2 : 1;
+}
+
 // Character access.
 // Copies the character at sBuffer into sChar (3 bytes) with a NUL; returns its
 // length, 0 at the NUL.

@@ -645,10 +645,8 @@ FILE* CDictListFiles::TakeList()
 const char* DictListClose(const char* sOpen, bool bGBK)
 {
     if (!bGBK) return std::strchr(sOpen, ']');
-    for (const char* p = sOpen + 1; *p; ++p) {
+    for (const char* p = sOpen + 1; *p; p += GBKCharLength(p))
         if (*p == ']') return p;
-        if (IsGBKPair(static_cast<unsigned char>(p[0]), static_cast<unsigned char>(p[1]))) ++p;
-    }
     return nullptr;
 }
 
@@ -676,13 +674,8 @@ bool GetDictListEntry(const char* sLine, std::string& sEntry, bool bGBK)
     }
     if ((unsigned char)sEntry[0] < 0x80) {
         // Only a whole "_": the second byte of a GBK character may be 5F.
-        for (size_t i = 0; i < sEntry.size(); ++i) {
-            if (sEntry[i] == '_')
-                sEntry[i] = ' ';
-            else if (bGBK && i + 1 < sEntry.size() &&
-                     IsGBKPair(static_cast<unsigned char>(sEntry[i]), static_cast<unsigned char>(sEntry[i + 1])))
-                ++i;
-        }
+        for (size_t i = 0; i < sEntry.size(); i += bGBK ? GBKCharLength(&sEntry[i]) : 1)
+            if (sEntry[i] == '_') sEntry[i] = ' ';
     }
     return true;
 }
