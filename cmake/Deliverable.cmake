@@ -29,7 +29,10 @@ function(qv_add_deliverable name)
   target_link_libraries(${name} PRIVATE ${ARG_LINK})
   target_include_directories(${name} PUBLIC
     $<BUILD_INTERFACE:${PROJECT_SOURCE_DIR}/include> $<INSTALL_INTERFACE:${CMAKE_INSTALL_INCLUDEDIR}>)
-  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic -Wl,--no-undefined)
+  # The core stays inside; a library's calls bind to its own functions, while
+  # its exported variables stay shared with a host linked against it (which
+  # holds their copy).
+  target_link_options(${name} PRIVATE -Wl,--exclude-libs,ALL -Wl,-Bsymbolic-functions -Wl,--no-undefined)
 
   string(REGEX REPLACE "^lib" "" export_name ${name})
   set(headers)
