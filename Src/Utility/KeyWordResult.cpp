@@ -46,8 +46,8 @@ const char* CKeyWordFinder::GenerateResultString(int nMaxLim, const std::vector<
                                                  std::vector<_tWordAV>& vecWordAVResult, bool bGetVector,
                                                  int nOutFormat)
 {
-    // An empty list is "[]", not JSON's null.
-    Json::Value array(Json::arrayValue);
+    // A list without entries stays JSON's null, which the writer prints "null".
+    Json::Value array;
     if (bGetVector) vecWordAVResult.clear();
     m_sLine.clear();
     if (nOutFormat == kFormatCsv) m_sLine = "Word,POS,Weight,Frequency\r\n";

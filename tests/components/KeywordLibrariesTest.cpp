@@ -216,7 +216,8 @@ TEST(KeywordLibraries, ListsOfNothingStayEmpty)
     ASSERT_NE(std::string(tp.GetKeyWords(sText.c_str(), -1, 0)), "");
     EXPECT_EQ(std::string(tp.GetKeyWords(sText.c_str(), 0, 0)), "");
     EXPECT_EQ(std::string(tp.GetKeyWords(u8"发展发展", -1, 0)), "");
-    EXPECT_EQ(ParseJson(tp.GetKeyWords(u8"发展发展", -1, 1)).size(), 0u);
+    EXPECT_STREQ(tp.GetKeyWords(u8"发展发展", -1, 1), "null");
+    EXPECT_STREQ(tp.GetKeyWords(sText.c_str(), 0, 1), "null");
     EXPECT_TRUE(tp.Exit());
 }
 
@@ -284,7 +285,7 @@ TEST_F(TopicPluckRun, ListsHonourTheirMaximumAndForm)
 TEST_F(TopicPluckRun, BatchGathersUntilTheNextStart)
 {
     ASSERT_EQ(tp->BatchStart(), 1);
-    EXPECT_EQ(ParseJson(tp->BatchGetResult(true)), Json::Value(Json::arrayValue));
+    EXPECT_STREQ(tp->BatchGetResult(true), "null");
     EXPECT_STREQ(tp->BatchGetResult(false), "");
     EXPECT_NE(tp->BatchAddMem((*texts)[0].c_str()), 0);
     const std::string sFile = root->Path() + "/batch.txt";
@@ -370,7 +371,7 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
 
     ASSERT_EQ(cgs.BatchStart(), 1);
     EXPECT_EQ(qvtest::CsvListRows(cgs.BatchGetResult(2)), 0);
-    EXPECT_EQ(ParseJson(cgs.BatchGetResult(1)), Json::Value(Json::arrayValue));
+    EXPECT_STREQ(cgs.BatchGetResult(1), "null");
     EXPECT_NE(cgs.BatchAddMem(sText.c_str()), 0);
     EXPECT_EQ(cgs.BatchAddFile(sFile.c_str()), static_cast<long>(sText.size()));
     EXPECT_EQ(cgs.BatchComplete(), 1);
@@ -381,7 +382,7 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
     EXPECT_EQ(cgs.Result2UserDict(), static_cast<int>(batch.size()));
     // A new batch forgets the old texts.
     ASSERT_EQ(cgs.BatchStart(), 1);
-    EXPECT_EQ(ParseJson(cgs.BatchGetResult(1)), Json::Value(Json::arrayValue));
+    EXPECT_STREQ(cgs.BatchGetResult(1), "null");
     // Saved: the next start knows the word, so it is no longer new.
     EXPECT_TRUE(cgs.Exit());
     std::string sConf = qvtest::ReadAll(root.Data("Configure.xml"));

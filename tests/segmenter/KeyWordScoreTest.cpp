@@ -285,7 +285,7 @@ TEST(KeyWordResult, EmptyAndFallbackForms)
     std::vector<_tWordAVWeight> rank;
     EXPECT_STREQ("", finder.GenerateResultString(-1, vec, rank, out, false, 0));
     EXPECT_STREQ("Word,POS,Weight,Frequency\r\n", finder.GenerateResultString(-1, vec, rank, out, false, 2));
-    EXPECT_STREQ("[]", finder.GenerateResultString(-1, vec, rank, out, false, 1));
+    EXPECT_STREQ("null", finder.GenerateResultString(-1, vec, rank, out, false, 1));
 
     vec = {Candidate("末##末", "", 1, 0), Candidate("经济", "n", 11, 0.25)};
     EXPECT_STREQ("经济/n/0.25#", finder.GenerateResultString(-1, vec, rank, out, true, 0));
