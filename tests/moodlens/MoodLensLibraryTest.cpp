@@ -160,6 +160,41 @@ TEST(MoodLensDeliverable, Big5HostCutsAtBig5Marks)
     lib.Exit();
 }
 
+// The dictionary translators of codes 2 and 3 read line by line; the
+// result's indentation and the empty line of a hidden clue must survive them.
+TEST(MoodLensDeliverable, TranslatedHostsKeepTheResultLayout)
+{
+    Library lib;
+    moodtest::MoodFolder folder(true);
+    struct Case {
+        int nCode;
+        const char* sCharset;
+        const char* sObject;
+        const char* sRemoval;
+    } cases[] = {{2, "BIG5", u8"東西", u8"廣告"}, {3, "GBK", u8"东西", u8"广告"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.nCode);
+        auto host = [&c](const std::string& sUtf8) {
+            std::string s;
+            IconvConvert(c.sCharset, "UTF-8", sUtf8.data(), sUtf8.size(), s);
+            return s;
+        };
+        const std::string sConfig = folder.File(
+            "config" + std::to_string(c.nCode) + ".xml",
+            host(std::string("<QVSentiment-Config><eventcategory><category id=\"1\"><brandword>") + c.sObject +
+                 "</brandword></category></eventcategory><remove><remove tag=\"sentence\"><removeSentence>" +
+                 c.sRemoval + "</removeSentence></remove></remove></QVSentiment-Config>"));
+        ASSERT_EQ(lib.Init(folder.Root().c_str(), c.nCode), 1) << lib.Error();
+        const std::string sContent = host(std::string(c.sObject) + c.sRemoval + u8"很好。" + c.sObject + u8"很差");
+        const std::string sXml = lib.Multi("", sContent.c_str(), sConfig.c_str());
+        EXPECT_NE(sXml.find("\n\t<result>\n\t\t<object>"), std::string::npos) << sXml;
+        EXPECT_NE(sXml.find("\n\t\t\t<contentsentenceclue><![CDATA[\n\n<object>"), std::string::npos) << sXml;
+        const std::string sSentence = lib.Sentence(sContent.c_str());
+        EXPECT_NE(sSentence.find("\n\t<result>\n\t\t<polarity>"), std::string::npos) << sSentence;
+        lib.Exit();
+    }
+}
+
 TEST(MoodLensDeliverable, ResultsAreWellFormedWhateverTheText)
 {
     Library lib;
