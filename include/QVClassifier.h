@@ -89,8 +89,9 @@ void classifier_setsimthresh(float fThresh);
 
 /*
  * The last error text: UTF-8 when classifier_init was given 1, GBK
- * otherwise. Library-owned, never null; valid until the next call of this
- * function or classifier_exit.
+ * otherwise. Library-owned, never null; each call returns its own copy,
+ * which stays valid for at least the next 10,000 calls of this function
+ * and at most until classifier_exit.
  */
 const char *classifier_GetLastErrorMsg(void);
 

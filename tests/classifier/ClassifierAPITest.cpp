@@ -91,9 +91,10 @@ TEST_F(ClassifierAPI, FailedInitLeavesNoRules)
     EXPECT_STREQ(classifier_exec("足球", "钢琴", 1), "");
 }
 
-// The error text lasts until the next ask, however many results come
-// between (the store of returned texts frees its oldest past 20,000).
-TEST_F(ClassifierAPI, ErrorTextOutlivesLaterResults)
+// An error text lasts however many results come between (the store of
+// returned texts frees its oldest past 20,000), and a later ask leaves it as
+// it was.
+TEST_F(ClassifierAPI, ErrorTextOutlivesLaterResultsAndAsks)
 {
     ASSERT_TRUE(classifier_init(sRules.c_str(), dir.Path().c_str(), 0));
     const std::string sMissing = dir.File("missing.txt");
@@ -102,6 +103,10 @@ TEST_F(ClassifierAPI, ErrorTextOutlivesLaterResults)
     const std::string sCopy = sError;
     ASSERT_FALSE(sCopy.empty());
     for (int i = 0; i < 20005; ++i) classifier_exec("足球", "", 0);
+    EXPECT_EQ(sCopy, sError);
+
+    g_sLastErrorMessage = "错误";
+    EXPECT_STREQ(classifier_GetLastErrorMsg(), "错误");
     EXPECT_EQ(sCopy, sError);
 }
 

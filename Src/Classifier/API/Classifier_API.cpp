@@ -25,6 +25,10 @@ namespace {
 
 std::mutex g_hClassifierLock;
 bool g_bClassifierReady = false;
+// Error texts have a store of their own: the store of results frees its
+// oldest as results come, while an error text must outlive them and stay
+// as it was through later asks.
+CBufferManager* g_pErrorTexts = nullptr;
 
 const char* Text(const char* s) { return s ? s : ""; }
 
@@ -154,11 +158,8 @@ QV_EXPORT void classifier_setsimthresh(float fThresh)
 QV_EXPORT const char* classifier_GetLastErrorMsg()
 {
     std::lock_guard<std::mutex> lock(g_hClassifierLock);
-    // Kept here rather than in the store of returned texts, which frees its
-    // oldest as others come: the text lasts until the next call.
-    static std::string s_sMessage;
-    s_sMessage = GetLastErrorText(g_nEncodeType == 1);
-    return s_sMessage.c_str();
+    if (!g_pErrorTexts) g_pErrorTexts = new CBufferManager();
+    return g_pErrorTexts->AddBuffer(GetLastErrorText(g_nEncodeType == 1).c_str());
 }
 
 QV_EXPORT void classifier_exit()
@@ -169,4 +170,6 @@ QV_EXPORT void classifier_exit()
     gcTParser.fn_vClear();
     delete g_pBufManager;
     g_pBufManager = nullptr;
+    delete g_pErrorTexts;
+    g_pErrorTexts = nullptr;
 }
