@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/inotify.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -153,6 +154,41 @@ TEST_F(QSFolderScan, ResultsStayWhenTheTableCannotBeWritten)
     QS_MergeResult(sDest.c_str());
     EXPECT_EQ(Rows(sDest).size(), 2u);
     EXPECT_TRUE(Names(sDest, ".qs").empty());
+}
+
+// The run is logged finished before the merge lets its result files go: a
+// run cut off among the deletions must not be resumed, or the resume's table,
+// made from the files left, would replace the whole one.
+TEST_F(QSFolderScan, RunIsLoggedFinishedBeforeItsResultFilesGo)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.Folder("dest");
+    MakeTree(sSource, 3);
+    // One queue for both folders gives the events in the order they happened.
+    const int fd = inotify_init1(IN_NONBLOCK);
+    ASSERT_GE(fd, 0);
+    const int wdData = inotify_add_watch(fd, qs.folder.Data().c_str(), IN_MODIFY);
+    const int wdDest = inotify_add_watch(fd, sDest.c_str(), IN_DELETE);
+    ASSERT_TRUE(wdData >= 0 && wdDest >= 0);
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 2, 0, 0), 3);
+    auto endsWith = [](const std::string& s, const std::string& sEnd) {
+        return s.size() >= sEnd.size() && s.compare(s.size() - sEnd.size(), sEnd.size(), sEnd) == 0;
+    };
+    int nEvent = 0, nLastLogWrite = -1, nFirstDelete = -1;
+    alignas(inotify_event) char buf[65536];
+    for (ssize_t nLen; (nLen = read(fd, buf, sizeof(buf))) > 0;) {
+        for (char* p = buf; p < buf + nLen; ++nEvent) {
+            const inotify_event* e = reinterpret_cast<const inotify_event*>(p);
+            const std::string sName = e->len ? e->name : "";
+            if (e->wd == wdData && endsWith(sName, ".qslog")) nLastLogWrite = nEvent;
+            if (e->wd == wdDest && endsWith(sName, ".qs") && nFirstDelete < 0) nFirstDelete = nEvent;
+            p += sizeof(inotify_event) + e->len;
+        }
+    }
+    close(fd);
+    ASSERT_GE(nFirstDelete, 0);
+    EXPECT_LT(nLastLogWrite, nFirstDelete);
+    EXPECT_EQ(QS_ScanDir("", sDest.c_str(), "", 2, 0, 0), 0);
+    EXPECT_EQ(Rows(sDest).size(), 3u);
 }
 
 TEST_F(QSFolderScan, DetailModeWritesOneFilePerWorker)

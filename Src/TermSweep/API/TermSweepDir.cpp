@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <map>
 #include <set>
 #include <system_error>
@@ -379,8 +380,10 @@ bool IsOwned(const std::set<std::string>& setOwned, const std::string& sFile)
 }
 
 // pRun: the run that has just scanned into the folder (its log is not read
-// again); nThreads read the result files.
-void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = nullptr, size_t nThreads = 1)
+// again); nThreads read the result files; onTableWritten runs once the table
+// is written, before any result file goes.
+void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = nullptr, size_t nThreads = 1,
+           const std::function<void()>& onTableWritten = nullptr)
 {
     if (pStats) pStats->FreqStat((sPath + "/KeyStat.xls").c_str());
     // Only the result files that the logs of scans into this folder name are
@@ -443,6 +446,7 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = null
         Fail("Cannot write " + sTable);
         return;
     }
+    if (onTableWritten) onTableWritten();
     // Only now: the results of a table that could not be written stay in
     // their files for a later merge.
     for (size_t i = 0; i < vecFiles.size(); ++i)
@@ -601,12 +605,14 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
         if (run.fpLog) fclose(run.fpLog);
         return -1;
     }
-    Merge(sDest, run.pStats, &run, std::max<size_t>(nThreads, 1));
-    if (run.nNext == run.vecArgu.size()) {
+    // Finished once the table holds every result: a resume after a cut among
+    // the deletions would otherwise replace it with a table of the files left.
+    Merge(sDest, run.pStats, &run, std::max<size_t>(nThreads, 1), [&run] {
+        if (run.nNext != run.vecArgu.size()) return;
         Json::Value end(Json::objectValue);
         end["finished"] = LocalTime("%Y%m%d%H%M%S");
         WriteRunLog(run, LogLine(end));
-    }
+    });
     if (run.fpLog) fclose(run.fpLog);
     return static_cast<int>(nWalked);
 }
