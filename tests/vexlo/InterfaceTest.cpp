@@ -68,6 +68,9 @@ TEST_F(Interface, StartStoppedMidwayKeepsItsObjects) {
     EXPECT_NE(nullptr, QOB_GetSysInfo());
     EXPECT_STREQ("null", Text(Audit_GetErrorInfo()).c_str());
     ASSERT_TRUE(std::filesystem::create_directory(root.Data("Error")));
+    // A table that cannot be read is a failure and writes no catalogue.
+    EXPECT_EQ(-1, PRAVOC_ImportErrorMsg(m_work.File("absent.txt").c_str()));
+    EXPECT_FALSE(std::filesystem::exists(root.Data("Error/ErrorMessage.dat")));
     qvtest::WriteAll(m_work.File("errors.txt"), "ErrId\tErrorMsg\tEachScore\tMaxScore\n1.5.1\tmsg\t1\t10\n");
     EXPECT_EQ(1, PRAVOC_ImportErrorMsg(m_work.File("errors.txt").c_str()));
     PRAVOC_Exit();
@@ -75,6 +78,17 @@ TEST_F(Interface, StartStoppedMidwayKeepsItsObjects) {
     EXPECT_EQ(0, PRAVOC_ImportErrorMsg(m_work.File("errors.txt").c_str()));
     ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
     EXPECT_NE(std::string::npos, Text(Audit_GetErrorInfo()).find("\"msg\""));
+}
+
+// The spelling list reaches the segmenter only when it could be read.
+TEST_F(Interface, SpellingListImportCountsWhatItTook) {
+    vexlotest::DataRoot root(kSwitches, {"SpellError.map", "SpellError.map.export", "SpellError.pdat",
+                                         "SpellError.wordlist", "SpellError.wordlist.export",
+                                         "SpellError_userdict.txt"});
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    qvtest::WriteAll(m_work.File("spell.txt"), u8"按装 安装\n");
+    EXPECT_EQ(1, PRAVOC_ImportSpellErrorDict(m_work.File("spell.txt").c_str()));
+    EXPECT_EQ(0, PRAVOC_ImportSpellErrorDict(m_work.File("absent.txt").c_str()));
 }
 
 TEST_F(Interface, HandlesAndANewStart) {
@@ -195,6 +209,12 @@ TEST_F(Interface, CheckReportsBesideTheDocument) {
 
     EXPECT_EQ(nullptr, PRAVOC_CheckReportF(docs.File("absent.docx").c_str(), "", "org", 1, 0, false, 0));
     EXPECT_EQ("Cannot open file " + docs.File("absent.docx"), Text(PRAVOC_GetLastErrorMsg()));
+    // Without a name there is nothing to check and no report to write.
+    for (const char* sNoName : {static_cast<const char*>(nullptr), ""}) {
+        EXPECT_EQ(nullptr, PRAVOC_CheckReportF(sNoName, "", "org", 1, 0, false, 0));
+        EXPECT_STREQ("Cannot open file ", PRAVOC_GetLastErrorMsg());
+    }
+    EXPECT_FALSE(std::filesystem::exists(m_work.File("_Check.xml")));
     EXPECT_EQ(nullptr, PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 2, false, 0));
 
     const char* sXmlPath = PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 0, false, 0);

@@ -122,7 +122,8 @@ VEXLO_API const char* PRAVOC_CheckReportF(const char* sReportFile, const char* s
     CReportChecker* pChecker = Worker(call, handle);
     if (!pChecker) return nullptr;
     if (!PravocResultFormat(nResultFormat)) return nullptr;
-    if (pChecker->ImportFile(sFile.c_str(), sURLPrefix, nType, nResultFormat) <= 0) {
+    // No name would import as an empty text and put "_Check.xml" in the working folder.
+    if (sFile.empty() || pChecker->ImportFile(sFile.c_str(), sURLPrefix, nType, nResultFormat) <= 0) {
         PravocFail(std::string("Cannot open file ") + (sReportFile ? sReportFile : ""));
         return nullptr;
     }
@@ -320,7 +321,8 @@ VEXLO_API const char* Audit_GetErrorInfo(void) {
 VEXLO_API int PRAVOC_ImportErrorMsg(const char* sErrorListFile) {
     CPravocCall call;
     if (!call.Objects() || !g_pError2Message) return 0;
-    g_pError2Message->Import(Converted(sErrorListFile).c_str());
+    // A table that cannot be read leaves the catalogue as it was: nothing to save.
+    if (g_pError2Message->Import(Converted(sErrorListFile).c_str()) < 0) return -1;
     // Saved where the start-up loads it.
     return g_pError2Message->Save((g_sPravocDir + "/Data/Error/ErrorMessage.dat").c_str());
 }
@@ -336,7 +338,8 @@ VEXLO_API int PRAVOC_ImportSimDict(const char* sSimDictFile) {
 VEXLO_API int PRAVOC_ImportSpellErrorDict(const char* sSpellErrorDict) {
     CPravocCall call;
     if (!call.Objects() || !g_pSpellCheckDict) return 0;
-    g_pSpellCheckDict->SimDictGenerate(Converted(sSpellErrorDict).c_str(), nullptr);
+    // A list that gave nothing must not re-import the previous companion words as if it had.
+    if (g_pSpellCheckDict->SimDictGenerate(Converted(sSpellErrorDict).c_str(), nullptr) == 0) return 0;
     g_pSpellCheckDict->Reload();
     std::string sUserDict;
     g_pSpellCheckDict->GetFilename(sUserDict);
