@@ -79,7 +79,8 @@ const char* PRAVOC_CheckReportF(const char* sReportFile, const char* sURLPrefix,
 /*
  * Checks every report under a folder (files ending in doc*, wps, pdf or
  * txt in any letter case, but "*_tuple.txt") with nThreadCount workers
- * (below 1: one; at most 32), each on a handle of its own, each report
+ * (0: none, so the files are only counted; below 0: one per report; at most
+ * 32 and at most one per report), each on a handle of its own, each report
  * getting its check report as PRAVOC_CheckReportF writes it. Returns the
  * number of files found under the folder, or (size_t)-1 when a worker cannot
  * start or another batch is running.

@@ -18,7 +18,7 @@ extern bool g_bCountryDetect;        // off: country identification; rule import
 extern CQueryExpand* g_pSpellCheckDict;  // spelling-error dictionary; null until the checker loads it
 extern bool g_bFormatCheck;          // on: the checker's format check and its template store
 extern CQueryExpand* g_pSimDict;     // similar-word dictionary of the cited-standard checks; null until loaded
-extern std::string g_sRevisionAuthor;
-extern int g_nMaxBatchThreads;       // 32: the most workers of the checker's folder check  // e-mail address in the checker's HTML revision marks; empty
+extern std::string g_sRevisionAuthor;  // e-mail address in the checker's HTML revision marks; empty
+extern int g_nMaxBatchThreads;       // 32: the most workers of the checker's folder check
 
 #endif

@@ -43,14 +43,16 @@ TEST_F(Batch, WorkItemsAndWorkerCounts) {
         size_t nFound = PRAVOC_CheckReportDir(docs.Path().c_str(), "org", 1, 0, nThreads);
         std::string sOut = testing::internal::GetCapturedStdout();
         EXPECT_EQ(6u, nFound);
-        // Three work items: at most three workers, at least one.
-        EXPECT_NE(std::string::npos, sOut.find("create thread : 0\n"));
-        EXPECT_EQ(nThreads == 0 || nThreads == -1, sOut.find("create thread : 1\n") == std::string::npos) << sOut;
+        // Three work items: at most three workers; 0 asks for none, a
+        // negative count for one per item.
+        const bool bChecked = nThreads != 0;
+        EXPECT_EQ(bChecked, sOut.find("create thread : 0\n") != std::string::npos) << sOut;
+        EXPECT_EQ(bChecked, sOut.find("create thread : 2\n") != std::string::npos) << sOut;
         EXPECT_EQ(std::string::npos, sOut.find("create thread : 3\n"));
-        EXPECT_NE(std::string::npos, sOut.find("/3\t")) << sOut;
+        EXPECT_EQ(bChecked, sOut.find("/3\t") != std::string::npos) << sOut;
         EXPECT_NE(std::string::npos, sOut.find("Mutilthread Main Exits!\n"));
         for (const char* sReport : {"a_Check.xml", "e_Check.xml", "sub/X_TUPLE_Check.xml"}) {
-            EXPECT_FALSE(qvtest::ReadAll(docs.File(sReport)).empty()) << sReport;
+            EXPECT_EQ(bChecked, !qvtest::ReadAll(docs.File(sReport)).empty()) << sReport;
         }
         EXPECT_TRUE(qvtest::ReadAll(docs.File("e_tuple_Check.xml")).empty());
     }

@@ -100,9 +100,10 @@ size_t PravocCheckReportDir(const char* sReportDir, const char* sOrgnization, in
     size_t nItems = g_vecPravocArgu.size();
     pthread_mutex_unlock(&g_mutexPRAVOC);
 
-    // Below one worker means one; the setting bounds the rest.
-    size_t nWorkers = static_cast<size_t>(std::max(1, std::min(nThreadCount, g_nMaxBatchThreads)));
-    if (nWorkers > nItems) nWorkers = nItems;
+    // The count reads as unsigned: a negative one asks for a worker per item,
+    // 0 for none (the files are only counted). The setting bounds it.
+    size_t nWorkers = std::min<size_t>(static_cast<unsigned int>(nThreadCount), nItems);
+    nWorkers = std::min<size_t>(nWorkers, static_cast<size_t>(std::max(g_nMaxBatchThreads, 1)));
     std::vector<pthread_t> vecThreads;
     size_t nResult = vecFiles.size();
     for (size_t i = 0; i < nWorkers; ++i) {
