@@ -95,6 +95,11 @@ int CAudit::AddRule(const char* sAuditElement)
     ruleOrg.name = Standard(sValue);
     GetXMLItemValue(sElement, "rule", sValue);
     ruleOrg.rule = Standard(sValue);
+    // Nothing to check: a null or stray text would be kept as an empty rule for good.
+    if (ruleOrg.rule.empty()) {
+        SetError("Audit rule without a rule text");
+        return -1;
+    }
     GetXMLItemValue(sElement, "field", sValue);
     ruleOrg.field = Standard(sValue);
     GetXMLItemValue(sElement, "argument", sValue);

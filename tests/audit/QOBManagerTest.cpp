@@ -62,6 +62,9 @@ TEST_F(Manager, RestartLoadsEveryListedType)
         EXPECT_EQ(1, manager.ImportQOBRules(sFile.c_str(), true, 3));
         EXPECT_EQ(1, manager.AddRule("<audit><no>2</no><rule>a < 100</rule></audit>", 2));
         EXPECT_EQ(-1, manager.AddRule("<audit><no>3</no><rule>a<100</rule></audit>", 2));
+        for (const char* sNoRule : {static_cast<const char*>(nullptr), "", "garbage", "<audit><no>5</no></audit>"})
+            EXPECT_EQ(-1, manager.AddRule(sNoRule, 2)) << (sNoRule ? sNoRule : "null");
+        EXPECT_EQ("Audit rule without a rule text", g_sLastErrorMessage.str());
         EXPECT_EQ(2u, manager.GetProcesser(2)->m_vecOrg.size());
         EXPECT_EQ(2, manager.AddAuditRule("{\"no\": \"4\", \"rule\": \"b > 0\"}", 3));
         EXPECT_EQ(1, manager.DelAuditRule(0, 3));
