@@ -576,6 +576,26 @@ const char* CCodeTran::GBKToCode(const char* sLine, std::string& result)
     return CodeTrans(sLine, result, m_pGBKSrcDict, m_pGBK2CodeMap, m_pCodeWordList, true);
 }
 
+std::string CCodeTran::GBKToCodeByLine(const std::string& sGBK)
+{
+    std::string sOut, sLine;
+    size_t i = 0;
+    while (i < sGBK.size()) {
+        size_t j = sGBK.find_first_not_of(" \t\r\n", i);
+        if (j == std::string::npos) j = sGBK.size();
+        sOut.append(sGBK, i, j - i);
+        i = j;
+        j = sGBK.find_first_of("\r\n", i);
+        if (j == std::string::npos) j = sGBK.size();
+        if (j > i) {
+            GBKToCode(sGBK.substr(i, j - i).c_str(), sLine);
+            sOut += sLine;
+        }
+        i = j;
+    }
+    return sOut;
+}
+
 const char* CCodeTran::CodeTrans(const char* sLine, std::string& result, CPDAT* pSrcDict,
                                  CIDMaps* pIDMaps, CWordList* pDsnWordList, bool bOutput)
 {

@@ -37,6 +37,10 @@ public:
     const char* CodeToGBK(const char* sLine, std::string& result);
     // GBK text to the mode's encoding; returns result's text.
     const char* GBKToCode(const char* sLine, std::string& result);
+    // The same for a text whose layout counts (lists, XML): each line is
+    // translated alone and its breaks and indentation are copied, which the
+    // translation itself drops.
+    std::string GBKToCodeByLine(const std::string& sGBK);
     // Whole files; false when the source is empty or unreadable or the
     // target cannot be written. Mode 1 drops (towards GBK) or writes (from
     // GBK) a UTF-8 byte-order mark.

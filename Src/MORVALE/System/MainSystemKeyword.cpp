@@ -50,29 +50,6 @@ const char* ScanText(const char* sText, const std::string& sGBK)
     return (g_nEncodeType == -1 || g_pCodeTranslator) && !sGBK.empty() ? sGBK.c_str() : sText;
 }
 
-// The code translator drops the leading white space of every line and the
-// LF of a CR LF pair; a list (CSV and JSON lines) keeps its lines when each
-// line is translated alone and the breaks and indentation are copied.
-std::string TranslateLines(CCodeTran* pTranslator, const std::string& sText)
-{
-    std::string sOut, sLine;
-    size_t i = 0;
-    while (i < sText.size()) {
-        size_t j = sText.find_first_not_of(" \t\r\n", i);
-        if (j == std::string::npos) j = sText.size();
-        sOut.append(sText, i, j - i);
-        i = j;
-        j = sText.find_first_of("\r\n", i);
-        if (j == std::string::npos) j = sText.size();
-        if (j > i) {
-            pTranslator->GBKToCode(sText.substr(i, j - i).c_str(), sLine);
-            sOut += sLine;
-        }
-        i = j;
-    }
-    return sOut;
-}
-
 void LockedLog(const std::string& sLine, const char* sFolder, bool bError)
 {
     std::lock_guard<std::mutex> lock(g_mutex);
@@ -109,7 +86,8 @@ const char* CMainSystem::ReturnList(const char* sGBK, int nFormat)
     }
     CCodeTran* pTranslator = g_pCodeTranslator;
     if (pTranslator) {
-        const std::string sOut = TranslateLines(pTranslator, sText);
+        // Lists keep their lines and indentation.
+        const std::string sOut = pTranslator->GBKToCodeByLine(sText);
         return SetResultText(sOut.data(), sOut.size());
     }
     return SetResultText(sText.data(), sText.size());

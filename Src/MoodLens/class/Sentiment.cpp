@@ -300,30 +300,6 @@ void SanitizeGBK(std::string& s)
     }
 }
 
-// The dictionary translator reads a text line by line and drops the white
-// space that starts a line, and so empty lines: only the text of each line
-// goes through it, its leading and trailing blanks and line ends are kept.
-std::string TranslateLines(CCodeTran& translator, const std::string& sGBK)
-{
-    std::string sOut, sLine;
-    size_t nPos = 0;
-    while (nPos < sGBK.size()) {
-        const size_t nText = sGBK.find_first_not_of(" \t\r\n", nPos);
-        if (nText == std::string::npos) {
-            sOut.append(sGBK, nPos, std::string::npos);
-            break;
-        }
-        sOut.append(sGBK, nPos, nText - nPos);
-        size_t nEnd = sGBK.find_first_of("\r\n", nText);
-        if (nEnd == std::string::npos) nEnd = sGBK.size();
-        nEnd = sGBK.find_last_not_of(" \t", nEnd - 1) + 1;
-        translator.GBKToCode(sGBK.substr(nText, nEnd - nText).c_str(), sLine);
-        sOut += sLine;
-        nPos = nEnd;
-    }
-    return sOut;
-}
-
 }  // namespace
 
 Sentiment::TextCode Sentiment::CodeOf(const std::string& sText) const
@@ -378,7 +354,8 @@ std::string Sentiment::FromGBK(const std::string& sGBK) const
     case 2:
     case 3:
         if (!m_pTranslator) return sGBK;
-        return TranslateLines(*m_pTranslator, sGBK);
+        // The XML keeps its indentation and empty lines.
+        return m_pTranslator->GBKToCodeByLine(sGBK);
     default:
         return sGBK;
     }
