@@ -8,38 +8,14 @@
 #include <cstdio>
 #include <map>
 #include <string>
-#include <vector>
 
-#include "CodeTrans/Iconv.h"
 #include "DataSets.h"
 #include "SourceReaders.h"
 
-namespace {
-
-// The two-byte code of one UTF-8 character in a double-byte set; 0 when it
-// has none.
-unsigned int DoubleByteCode(const char* sCharset, const std::string& sUtf8)
-{
-    std::string s;
-    if (IconvConvert(sCharset, "UTF-8", sUtf8.data(), sUtf8.size(), s) != 0 || s.size() != 2) return 0;
-    return (static_cast<unsigned int>(static_cast<unsigned char>(s[0])) << 8) | static_cast<unsigned char>(s[1]);
-}
-
-}  // namespace
-
 bool BuildBig5Traditional(const std::string& sDataDir, const DataSources& sources)
 {
-    std::vector<std::pair<std::string, std::string>> vecEntries;
-    if (!ReadOpenccDictionary(sources.sOpenccDir + "/STCharacters.ocd2", sources.sWorkDir + "/STCharacters.txt",
-                              vecEntries))
-        return false;
     std::map<unsigned int, unsigned int> mapCodes;
-    for (const auto& e : vecEntries) {
-        const unsigned int nGbk = DoubleByteCode("GBK", e.first);
-        if (nGbk == 0 || DoubleByteCode("BIG5", e.first) != 0) continue;
-        const unsigned int nBig5 = DoubleByteCode("BIG5", e.second);
-        if (nBig5 != 0) mapCodes.emplace(nGbk, nBig5);
-    }
+    if (!ReadBig5TraditionalCodes(sources.sOpenccDir, sources.sWorkDir + "/STCharacters.txt", mapCodes)) return false;
     const size_t nSlash = sDataDir.find_last_of('/');
     const std::string sParent = nSlash == std::string::npos ? std::string(".") : sDataDir.substr(0, nSlash);
     const std::string sDir = sParent + "/generated/MoodLens";

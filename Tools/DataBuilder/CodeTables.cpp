@@ -6,6 +6,12 @@
 // The GBKA side (the two-byte part of GB18030) and the UTF-8 side are made
 // from one aligned list, so a GBKA word and the UTF-8 word of the same
 // character have the same id and mode 4 translates exactly like mode 1.
+//
+// GBK to Big5 pairs a simplified character that Big5 lacks with the Big5
+// code of its traditional form (the pairs the sentiment library's own table
+// has too), so that the libraries' simplified data reach a Big5 host as
+// text. Big5 to GBK stays character for character: Big5 text keeps its
+// traditional characters inside.
 
 #include <cstdio>
 #include <map>
@@ -67,16 +73,23 @@ bool SaveSide(const CodeSide& side, const std::string& sDataDir, const char* sNa
     return true;
 }
 
-// Pairs every word of the source side with the target words of the same
-// character.
-bool SaveMap(const CodeSide& src, const CodeSide& dsn, const std::string& sDataDir, const char* sName)
+// Pairs every word of the source side with the target word of the same
+// character, else with the one mapOthers gives for its character.
+bool SaveMap(const CodeSide& src, const CodeSide& dsn, const std::string& sDataDir, const char* sName,
+             const std::map<std::string, int>& mapOthers = {})
 {
     CIDMaps map;
     map.MapInit();
+    long long nOthers = 0;
     for (size_t nId = 0; nId < src.vecChars.size(); ++nId) {
         if (src.vecChars[nId].empty()) continue;
         auto it = dsn.mapByChar.find(src.vecChars[nId]);
-        if (it != dsn.mapByChar.end()) map.MapAdd(static_cast<int>(nId), it->second);
+        if (it == dsn.mapByChar.end()) {
+            it = mapOthers.find(src.vecChars[nId]);
+            if (it == mapOthers.end()) continue;
+            ++nOthers;
+        }
+        map.MapAdd(static_cast<int>(nId), it->second);
     }
     map.MapComplete();
     const std::string sPath = sDataDir + "/" + sName;
@@ -84,13 +97,41 @@ bool SaveMap(const CodeSide& src, const CodeSide& dsn, const std::string& sDataD
         fprintf(stderr, "cannot write %s\n", sPath.c_str());
         return false;
     }
-    NoteMade(sName, static_cast<long long>(src.vecChars.size()));
+    const std::string sNote =
+        nOthers ? "with " + std::to_string(nOthers) + " characters through their traditional forms" : std::string();
+    NoteMade(sName, static_cast<long long>(src.vecChars.size()), sNote);
     return true;
+}
+
+// GBK character -> Big5 id of its traditional form, for the simplified
+// characters Big5 lacks.
+bool TraditionalTargets(const CodeSide& gbk, const CodeSide& big5, const DataSources& sources,
+                        std::map<std::string, int>& mapTargets)
+{
+    // A text of its own: the sentiment step may write STCharacters.txt at
+    // the same time.
+    std::map<unsigned int, unsigned int> mapCodes;
+    if (!ReadBig5TraditionalCodes(sources.sOpenccDir, sources.sWorkDir + "/STCharacters.codetrans.txt", mapCodes))
+        return false;
+    auto code = [](const std::string& sWord) {
+        return (static_cast<unsigned int>(static_cast<unsigned char>(sWord[0])) << 8) |
+               static_cast<unsigned char>(sWord[1]);
+    };
+    std::map<unsigned int, int> mapBig5Ids;
+    for (size_t nId = 0; nId < big5.vecWords.size(); ++nId)
+        mapBig5Ids.emplace(code(big5.vecWords[nId]), static_cast<int>(nId));
+    for (const auto& c : gbk.mapByChar) {
+        auto itCode = mapCodes.find(code(gbk.vecWords[c.second]));
+        if (itCode == mapCodes.end()) continue;
+        auto itId = mapBig5Ids.find(itCode->second);
+        if (itId != mapBig5Ids.end()) mapTargets.emplace(c.first, itId->second);
+    }
+    return !mapTargets.empty();
 }
 
 }  // namespace
 
-bool BuildCodeTables(const std::string& sDataDir)
+bool BuildCodeTables(const std::string& sDataDir, const DataSources& sources)
 {
     const std::vector<CodeChar> vecGbka = EnumerateDoubleByteCodes("GB18030", false);
     const std::vector<CodeChar> vecGbk = EnumerateDoubleByteCodes("GBK", false);
@@ -121,11 +162,16 @@ bool BuildCodeTables(const std::string& sDataDir)
     // nothing in either direction.
     for (const CodeChar& c : vecBig5)
         big5.Add(c.sCode, gbk.mapByChar.count(c.sUtf8) ? c.sUtf8 : std::string(), c.bCanonical);
+    std::map<std::string, int> mapTraditional;
+    if (!TraditionalTargets(gbk, big5, sources, mapTraditional)) {
+        fprintf(stderr, "no Big5 targets for simplified characters from %s\n", sources.sOpenccDir.c_str());
+        return false;
+    }
 
     return SaveSide(gbka, sDataDir, "GBKA") && SaveSide(utf8, sDataDir, "UTF8") &&
            SaveSide(gbk, sDataDir, "GBK") && SaveSide(big5, sDataDir, "BIG5") &&
            SaveMap(utf8, gbka, sDataDir, "UTF2GBKA.map") && SaveMap(gbka, utf8, sDataDir, "GBKA2UTF.map") &&
-           SaveMap(big5, gbk, sDataDir, "BIG2GBK.map") && SaveMap(gbk, big5, sDataDir, "GBK2BIG.map") &&
+           SaveMap(big5, gbk, sDataDir, "BIG2GBK.map") && SaveMap(gbk, big5, sDataDir, "GBK2BIG.map", mapTraditional) &&
            SaveMap(gbka, gbk, sDataDir, "GBKA2GBK.map") && SaveMap(gbk, gbka, sDataDir, "GBK2GBKA.map") &&
            SaveMap(utf8, gbk, sDataDir, "UTF2GBK.map") && SaveMap(gbk, utf8, sDataDir, "GBK2UTF.map");
 }

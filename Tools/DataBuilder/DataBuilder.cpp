@@ -65,7 +65,7 @@ int main(int argc, char** argv)
         bool (*pBuild)(const std::string&, const DataSources&);
     };
     const DataSet kSets[] = {
-        {"codetrans", [](const std::string& d, const DataSources&) { return BuildCodeTables(d); }},
+        {"codetrans", BuildCodeTables},
         {"pinyin", BuildPinyin},
         {"location", BuildLocations},
         {"expand", BuildQueryExpand},

@@ -41,8 +41,8 @@ struct DataSources {
 };
 
 // GBK, GBKA, UTF8 and BIG5 tries and word lists with the id maps of the five
-// code translation modes.
-bool BuildCodeTables(const std::string& sDataDir);
+// code translation modes; GBK2BIG.map also takes OpenCC's STCharacters.
+bool BuildCodeTables(const std::string& sDataDir, const DataSources& sources);
 
 // pinyin.* and hanzi.* with hanzi2pinyin.map.
 bool BuildPinyin(const std::string& sDataDir, const DataSources& sources);

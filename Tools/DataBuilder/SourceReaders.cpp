@@ -281,6 +281,33 @@ bool ReadOpenccDictionary(const std::string& sOcd2, const std::string& sText,
     return true;
 }
 
+namespace {
+
+// The two-byte code of one UTF-8 character in a double-byte set; 0 when it
+// has none.
+unsigned int DoubleByteCode(const char* sCharset, const std::string& sUtf8)
+{
+    std::string s;
+    if (IconvConvert(sCharset, "UTF-8", sUtf8.data(), sUtf8.size(), s) != 0 || s.size() != 2) return 0;
+    return (static_cast<unsigned int>(static_cast<unsigned char>(s[0])) << 8) | static_cast<unsigned char>(s[1]);
+}
+
+}  // namespace
+
+bool ReadBig5TraditionalCodes(const std::string& sOpenccDir, const std::string& sText,
+                              std::map<unsigned int, unsigned int>& mapCodes)
+{
+    std::vector<std::pair<std::string, std::string>> vecEntries;
+    if (!ReadOpenccDictionary(sOpenccDir + "/STCharacters.ocd2", sText, vecEntries)) return false;
+    for (const auto& e : vecEntries) {
+        const unsigned int nGbk = DoubleByteCode("GBK", e.first);
+        if (nGbk == 0 || DoubleByteCode("BIG5", e.first) != 0) continue;
+        const unsigned int nBig5 = DoubleByteCode("BIG5", e.second);
+        if (nBig5 != 0) mapCodes.emplace(nGbk, nBig5);
+    }
+    return true;
+}
+
 // UTF-8 form of one code point.
 void AppendUtf8(uint32_t c, std::string& s)
 {

@@ -33,6 +33,14 @@ bool ReadPlainFile(const std::string& sPath, std::string& sContent);
 bool ReadOpenccDictionary(const std::string& sOcd2, const std::string& sText,
                           std::vector<std::pair<std::string, std::string>>& vecEntries);
 
+// GBK code -> Big5 code of the traditional form, for each simplified GBK
+// character that Big5 lacks and whose first traditional form in OpenCC's
+// STCharacters list (in sOpenccDir) Big5 has; codes as lead byte << 8 |
+// trail byte. sText receives the list's text form. False when the list
+// cannot be read.
+bool ReadBig5TraditionalCodes(const std::string& sOpenccDir, const std::string& sText,
+                              std::map<unsigned int, unsigned int>& mapCodes);
+
 // Code point -> first kMandarin reading of a Unihan readings file (the
 // customary reading comes first there), in plain letters without tones, with
 // "v" for u-umlaut. False when the file cannot be read.

@@ -124,6 +124,52 @@ TEST_F(CodeTranData, Big5TextBothWays)
     EXPECT_TRUE(sBack == sBig5);
 }
 
+// A simplified character that Big5 lacks goes out as its traditional form;
+// Big5 text still comes in as written, so such a round trip ends traditional.
+TEST(CodeTranBig5, SimplifiedGoesOutTraditional)
+{
+    CCodeTran tran(DataDir().c_str(), 2);
+    ASSERT_EQ(tran.GetStatus(), 1);
+    auto big5 = [](const char* sUtf8) {
+        std::string s;
+        Convert("BIG5", "UTF-8", sUtf8, s);
+        return s;
+    };
+    const struct {
+        const char* sGbk;
+        std::string sBig5;
+        const char* sBack;  // the GBK text the Big5 one translates back to
+    } kCases[] = {
+        {"中国", big5(u8"中國"), "中國"},
+        {"中國", big5(u8"中國"), "中國"},
+        {"这是发展的问题", big5(u8"這是發展的問題"), "這是發展的問題"},
+        {"日本", big5(u8"日本"), "日本"},
+        // 锃's traditional form 鋥 is no Big5 character either.
+        {"擦得锃亮", big5(u8"擦得") + " " + big5(u8"亮"), "擦得 亮"},
+    };
+    for (const auto& c : kCases) {
+        std::string sOut, sBack;
+        EXPECT_EQ(std::string(tran.GBKToCode(c.sGbk, sOut)), c.sBig5) << c.sGbk;
+        EXPECT_EQ(std::string(tran.CodeToGBK(c.sBig5.c_str(), sBack)), c.sBack) << c.sGbk;
+    }
+}
+
+// The walk drops the white space that starts a line and empty lines; the
+// line-keeping form copies them around each line's translation.
+TEST(CodeTranLines, ByLineKeepsIndentationAndEmptyLines)
+{
+    CCodeTran tran(DataDir().c_str(), 2);
+    ASSERT_EQ(tran.GetStatus(), 1);
+    std::string sJapan;
+    Convert("BIG5", "UTF-8", u8"日本", sJapan);
+    const std::string sGbk = "<a>\n\t<b>日本</b>\n\n\t\t<c/>\r\n  end \n";
+    std::string sWhole;
+    EXPECT_EQ(std::string(tran.GBKToCode(sGbk.c_str(), sWhole)).find('\t'), std::string::npos);
+    EXPECT_EQ(tran.GBKToCodeByLine(sGbk), "<a>\n\t<b>" + sJapan + "</b>\n\n\t\t<c/>\r\n  end \n");
+    EXPECT_EQ(tran.GBKToCodeByLine(""), "");
+    EXPECT_EQ(tran.GBKToCodeByLine("\n\n"), "\n\n");
+}
+
 TEST_F(CodeTranData, VariantGbkKeepsGbkAndBlanksWhatGbkLacks)
 {
     std::string sGbk;
