@@ -283,7 +283,7 @@ TEST_F(Reviser, RefusesReportsNamingAnotherPlace) {
         std::string sFrom, sTo;
     } cases[] = {
         {sPathTag, "<docxPath>" + other.Path() + "/doc_unzip</docxPath>"},
-        {sPathTag, "<docxPath>" + m_dir.Path() + "/../" + m_dir.Path().substr(m_dir.Path().rfind('/') + 1) +
+        {sPathTag, "<docxPath>" + m_dir.Path() + "/../" + other.Path().substr(other.Path().rfind('/') + 1) +
                        "/doc_unzip</docxPath>"},
         {"<docxFile>doc</docxFile>", "<docxFile>../doc</docxFile>"},
         {"<docxFile>doc</docxFile>", "<docxFile>other</docxFile>"},
@@ -302,6 +302,24 @@ TEST_F(Reviser, RefusesReportsNamingAnotherPlace) {
         EXPECT_EQ(before, vexlotest::Snapshot(m_dir.Path()));
     }
     EXPECT_STREQ("", m_reviser.Revise(m_dir.File("missing_Check.xml").c_str()));
+}
+
+// A document checked under a name with ".." steps is named so in its report.
+TEST_F(Reviser, DocumentNamedWithParentSteps) {
+    ASSERT_EQ(0, mkdir(m_dir.File("sub").c_str(), 0755));
+    const std::string sDoc = m_dir.Path() + "/sub/../doc.docx";
+    ASSERT_TRUE(docxtest::WriteZip(sDoc, {{"word/document.xml", docxtest::DocumentXml(Para(u8"甲方签字"))}}));
+    ASSERT_EQ(1, m_parser.ReadDocx(sDoc.c_str()));
+    ASSERT_GT(m_parser.ParseStruct(0, nullptr, false), 0);
+    CCheckResult list;
+    _tCheckResult f = Finding(m_parser.m_vecParagraph.at(0).id, 0, u8"甲方", u8"乙方");
+    list.AddResult(f);
+    const std::string sReport = vexlotest::WriteReport(m_parser, list);
+    ASSERT_NE(std::string::npos, qvtest::ReadAll(sReport).find("/sub/../doc_unzip</docxPath>"));
+    const std::string sNew = m_reviser.Revise(sReport.c_str());
+    const std::string sExpect = m_dir.Path() + "/sub/../doc_Revised_";
+    ASSERT_EQ(sExpect, sNew.substr(0, sExpect.size())) << g_sLastErrorMessage.str();
+    EXPECT_NE(std::string::npos, vexlotest::ZipEntries(sNew)["word/document.xml"].find(u8"<w:t>乙方签字</w:t>"));
 }
 
 TEST_F(Reviser, FailedWriteGivesNothing) {

@@ -139,17 +139,6 @@ std::string RealFolder(const std::string& sPath) {
     return realpath(sPath.c_str(), sReal) ? std::string(sReal) : std::string();
 }
 
-bool HoldsParentStep(const std::string& sPath) {
-    size_t nFrom = 0;
-    for (;;) {
-        size_t nSlash = sPath.find('/', nFrom);
-        std::string sPart = sPath.substr(nFrom, nSlash == npos ? npos : nSlash - nFrom);
-        if (sPart == "..") return true;
-        if (nSlash == npos) return false;
-        nFrom = nSlash + 1;
-    }
-}
-
 }  // namespace
 
 bool IsReportBesideDocument(const char* sReportFile, CCheckResult& report) {
@@ -168,7 +157,9 @@ bool IsReportBesideDocument(const char* sReportFile, CCheckResult& report) {
     size_t nSlash = sFolder.find_last_of('/');
     std::string sLast = nSlash == npos ? sFolder : sFolder.substr(nSlash + 1);
     bool bBeside = !sName.empty() && sName.find('/') == npos && sName != "." && sName != ".." &&
-                   !HoldsParentStep(sFolder) && sLast == sName + "_unzip";
+                   sLast == sName + "_unzip";
+    // The checker keeps the document's name as the host gave it, ".." steps
+    // included, so the folders are compared where they really lie.
     if (bBeside) {
         std::string sReal = RealFolder(ParentFolder(sFolder));
         bBeside = !sReal.empty() && sReal == RealFolder(ParentFolder(sReport));
