@@ -41,6 +41,16 @@ const char* const kFlagNames[] = {"", "attribute", "showname", "head", "tail", "
 const char* const kItemTags[] = {"item",  "no",       "name",      "rule",  "credit", "action",
                                  "field", "argument", "knowledge", "kgset", "keyname"};
 
+// A field as its compiled rule gives it back: a table name in the table's
+// spelling and no field as "text", so an imported rule meets its loaded twin.
+std::string FieldKey(const std::string& sField)
+{
+    if (sField.empty()) return kFieldNames[0];
+    for (const char* sName : kFieldNames)
+        if (strcasecmp(sField.c_str(), sName) == 0) return sName;
+    return sField;
+}
+
 std::string Gbk(const std::string& sUtf8)
 {
     std::string s;
@@ -171,7 +181,7 @@ int CQOB::ImportRuleFromMem(char* sXML, bool bOverwrite)
 
     // Rule text and field of every rule, for the duplicate test of large imports.
     std::unordered_map<std::string, size_t> mapRules;
-    auto key = [](const _tRuleOrg& r) { return r.rule.text + '\0' + r.sField; };
+    auto key = [](const _tRuleOrg& r) { return r.rule.text + '\0' + FieldKey(r.sField); };
     for (size_t i = m_vecRule.size(); i-- > 0;) mapRules[key(m_vecRule[i])] = i;
 
     size_t nAdded = 0;
@@ -210,9 +220,9 @@ int CQOB::ImportRuleFromMem(char* sXML, bool bOverwrite)
     }
 
     if (nAdded == 0) {
-        // Nothing to add: the text form stays what the compiled rules are.
+        // Nothing to add: the text form stays what the compiled rules are,
+        // and the last error names the item skipped last, if any.
         m_vecRule = vecBefore;
-        SetError("No rule was imported; the rule set keeps its " + std::to_string(m_vecRule.size()) + " rules");
     } else if (!CommitEdit(vecBefore)) {
         return -1;
     }
@@ -245,7 +255,8 @@ char* CQOB::XML2RuleOrg(char* sXML, _tRuleOrg& rule)
 int CQOB::GetRuleIndex(const _tRuleOrg& rule) const
 {
     for (size_t i = 0; i < m_vecRule.size(); ++i)
-        if (m_vecRule[i].rule.text == rule.rule.text && m_vecRule[i].sField == rule.sField) return static_cast<int>(i);
+        if (m_vecRule[i].rule.text == rule.rule.text && FieldKey(m_vecRule[i].sField) == FieldKey(rule.sField))
+            return static_cast<int>(i);
     return -1;
 }
 

@@ -93,8 +93,9 @@ TEST_F(ScanCalls, BadHandlesAndBadInput)
 {
     EXPECT_STREQ("", QOB_ScanText(u8"合同金额5000", 0, 99));
     EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("(handle 99) is invalid!"));
-    EXPECT_EQ(1, QOB_NewInstance(42));  // no rule file: an empty set
-    EXPECT_STREQ("", QOB_ScanText(u8"合同金额5000", 0, 1));
+    const int nEmpty = QOB_NewInstance(42);  // no rule file: an empty set
+    ASSERT_GT(nEmpty, 0);
+    EXPECT_STREQ("", QOB_ScanText(u8"合同金额5000", 0, nEmpty));
     EXPECT_STREQ("", QOB_ScanText("", 0, 0));
     EXPECT_STREQ("", QOB_ScanText(nullptr, 0, 0));
     EXPECT_STREQ("", QOB_ScanText("\xff\xfe\x80 \xe5\x90", 0, 0));  // invalid UTF-8

@@ -216,6 +216,23 @@ TEST_F(RuleSet, ImportSkipsWhatItCannotKeepAndGoesOn)
     EXPECT_EQ(3u, other.m_nRuleCount);
 }
 
+TEST_F(RuleSet, ARuleMeetsItsTwinWhateverSpellingItsFieldHas)
+{
+    // Rebuilt from the compiled rules, no field reads "text" and "TITLE1" reads "title1".
+    const std::string sXML = u8"<item><no>r1</no><rule>{[甲方]}</rule><action>extract</action></item>"
+                             u8"<item><no>r2</no><rule>{[乙方]}</rule><action>extract</action>"
+                             u8"<field>TITLE1</field></item>";
+    ASSERT_EQ(1, Import(set, sXML, true));
+    EXPECT_EQ(1, Import(set, sXML));
+    EXPECT_EQ(2u, set.m_vecRule.size());
+    EXPECT_EQ(2u, set.m_nRuleCount);
+    EXPECT_EQ(0, set.AddItem(u8R"({"no":"j1","rule":"{[甲方]}","field":"Text","action":"extract"})"));
+    EXPECT_EQ(1, set.AddItem(u8R"({"no":"j2","rule":"{[乙方]}","field":"title1","action":"extract"})"));
+    EXPECT_EQ(2u, set.m_vecRule.size());
+    // A field of another name is another rule.
+    EXPECT_EQ(2, set.AddItem(u8R"({"no":"j3","rule":"{[乙方]}","field":"title2","action":"extract"})"));
+}
+
 TEST_F(RuleSet, AnImportThatAddsNothingLeavesTheSetAsItWas)
 {
     ASSERT_EQ(1, set.ImportRule(qobtest::RuleFile("actions.xml").c_str(), true));
@@ -226,12 +243,21 @@ TEST_F(RuleSet, AnImportThatAddsNothingLeavesTheSetAsItWas)
         "nothing", ""};
     for (const char* sText : texts) {
         for (bool bOverwrite : {true, false}) {
+            g_sLastErrorMessage = "before";
             EXPECT_EQ(1, Import(set, sText, bOverwrite)) << sText;
             EXPECT_EQ(vecBefore, qobtest::Items(set)) << sText;
             EXPECT_EQ(21u, set.m_nRuleCount);
-            EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("No rule was imported"));
+            // The skipped item's own message stands; without items there is none.
+            const char* sSkipped = "SingleKeyVal rule only include one key, and argument number must be 2.";
+            EXPECT_EQ(*sText == '<' ? sSkipped : "before", g_sLastErrorMessage.str()) << sText;
         }
     }
+    // A duplicate is named as such, also when it is all the import holds.
+    const std::string sItem = u8"<item><no>again</no><rule>{[再次]}</rule></item>";
+    ASSERT_EQ(1, Import(set, sItem));
+    EXPECT_EQ(1, Import(set, sItem));
+    EXPECT_NE(std::string::npos, g_sLastErrorMessage.str().find("already exists and cannot be added, see Ruleagain"));
+    ASSERT_EQ(1, set.DeleteItem(21));
     // A non-overwrite import adds to the compiled rules; recompiling builds
     // fresh pools, so the pool does not grow with each change.
     EXPECT_EQ(1, Import(set, "<item><no>new</no><rule>{[new]}</rule></item>"));
