@@ -77,9 +77,11 @@ void* PG_ParseDocE(const char* sText, const char* sUserDefPos, bool bSummaryNeed
 const char* PG_GetResult(void* hHandle, int nType);
 
 /*
- * The handle's sentiment score, -100 to 100 (0 without mask bit 0x2000 or
- * for a null handle): the summed weights of the sentiment words, times 200,
- * divided by the text's word positions; a non-zero sum never scores 0.
+ * The handle's sentiment score (0 without mask bit 0x2000 or for a null
+ * handle): the summed weights of the sentiment words, times 200, divided by
+ * the text's word positions. A Chinese text scores -100 to 100 and a
+ * non-zero sum never scores 0; an English text's quotient is neither
+ * bounded nor raised from 0.
  */
 int PG_GetSentimentScore(void* hHandle);
 
