@@ -71,6 +71,19 @@ TEST_F(ClusterBuildTest, NothingAdded)
               "\n</QVCluster-Result>\n");
 }
 
+// Without a signed document the phrases have no documents: each counts as a
+// seed looked at, none gives a cluster.
+TEST_F(ClusterBuildTest, SeedsWithoutDocumentsCountButGiveNoCluster)
+{
+    ASSERT_TRUE(CLUS_AddContent("银行利率，人民银行利率，", ""));
+    const std::string s = Result();
+    EXPECT_GT(clustertest::ClusNum(s), 0) << s;
+    EXPECT_TRUE(clustertest::ParseClusters(s).empty()) << s;
+    ASSERT_TRUE(CLUS_SetParameter(1, 2000));
+    EXPECT_EQ(clustertest::ClusNum(Result()), 1);
+    ASSERT_TRUE(CLUS_SetParameter(2000, 2000));
+}
+
 TEST_F(ClusterBuildTest, DocumentLimitListsTheHighestCounts)
 {
     for (int k = 1; k <= 5; ++k) ASSERT_TRUE(CLUS_AddContent(Occurrences(k).c_str(), ("d" + std::to_string(k)).c_str()));

@@ -282,8 +282,10 @@ void BuildClusterResult(const char* sFolder)
 
     sOutputResult = "<?xml version=\"1.0\" encoding=\"";
     sOutputResult += DeclaredEncoding();
-    sOutputResult += "\" standalone=\"yes\" ?>\n<QVCluster-Result>\n\n<clusnum>" +
-                     std::to_string(vecClusters.size()) + "</clusnum>\n";
+    // The seeds looked at, written before any is built: a seed without
+    // documents gives no cluster, so more may be counted than follow.
+    sOutputResult += "\" standalone=\"yes\" ?>\n<QVCluster-Result>\n\n<clusnum>" + std::to_string(n) +
+                     "</clusnum>\n";
     for (size_t k = 0; k < vecClusters.size(); ++k) {
         sOutputResult += "\n<clus id=\"" + std::to_string(k + 1) + "\">";
         sOutputResult += vecFragments[vecClusters[k].nIndex];
