@@ -254,8 +254,9 @@ char* CQOB::XML2RuleOrg(char* sXML, _tRuleOrg& rule)
 
 int CQOB::GetRuleIndex(const _tRuleOrg& rule) const
 {
+    const std::string sField = FieldKey(rule.sField);
     for (size_t i = 0; i < m_vecRule.size(); ++i)
-        if (m_vecRule[i].rule.text == rule.rule.text && FieldKey(m_vecRule[i].sField) == FieldKey(rule.sField))
+        if (m_vecRule[i].rule.text == rule.rule.text && FieldKey(m_vecRule[i].sField) == sField)
             return static_cast<int>(i);
     return -1;
 }
