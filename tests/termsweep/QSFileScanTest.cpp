@@ -307,7 +307,7 @@ TEST_F(QSFileScan, InputWithoutTextIsReportedNeverCrashes)
     const std::string sPlainFile = qs.File("plain.txt", "警方在边境查获一批走私枪支。\n");
     const std::string sUnder = sPlainFile + "/r.qs";
     EXPECT_EQ(QS_ScanLine(sPlainFile.c_str(), sUnder.c_str(), 0, 0, 0), -1);
-    EXPECT_EQ(g_sLastErrorMessage.str(), "Cannot create result file " + sUnder);
+    EXPECT_EQ(g_sLastErrorMessage.str(), "Cannot read file " + sPlainFile);
     EXPECT_EQ(qvtest::ReadAll(sPlainFile), "警方在边境查获一批走私枪支。\n");
 }
 

@@ -191,6 +191,27 @@ TEST_F(QSFolderScan, RunIsLoggedFinishedBeforeItsResultFilesGo)
     EXPECT_EQ(Rows(sDest).size(), 3u);
 }
 
+// A finished file's progress line: the time, ": ", its record as one-line
+// JSON and one empty line.
+TEST_F(QSFolderScan, ProgressLinesAreFollowedByOneEmptyLine)
+{
+    const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest");
+    MakeTree(sSource, 3);
+    EXPECT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 2, 0, 0), 3);
+    const std::vector<std::string> vecLogs = Names(qs.folder.Data(), ".qslog");
+    ASSERT_EQ(vecLogs.size(), 1u);
+    const std::string sLog = qvtest::ReadAll(qs.folder.Data(vecLogs[0]));
+    int nDone = 0;
+    for (size_t nPos = 0; (nPos = sLog.find("\"timestamp\":", nPos)) != std::string::npos; ++nDone) {
+        const size_t nStart = sLog.rfind('\n', nPos) + 1, nEnd = sLog.find('\n', nPos);
+        ASSERT_NE(nEnd, std::string::npos);
+        EXPECT_EQ(sLog.compare(nStart + 19, 3, ": {"), 0) << sLog.substr(nStart, nEnd - nStart);
+        EXPECT_EQ(sLog.compare(nEnd, 3, "\n\n2"), 0) << sLog.substr(nStart);
+        nPos = nEnd;
+    }
+    EXPECT_EQ(nDone, 3);
+}
+
 TEST_F(QSFolderScan, DetailModeWritesOneFilePerWorker)
 {
     const std::string sSource = qs.folder.dir.File("src"), sDest = qs.folder.dir.File("dest");

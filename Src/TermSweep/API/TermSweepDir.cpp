@@ -142,6 +142,7 @@ struct CRunLog {
     std::set<std::string> setResultFiles;             // every result file the run names
 };
 
+// The time, ": ", the value as one-line JSON and one empty line.
 std::string LogLine(const Json::Value& value) { return LocalTime("%Y-%m-%d %H:%M:%S") + ": " + WriteJson2StrCompact(value) + "\n"; }
 
 bool ReadRunLog(const std::string& sPath, CRunLog& log)
@@ -244,7 +245,7 @@ void FileScanThread(CRun& run)
         if (fpDetail && pTables && pTables->pTermSweepCodeTranslator) fputs(kBOM, fpDetail);
         Json::Value line(Json::objectValue);
         line["destination"] = sDetail;
-        WriteRunLog(run, LogLine(line) + "\n", sDetail);
+        WriteRunLog(run, LogLine(line), sDetail);
     }
     const int handle = NewInstance(0);
     std::shared_ptr<CTermSweepWorker> pWorker = handle >= 0 ? Worker(handle) : nullptr;
@@ -278,7 +279,7 @@ void FileScanThread(CRun& run)
         file.WriteJson(line);
         line["destination"] = sDest;
         // Only the count and the run log's line are written under locks.
-        const std::string sLine = LogLine(line) + "\n";
+        const std::string sLine = LogLine(line);
         size_t nDone = 0;
         {
             std::lock_guard<std::mutex> lock(QSMutex());

@@ -168,26 +168,29 @@ int CTermSweepWorker::ScanLine(const char* sFilename, const char* sResultFilenam
     std::lock_guard<std::mutex> lock(m_fileLock);
     _tFileInfo info;
     if (!Extract(sFilename, info)) return -1;
-    auto cannot = [&](const char* sWhat) {
-        FailWithHostText(sWhat, sResultFilename ? sResultFilename : "");
+    // A result file that cannot be made reads, to the host, as the scanned
+    // file unread: that is the text hosts know.
+    auto cannotCreate = [&] {
+        FailWithHostText("Cannot read file ", sFilename ? sFilename : "");
         return -1;
     };
     // Opened before the scan unless only a file with records is wanted, so
-    // that a result file that cannot be made is named at once.
+    // that a result file that cannot be made fails at once.
     FILE* fp = nullptr;
-    if (!bOnlyWithRecords && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr))
-        return cannot("Cannot create result file ");
+    if (!bOnlyWithRecords && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr)) return cannotCreate();
     std::string sRecords;
     const int nLines = ScanLine(info, &sRecords, bEncript, nScanMode);
     if (!fp && sRecords.empty()) return nLines;
-    if (!fp && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr))
-        return cannot("Cannot create result file ");
+    if (!fp && !(fp = sResultFilename ? fopen(sResultFilename, "wb") : nullptr)) return cannotCreate();
     std::shared_ptr<const CTermSweepTables> pTables = TermSweepTables();
     const bool bMark = pTables && pTables->pTermSweepCodeTranslator;
     // By length: an enciphered record may hold 0 bytes.
     const bool bWritten =
         (!bMark || fwrite(kBOM, 1, 3, fp) == 3) && fwrite(sRecords.data(), 1, sRecords.size(), fp) == sRecords.size();
-    if (fclose(fp) != 0 || !bWritten) return cannot("Cannot write result file ");
+    if (fclose(fp) != 0 || !bWritten) {
+        FailWithHostText("Cannot write result file ", sResultFilename);
+        return -1;
+    }
     return nLines;
 }
 
