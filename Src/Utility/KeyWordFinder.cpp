@@ -64,7 +64,9 @@ void CKeyWordFinder::ResetRegistry()
     m_trie = new CTrie();
     m_mapHandle.clear();
     m_setTriedWords.clear();
-    m_setCapitalCopied.clear();
+    m_mapCapitalCopy.clear();
+    m_mapMergedCopy.clear();
+    m_setMergedThisPass.clear();
 }
 
 std::string CKeyWordFinder::RegistryKey(const std::string& sWord)

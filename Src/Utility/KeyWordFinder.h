@@ -155,6 +155,14 @@ private:
     static std::string RegistryKey(const std::string& sWord);
     // Restores every candidate's weight and frequency from its scan values.
     static void RestoreScanState(std::vector<_tWordAV>& vecWordAV);
+    // A merged candidate of A and B from the current positions; false when
+    // the two never stand next to each other.
+    bool BuildMerged(int nPrev, int nNext, int nFreq, const std::string& sWord, const std::string& sBase,
+                     _tWordAV& merged) const;
+    // Rebuilds merged word nHandle of an earlier pass from the current
+    // positions when A and B are the parts it was built from.
+    void RefreshMerged(int nHandle, int nPrev, int nNext, int nFreq, const std::string& sWord,
+                       const std::string& sBase);
 
     // Where the author test looks in the kept text: the character starts
     // and the markers, found once per scoring pass instead of once per name.
@@ -173,8 +181,18 @@ private:
     std::unordered_map<std::string, int> m_mapHandle;
     // Merged words tried without a common position; they take no handle.
     std::unordered_set<std::string> m_setTriedWords;
-    // English capital-letter words already copied into m_vecNewWordInfo.
-    std::unordered_set<int> m_setCapitalCopied;
+    // Where m_vecNewWordInfo holds the copy of a candidate, by handle: the
+    // English capital-letter words and the merged words. A later pass
+    // refreshes these copies, so texts added after a list count in the next.
+    struct MergedCopy {
+        size_t nCopy;  // index in m_vecNewWordInfo
+        int nPrev, nNext;
+    };
+    std::unordered_map<int, size_t> m_mapCapitalCopy;
+    std::unordered_map<int, MergedCopy> m_mapMergedCopy;
+    // Merged words built or refreshed in the current pass: a pair reached
+    // again from its other side keeps the count it was built with.
+    std::unordered_set<int> m_setMergedThisPass;
     std::vector<ScanItem> m_vecEnglishItems;
 };
 

@@ -55,6 +55,7 @@ int CKeyWordFinder::GenerateNewWordList()
 {
     if (m_vecWordIDList.empty()) return 0;
     RestoreScanState(m_vecWordAV);
+    m_setMergedThisPass.clear();
     // The floor counts the scanned words only: merged words of an earlier
     // pass would lower it and let a second list join more pairs.
     const size_t nScanned = static_cast<size_t>(std::count_if(
@@ -78,9 +79,15 @@ int CKeyWordFinder::GenerateNewWordList()
         if (c.is_stopword || static_cast<size_t>(std::max(c.freq, 0)) < nFloor) continue;
         if (!m_bEnglishText && c.unit_count == 1 && c.word.size() >= 5 && !IsWord(c.word)) continue;
         if (NoPartnerTag(c.pos_id)) continue;
-        if (m_bEnglishText && c.word.size() >= 2 && IsCapital(c.word[0]) && IsCapital(c.word[1]) &&
-            m_setCapitalCopied.insert(static_cast<int>(i)).second)
-            m_vecNewWordInfo.push_back(c);
+        if (m_bEnglishText && c.word.size() >= 2 && IsCapital(c.word[0]) && IsCapital(c.word[1])) {
+            auto it = m_mapCapitalCopy.find(static_cast<int>(i));
+            if (it == m_mapCapitalCopy.end()) {
+                m_mapCapitalCopy.emplace(static_cast<int>(i), m_vecNewWordInfo.size());
+                m_vecNewWordInfo.push_back(c);
+            } else {
+                m_vecNewWordInfo[it->second] = c;
+            }
+        }
         // SetNewWord appends to m_vecWordAV: work on copies of the lists.
         const std::vector<_word_freq> vecLV = m_vecWordAV[i].vecLV, vecRV = m_vecWordAV[i].vecRV;
         const int n = static_cast<int>(i);
@@ -121,9 +128,52 @@ int CKeyWordFinder::SetNewWord(int nPrev, int nNext, int nFreq)
         const double t = std::log(419.5 / dTotal);
         if (!(std::log(UniProb(A.word)) <= t && std::log(UniProb(B.word)) <= t)) return 0;
     }
-    if (Lookup(sWord) >= 0 || m_setTriedWords.count(RegistryKey(sWord))) return 0;
+    if (m_setTriedWords.count(RegistryKey(sWord))) return 0;
+    const int nKnown = Lookup(sWord);
+    if (nKnown >= 0) {
+        RefreshMerged(nKnown, nPrev, nNext, nFreq, sWord, sBase);
+        return 0;
+    }
 
-    _tWordAV merged(sWord, "n_new", 32, A.unit_count + B.unit_count);
+    _tWordAV merged;
+    if (!BuildMerged(nPrev, nNext, nFreq, sWord, sBase, merged)) {
+        // Remembered as tried without taking a handle.
+        m_setTriedWords.insert(RegistryKey(sWord));
+        return 0;
+    }
+    const int nHandle = AddToRegistry(sWord);
+    if (nHandle != static_cast<int>(m_vecWordAV.size())) return 0;
+    m_setMergedThisPass.insert(nHandle);
+    m_mapMergedCopy.emplace(nHandle, MergedCopy{m_vecNewWordInfo.size(), nPrev, nNext});
+    m_vecWordAV.push_back(merged);
+    m_vecNewWordInfo.push_back(std::move(merged));
+    return 0;
+}
+
+void CKeyWordFinder::RefreshMerged(int nHandle, int nPrev, int nNext, int nFreq, const std::string& sWord,
+                                   const std::string& sBase)
+{
+    auto itCopy = m_mapMergedCopy.find(nHandle);
+    if (itCopy == m_mapMergedCopy.end() || itCopy->second.nPrev != nPrev || itCopy->second.nNext != nNext ||
+        !m_setMergedThisPass.insert(nHandle).second)
+        return;
+    // Where a scan counted the merged word itself (a user word by now), its
+    // record mixes both countings and stays as it is.
+    const _tWordAV& old = m_vecWordAV[nHandle];
+    for (int p : old.vecInvertList)
+        if (p >= 0 && p < static_cast<int>(m_vecWordIDList.size()) && m_vecWordIDList[p] == nHandle) return;
+    _tWordAV merged;
+    if (!BuildMerged(nPrev, nNext, nFreq, sWord, sBase, merged)) return;
+    m_vecNewWordInfo[itCopy->second.nCopy] = merged;
+    m_vecWordAV[nHandle] = std::move(merged);
+}
+
+bool CKeyWordFinder::BuildMerged(int nPrev, int nNext, int nFreq, const std::string& sWord, const std::string& sBase,
+                                 _tWordAV& merged) const
+{
+    const _tWordAV& A = m_vecWordAV[nPrev];
+    const _tWordAV& B = m_vecWordAV[nNext];
+    merged = _tWordAV(sWord, "n_new", 32, A.unit_count + B.unit_count);
     merged.is_stopword = false;
     merged.original_word = sBase;
     merged.freq = merged.scan_freq = nFreq;
@@ -132,11 +182,7 @@ int CKeyWordFinder::SetNewWord(int nPrev, int nNext, int nFreq)
     merged.scan_weight = merged.weight;
     merged.is_freq_bigram = !m_bEnglishText && g_pKALPE && g_pKALPE->IsFreqAssociate(A.word.c_str(), B.word.c_str());
     Intersection(A.vecInvertList, B.vecInvertList, A.unit_count, merged.vecInvertList);
-    if (merged.vecInvertList.empty()) {
-        // Remembered as tried without taking a handle.
-        m_setTriedWords.insert(RegistryKey(sWord));
-        return 0;
-    }
+    if (merged.vecInvertList.empty()) return false;
 
     const int nPositions = static_cast<int>(m_vecWordIDList.size());
     const int n = merged.unit_count;
@@ -154,12 +200,7 @@ int CKeyWordFinder::SetNewWord(int nPrev, int nNext, int nFreq)
             if (isQuote(nRight) && handleAt(p + n + 1) >= 0) Add(handleAt(p + n + 1), merged.vecRV);
         }
     }
-
-    const int nHandle = AddToRegistry(sWord);
-    if (nHandle != static_cast<int>(m_vecWordAV.size())) return 0;
-    m_vecWordAV.push_back(merged);
-    m_vecNewWordInfo.push_back(std::move(merged));
-    return 0;
+    return true;
 }
 
 int CKeyWordFinder::ComputeKeyWord(std::vector<_tWordAV>& vecWordAV, std::vector<_tWordAVWeight>& vecWordAVWeight,

@@ -394,4 +394,32 @@ TEST(CoinageSpot, NewWordsOfTextsFilesAndBatches)
     EXPECT_TRUE(cgs.Exit());
 }
 
+// Reading a batch changes nothing: texts fed after a reading count in the
+// next one, for joined new words and English capital-letter words alike.
+TEST(CoinageSpot, TextsFedAfterAReadingCountInTheNext)
+{
+    CoinageSpotLib cgs;
+    qvtest::LinkedDataRoot root;
+    ASSERT_EQ(cgs.Init(root.Path().c_str(), 1), 1) << cgs.LastError();
+    const std::vector<std::pair<std::string, std::string>> cases = {
+        {u8"区块链钱包让转账更快。区块链钱包也更安全，很多人用区块链钱包。", u8"区块链钱包的用户越来越多。"},
+        {"NASA launched rockets. NASA builds rockets.", "NASA tests engines. NASA flies planes."},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.first);
+        ASSERT_EQ(cgs.BatchStart(), 1);
+        EXPECT_NE(cgs.BatchAddMem(c.first.c_str()), 0);
+        EXPECT_NE(cgs.BatchAddMem(c.second.c_str()), 0);
+        const std::string sUnread = cgs.BatchGetResult(0);
+        ASSERT_NE(sUnread, "");
+
+        ASSERT_EQ(cgs.BatchStart(), 1);
+        EXPECT_NE(cgs.BatchAddMem(c.first.c_str()), 0);
+        EXPECT_NE(std::string(cgs.BatchGetResult(0)), sUnread);
+        EXPECT_NE(cgs.BatchAddMem(c.second.c_str()), 0);
+        EXPECT_EQ(std::string(cgs.BatchGetResult(0)), sUnread);
+    }
+    EXPECT_TRUE(cgs.Exit());
+}
+
 }  // namespace

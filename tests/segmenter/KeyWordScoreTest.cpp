@@ -263,6 +263,27 @@ TEST(KeyWordScore, AskingTwiceGivesTheSameList)
     EXPECT_EQ(sFloorNew, std::string(floor.GetNewWordList(0, -1)));
 }
 
+// A batch may be read between its texts: a new word joined at the first
+// reading counts the texts added after it at the next, as if never read.
+TEST(KeyWordScore, TextsAddedAfterAListCountInTheNext)
+{
+    kwtest::Engine e(Words());
+    CKeyWordFinder read(g_pUnigram, nullptr, 8), unread(g_pUnigram, nullptr, 8);
+    MachineLearning().Scan(read);
+    ASSERT_EQ(0u, std::string(read.GetNewWordList(0, -1)).find("机器学习/n_new/"));
+    MachineLearning().Scan(read);
+    MachineLearning().Scan(unread);
+    MachineLearning().Scan(unread);
+    const std::string sNew = unread.GetNewWordList(0, -1);
+    EXPECT_EQ(0u, sNew.find("机器学习/n_new/")) << sNew;
+    EXPECT_NE(std::string::npos, sNew.find("/6#")) << sNew;
+    EXPECT_EQ(sNew, std::string(read.GetNewWordList(0, -1)));
+    EXPECT_EQ(std::string(unread.GetKeyWordList(1, -1)), std::string(read.GetKeyWordList(1, -1)));
+    const int h = HandleOf(read, "机器学习");
+    ASSERT_GE(h, 0);
+    EXPECT_EQ((std::vector<int32_t>{1, 6, 11, 16, 21, 26}), read.m_vecWordAV[h].vecInvertList);
+}
+
 TEST(KeyWordScore, ThresholdFilterKeepsNamesAndTheTopTwentyOne)
 {
     kwtest::Engine e(Words());
