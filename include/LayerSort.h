@@ -58,7 +58,8 @@ int LayerSort_DeleteInstance(int nHandle);
 /* Adds a training text (in the library's encoding) under a class name
  * (any bytes but NUL, not empty; at most 32,767 classes per instance).
  * 1 on success; 0 for an unknown handle, a null, empty or undecodable
- * text or class name, or once the instance has trained or loaded. */
+ * text or class name, a text over 8 MB, or once the instance has trained
+ * or loaded. */
 int LayerSort_AddTrain(const char* sClassName, const char* sText, int nHandle);
 
 /* LayerSort_AddTrain with the content of a file; 0 also when the file
@@ -84,8 +85,8 @@ int LayerSort_ExportFeatures(const char* sFilename, int nHandle);
 /* ---- classification ---- */
 
 /* The winning class name of a text (in the library's encoding); "" when
- * nothing is loaded, the text is null or cannot be decoded, or no class
- * wins; null for an unknown handle. */
+ * nothing is loaded, the text is null, over 8 MB or cannot be decoded, or
+ * no class wins; null for an unknown handle. */
 const char* LayerSort_Classify(const char* sText, int nHandle);
 
 /* Every class that won a pairwise contest, most votes first (ties in the
