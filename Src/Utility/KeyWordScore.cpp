@@ -1,11 +1,10 @@
 // Scoring: new words joined from neighbours, keyword weights, the fallback
 // score, the list calls and the two steps the summary uses.
 
-#include <strings.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <unordered_map>
 
 #include "MORVALE/System/MainSystem.h"
 #include "Utility/KeyWordFinder.h"
@@ -338,21 +337,39 @@ int CKeyWordFinder::MergeEnglishSameWords(std::vector<_tWordAV>& vecWordAV,
                                           std::vector<_tWordAVWeight>& vecWordAVWeight)
 {
     if (!m_bEnglishText) return 0;
+    // Spellings that differ in ASCII case only are one word. Every later
+    // entry of a spelling merges into its first one, which never merges
+    // itself; found through a map, since a long English text ranks
+    // thousands of words. Merged from the last entry up, as the sums'
+    // order decides their last bits.
+    auto key = [&](const _tWordAVWeight& e) {
+        std::string s(vecWordAV[e.index].original_word.c_str());
+        for (char& c : s)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        return s;
+    };
+    std::unordered_map<std::string, size_t> mapFirst;
+    mapFirst.reserve(vecWordAVWeight.size());
+    std::vector<size_t> vecFirst(vecWordAVWeight.size());
+    for (size_t j = 0; j < vecWordAVWeight.size(); ++j) vecFirst[j] = mapFirst.emplace(key(vecWordAVWeight[j]), j).first->second;
+
+    std::vector<bool> vecGone(vecWordAVWeight.size(), false);
     int nMerged = 0;
-    for (int j = static_cast<int>(vecWordAVWeight.size()) - 1; j >= 1; --j) {
-        if (vecWordAVWeight[j].weight < 1.0) continue;
-        _tWordAV& cj = vecWordAV[vecWordAVWeight[j].index];
-        for (int i = 0; i < j; ++i) {
-            _tWordAV& ci = vecWordAV[vecWordAVWeight[i].index];
-            if (strcasecmp(ci.original_word.c_str(), cj.original_word.c_str()) != 0) continue;
-            ci.weight += cj.weight;
-            ci.freq += cj.freq;
-            vecWordAVWeight[i].weight += vecWordAVWeight[j].weight;
-            vecWordAVWeight.erase(vecWordAVWeight.begin() + j);
-            ++nMerged;
-            break;
-        }
+    for (size_t j = vecWordAVWeight.size(); j-- > 1;) {
+        const size_t i = vecFirst[j];
+        if (i == j || vecWordAVWeight[j].weight < 1.0) continue;
+        _tWordAV& ci = vecWordAV[vecWordAVWeight[i].index];
+        const _tWordAV& cj = vecWordAV[vecWordAVWeight[j].index];
+        ci.weight += cj.weight;
+        ci.freq += cj.freq;
+        vecWordAVWeight[i].weight += vecWordAVWeight[j].weight;
+        vecGone[j] = true;
+        ++nMerged;
     }
+    size_t nKept = 0;
+    for (size_t j = 0; j < vecWordAVWeight.size(); ++j)
+        if (!vecGone[j]) vecWordAVWeight[nKept++] = vecWordAVWeight[j];
+    vecWordAVWeight.erase(vecWordAVWeight.begin() + static_cast<std::ptrdiff_t>(nKept), vecWordAVWeight.end());
     return nMerged;
 }
 

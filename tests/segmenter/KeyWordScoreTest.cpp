@@ -4,10 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <json/json.h>
+#include <strings.h>
 
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <random>
 
 #include "KeyWordFixture.h"
 #include "TestSupport.h"
@@ -209,6 +211,55 @@ TEST(KeyWordScore, EnglishWordsOfOneBaseFormBecomeOneEntry)
         EXPECT_EQ(5.0, v[0].weight);
         EXPECT_EQ(5, v[0].freq);
         EXPECT_EQ(3, r.back().index);
+    }
+}
+
+// The merge on long lists: every later spelling of a word merges into its
+// first, in the order of a plain search of the entries before each one.
+TEST(KeyWordScore, EnglishMergeOfLongListsAsAPlainSearch)
+{
+    auto plain = [](std::vector<_tWordAV>& vecAV, std::vector<_tWordAVWeight>& vecRank) {
+        int n = 0;
+        for (int j = static_cast<int>(vecRank.size()) - 1; j >= 1; --j) {
+            if (vecRank[j].weight < 1.0) continue;
+            for (int i = 0; i < j; ++i) {
+                _tWordAV& ci = vecAV[vecRank[i].index];
+                const _tWordAV& cj = vecAV[vecRank[j].index];
+                if (strcasecmp(ci.original_word.c_str(), cj.original_word.c_str()) != 0) continue;
+                ci.weight += cj.weight;
+                ci.freq += cj.freq;
+                vecRank[i].weight += vecRank[j].weight;
+                vecRank.erase(vecRank.begin() + j);
+                ++n;
+                break;
+            }
+        }
+        return n;
+    };
+    std::mt19937 rng(7);
+    const char* const kSpellings[] = {"gnu", "GNU", "Gnu", "kernel", "Kernel", "debian", "DEBIAN", "x11", "X11"};
+    std::vector<_tWordAV> vecAV;
+    std::vector<_tWordAVWeight> vecRank;
+    for (int k = 0; k < 400; ++k) {
+        const std::string w = kSpellings[rng() % 9];
+        vecAV.push_back(Candidate(w, "n", 11, (rng() % 300) / 100.0));
+        vecAV.back().original_word = w;
+        vecAV.back().freq = 1 + static_cast<int>(rng() % 5);
+        vecRank.push_back({k, vecAV.back().weight + 0.25});
+    }
+    std::vector<_tWordAV> vecAVPlain = vecAV;
+    std::vector<_tWordAVWeight> vecRankPlain = vecRank;
+    CKeyWordFinder finder(nullptr, nullptr, 0);
+    finder.m_bEnglishText = true;
+    EXPECT_EQ(plain(vecAVPlain, vecRankPlain), finder.MergeEnglishSameWords(vecAV, vecRank));
+    ASSERT_EQ(vecRankPlain.size(), vecRank.size());
+    for (size_t i = 0; i < vecRank.size(); ++i) {
+        EXPECT_EQ(vecRankPlain[i].index, vecRank[i].index);
+        EXPECT_EQ(vecRankPlain[i].weight, vecRank[i].weight);
+    }
+    for (size_t i = 0; i < vecAV.size(); ++i) {
+        EXPECT_EQ(vecAVPlain[i].weight, vecAV[i].weight);
+        EXPECT_EQ(vecAVPlain[i].freq, vecAV[i].freq);
     }
 }
 
