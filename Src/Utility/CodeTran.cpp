@@ -468,11 +468,14 @@ void CDirectCodeTable::Translate(const char* sText, size_t n, std::string& resul
     CTextWriter out(result, bOutput ? n + n / 2 : n);
     const unsigned char* p = reinterpret_cast<const unsigned char*>(sText);
     size_t nPos = 0;
+    // The next line end, found once a line: a line holds many pieces.
+    size_t nBreak = std::string::npos;
     for (;;) {
         while (nPos < n && IsPieceBlank(sText[nPos])) ++nPos;
         if (nPos >= n) break;
         const size_t nStart = nPos;
-        size_t nLineEnd = nStart + strcspn(sText + nStart, "\r\n");
+        if (nBreak == std::string::npos || nBreak < nStart) nBreak = nStart + strcspn(sText + nStart, "\r\n");
+        size_t nLineEnd = nBreak;
         if (!vecMarks.empty()) {
             const size_t nOpen = markFrom(nStart);
             const size_t nClose = nOpen == std::string::npos ? nOpen : markFrom(nOpen + 2);
