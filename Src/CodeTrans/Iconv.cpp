@@ -1,5 +1,6 @@
 #include "CodeTrans/Iconv.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <map>
@@ -16,6 +17,9 @@ CIconv::~CIconv()
 }
 
 namespace {
+
+// Input bytes per call; longer than any character of any encoding.
+constexpr size_t kWindow = 1024;
 
 size_t SkipLength(const unsigned char* p, size_t nLeft, CIconv::SkipRule eSkip)
 {
@@ -54,12 +58,20 @@ size_t CIconv::Convert(const char* pIn, size_t nLen, std::string& sOut, const st
     size_t nLeft = nLen;
     char buf[4096];
     while (nLeft > 0) {
+        // Fed a window at a time: glibc converts ahead through the whole
+        // input it is given before the step that fails, so a text with
+        // many characters the target lacks would be read again after each.
+        const size_t nWindow = std::min(nLeft, kWindow);
+        size_t nWindowLeft = nWindow;
         char* pOut = buf;
         size_t nRoom = sizeof(buf);
-        size_t r = iconv(m_cd, &pCur, &nLeft, &pOut, &nRoom);
+        size_t r = iconv(m_cd, &pCur, &nWindowLeft, &pOut, &nRoom);
+        nLeft -= nWindow - nWindowLeft;
         sOut.append(buf, static_cast<size_t>(pOut - buf));
         if (r != static_cast<size_t>(-1)) continue;
         if (errno == E2BIG) continue;
+        // A character cut by the window's end is read whole by the next.
+        if (errno == EINVAL && nWindowLeft < nLeft) continue;
         // EILSEQ (invalid, or no form in the target) or EINVAL (cut short).
         size_t nSkip = SkipLength(reinterpret_cast<unsigned char*>(pCur), nLeft, eSkip);
         pCur += nSkip;

@@ -73,6 +73,28 @@ TEST(CodeTrans, UnconvertibleCharactersAreReplacedAndTheRestKept)
     EXPECT_EQ(s, "a?z");
 }
 
+// Long texts go to iconv a piece at a time: a character cut by a piece's
+// end is still read whole, wherever the cut falls, and one cut by the
+// text's end is replaced.
+TEST(CodeTrans, LongTextsConvertAsOne)
+{
+    for (size_t nLead = 0; nLead < 4; ++nLead) {
+        std::string sIn(nLead, 'a'), sWant(nLead, 'a');
+        for (int i = 0; i < 600; ++i) {
+            sIn += u8"报告\U0001F600";
+            sWant += "报告?";
+        }
+        sIn += "\xE6\x8A";
+        sWant += "?";
+        std::string sOut;
+        EXPECT_EQ(IconvConvert("GBK", "UTF-8", sIn.data(), sIn.size(), sOut), 601u) << nLead;
+        EXPECT_EQ(sOut, sWant) << nLead;
+        std::string sBack;
+        EXPECT_EQ(IconvConvert("UTF-8", "GBK", sOut.data(), sOut.size(), sBack), 0u) << nLead;
+        EXPECT_EQ(sBack.size(), sOut.size() + 600 * 2) << nLead;
+    }
+}
+
 TEST(CodeTrans, CodeTableMatchesCodePage936)
 {
     const uint16_t* pTable = CodeTable();
