@@ -203,6 +203,27 @@ TEST_F(UserDictTest, ImportKeepsOrDropsTheOldEntries)
     EXPECT_EQ(Tagged("我们很好"), "我们/n 很好/Pos ");
 }
 
+TEST_F(UserDictTest, OldEntriesComeFromTheSavedFilesWhenAnotherLibraryReplacedThem)
+{
+    // Another library on the same data folder saved three entries after
+    // this one had loaded its own two: the words and their tags are kept
+    // together, none is lost.
+    const std::string sMine = data.dir.File("mine.txt"), sTheirs = data.dir.File("theirs.txt"),
+                      sNew = data.dir.File("new.txt");
+    qvtest::WriteAll(sTheirs, "甲乙 nr\n丙丁 nt\n戊己 vn\n");
+    qvtest::WriteAll(sMine, "很好 Pos\n我们爱 x\n");
+    qvtest::WriteAll(sNew, "庚辛 gm\n");
+    const char* sFiles[] = {"FieldDict.pdat", "FieldDict.pos", "FieldDict.wordlist"};
+    ASSERT_EQ(KALPE_ImportUserDict(sTheirs.c_str(), true), 3u);
+    std::string sSaved[3];
+    for (int i = 0; i < 3; ++i) sSaved[i] = qvtest::ReadAll(data.Data(sFiles[i]));
+    ASSERT_EQ(KALPE_ImportUserDict(sMine.c_str(), true), 2u);
+    for (int i = 0; i < 3; ++i) qvtest::WriteAll(data.Data(sFiles[i]), sSaved[i]);
+
+    EXPECT_EQ(KALPE_ImportUserDict(sNew.c_str(), false), 1u);
+    EXPECT_EQ(FieldEntries(), "甲乙/nr|丙丁/nt|戊己/vn|庚辛/gm");
+}
+
 TEST_F(UserDictTest, AFailedImportLeavesThePreviousFieldDictionary)
 {
     const std::string sFile = data.dir.File("field.txt");

@@ -128,19 +128,22 @@ bool IsExcludedCoreWord(const std::string& sWord)
     return nTag >= 81 && nTag <= 91;
 }
 
-// The entries of the saved field dictionary, in id order. Tags come from
-// the loaded tag list, else from its file; words from the ciphered list.
+// The entries of the saved field dictionary, in id order: words from the
+// ciphered list, tags from the saved tag list beside it. Both come from the
+// files, since another library on the same data folder may have replaced
+// them since this one loaded its own; the loaded tag list serves only when
+// the file is missing and the loaded dictionary has as many ids.
 void OldFieldEntries(std::vector<WORD_INFO>& vecEntries)
 {
     CWordList words(true);
     if (!words.Load(DataFile("FieldDict.wordlist").c_str())) return;
-    std::unique_ptr<CWordList> pSavedTags;
-    const CWordList* pTags = g_pFieldPOS;
-    if (!pTags) {
-        pSavedTags.reset(new CWordList(false));
-        if (pSavedTags->Load(DataFile("FieldDict.pos").c_str())) pTags = pSavedTags.get();
-    }
-    const int nCount = g_pFieldDict ? static_cast<int>(g_pFieldDict->GetItemCount()) : words.GetBound();
+    const int nCount = words.GetBound();
+    CWordList savedTags(false);
+    const CWordList* pTags = nullptr;
+    if (savedTags.Load(DataFile("FieldDict.pos").c_str()) && savedTags.GetBound() == nCount)
+        pTags = &savedTags;
+    else if (g_pFieldPOS && g_pFieldDict && static_cast<int>(g_pFieldDict->GetItemCount()) == nCount)
+        pTags = g_pFieldPOS;
     for (int i = 0; i < nCount; ++i) {
         WORD_INFO info;
         info.word = words.GetWord(i);
