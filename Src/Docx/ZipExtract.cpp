@@ -62,6 +62,103 @@ struct UnzipHandle {
     }
 };
 
+// Bytes counted while extracting: those of the entries kept (the current one
+// included) and their compressed size, for the bounds on what lands on disk,
+// and every byte inflated, refused entries included, for the bound on work.
+struct UnzipCounts {
+    uint64_t nKept = 0;
+    uint64_t nKeptCompressed = 0;
+    uint64_t nInflated = 0;
+};
+
+// Extracts the current entry to sPath. UNZIP_OK, or the code of a refusal
+// with its reason; bFatal tells a refusal that ends the whole extraction
+// (archive over its bounds, disk failing) from one of this entry alone.
+int ExtractEntry(unzFile h, const unz_file_info64& info, const char* sName, const std::string& sPath,
+                 const _tUnzipLimits& limits, UnzipCounts& counts, std::vector<char>& buffer, std::string& sWhy,
+                 bool& bFatal) {
+    bFatal = false;
+    if (unzOpenCurrentFile(h) != UNZ_OK) {
+        sWhy = std::string("cannot read entry ") + sName;
+        return UNZIP_DAMAGED;
+    }
+    // O_NOFOLLOW: an existing link in a reused folder is not followed.
+    int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
+    if (fd < 0) {
+        unzCloseCurrentFile(h);
+        sWhy = std::string("cannot write ") + sPath;
+        bFatal = true;
+        return UNZIP_WRITE_FAILED;
+    }
+    uint64_t nEntry = 0;
+    counts.nKeptCompressed += info.compressed_size;
+    int nResult = UNZIP_OK;
+    for (;;) {
+        int nRead = unzReadCurrentFile(h, buffer.data(), static_cast<unsigned>(buffer.size()));
+        if (nRead < 0) {
+            sWhy = std::string("damaged entry ") + sName;
+            nResult = UNZIP_DAMAGED;
+            break;
+        }
+        if (nRead == 0) break;
+        nEntry += static_cast<uint64_t>(nRead);
+        counts.nKept += static_cast<uint64_t>(nRead);
+        counts.nInflated += static_cast<uint64_t>(nRead);
+        // The compressed size bounds what minizip reads for the entry,
+        // so the ratio holds whatever the header claims.
+        bool bArchiveOver = counts.nKept > limits.max_total_bytes || counts.nInflated > limits.max_total_bytes ||
+                            (counts.nKept > limits.ratio_floor &&
+                             counts.nKept / limits.max_ratio > counts.nKeptCompressed);
+        // An entry over the ratio by itself is to blame also when it tips
+        // the archive's bound before reaching the floor of its own.
+        bool bEntryOver = nEntry > limits.max_entry_bytes ||
+                          ((nEntry > limits.ratio_floor || bArchiveOver) &&
+                           nEntry / limits.max_ratio > info.compressed_size);
+        if (bEntryOver || bArchiveOver) {
+            sWhy = std::string("entry expands beyond the limits ") + sName;
+            nResult = UNZIP_TOO_LARGE;
+            bFatal = !bEntryOver || counts.nInflated > limits.max_total_bytes;
+            break;
+        }
+        const char* p = buffer.data();
+        size_t nLeft = static_cast<size_t>(nRead);
+        while (nLeft > 0) {
+            ssize_t nWritten = write(fd, p, nLeft);
+            if (nWritten <= 0) {
+                if (nWritten < 0 && errno == EINTR) continue;
+                break;
+            }
+            p += nWritten;
+            nLeft -= static_cast<size_t>(nWritten);
+        }
+        if (nLeft > 0) {
+            sWhy = std::string("cannot write ") + sPath;
+            nResult = UNZIP_WRITE_FAILED;
+            bFatal = true;
+            break;
+        }
+    }
+    bool bClosed = close(fd) == 0;
+    // A CRC mismatch shows up only when the entry is closed.
+    int nCrc = unzCloseCurrentFile(h);
+    if (nResult == UNZIP_OK && !bClosed) {
+        sWhy = std::string("cannot write ") + sPath;
+        nResult = UNZIP_WRITE_FAILED;
+        bFatal = true;
+    } else if (nResult == UNZIP_OK && nCrc != UNZ_OK) {
+        sWhy = std::string("damaged entry ") + sName;
+        nResult = UNZIP_DAMAGED;
+    }
+    if (nResult != UNZIP_OK) {
+        // A refused or broken entry leaves no partial file behind, and its
+        // bytes count no more against what is kept.
+        unlink(sPath.c_str());
+        counts.nKept -= nEntry;
+        counts.nKeptCompressed -= info.compressed_size;
+    }
+    return nResult;
+}
+
 }  // namespace
 
 int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReason,
@@ -89,10 +186,17 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
     }
 
     std::string sBase = sFolder;
-    uint64_t nTotal = 0;
-    // Compressed bytes of the entries so far, this one included: many small
-    // entries that each pass the ratio test must not pass it together.
-    uint64_t nCompressedTotal = 0;
+    UnzipCounts counts;
+    int nFirstRefusal = UNZIP_OK;
+    // A refused entry ends the extraction, or, when refused entries are
+    // skipped, is passed over with the first refusal kept as the result.
+    auto Refuse = [&](int nCode, const std::string& sWhy) {
+        if (nFirstRefusal == UNZIP_OK) {
+            nFirstRefusal = nCode;
+            sReason = sWhy;
+        }
+        return limits.skip_refused;
+    };
     std::vector<char> buffer(1 << 16);
     std::vector<std::string> parts;
     int rc = unzGoToFirstFile(zip.h);
@@ -109,98 +213,36 @@ int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReas
             return UNZIP_DAMAGED;
         }
         bool bDir = false;
-        if (!SplitEntryName(sName, parts, bDir) || IsLinkEntry(info)) {
-            sReason = std::string("unsafe entry ") + sName;
-            return UNZIP_UNSAFE_ENTRY;
-        }
-        if (parts.size() > limits.max_depth + 1) {
-            sReason = std::string("entry nested too deep ") + sName;
-            return UNZIP_TOO_LARGE;
-        }
         std::string sPath;
-        if (!MakeFolders(sBase, parts, bDir ? parts.size() : parts.size() - 1, sPath)) {
-            sReason = std::string("cannot create folder for ") + sName;
-            return UNZIP_UNSAFE_ENTRY;
-        }
-        if (!bDir) {
+        int nCode = UNZIP_OK;
+        std::string sWhy;
+        if (!SplitEntryName(sName, parts, bDir) || IsLinkEntry(info)) {
+            nCode = UNZIP_UNSAFE_ENTRY;
+            sWhy = std::string("unsafe entry ") + sName;
+        } else if (parts.size() > limits.max_depth + 1) {
+            nCode = UNZIP_TOO_LARGE;
+            sWhy = std::string("entry nested too deep ") + sName;
+        } else if (!MakeFolders(sBase, parts, bDir ? parts.size() : parts.size() - 1, sPath)) {
+            nCode = UNZIP_UNSAFE_ENTRY;
+            sWhy = std::string("cannot create folder for ") + sName;
+        } else if (!bDir) {
             sPath += "/";
             sPath += parts.back();
-            if (unzOpenCurrentFile(zip.h) != UNZ_OK) {
-                sReason = std::string("cannot read entry ") + sName;
-                return UNZIP_DAMAGED;
+            bool bFatal = false;
+            nCode = ExtractEntry(zip.h, info, sName, sPath, limits, counts, buffer, sWhy, bFatal);
+            if (bFatal) {
+                sReason = sWhy;
+                return nCode;
             }
-            // O_NOFOLLOW: an existing link in a reused folder is not followed.
-            int fd = open(sPath.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0666);
-            if (fd < 0) {
-                unzCloseCurrentFile(zip.h);
-                sReason = std::string("cannot write ") + sPath;
-                return UNZIP_WRITE_FAILED;
-            }
-            uint64_t nEntry = 0;
-            nCompressedTotal += info.compressed_size;
-            int nResult = UNZIP_OK;
-            for (;;) {
-                int nRead = unzReadCurrentFile(zip.h, buffer.data(), static_cast<unsigned>(buffer.size()));
-                if (nRead < 0) {
-                    sReason = std::string("damaged entry ") + sName;
-                    nResult = UNZIP_DAMAGED;
-                    break;
-                }
-                if (nRead == 0) break;
-                nEntry += static_cast<uint64_t>(nRead);
-                nTotal += static_cast<uint64_t>(nRead);
-                // The compressed size bounds what minizip reads for the entry,
-                // so the ratio holds whatever the header claims.
-                if (nEntry > limits.max_entry_bytes || nTotal > limits.max_total_bytes ||
-                    (nEntry > limits.ratio_floor &&
-                     nEntry / limits.max_ratio > info.compressed_size) ||
-                    (nTotal > limits.ratio_floor && nTotal / limits.max_ratio > nCompressedTotal)) {
-                    sReason = std::string("entry expands beyond the limits ") + sName;
-                    nResult = UNZIP_TOO_LARGE;
-                    break;
-                }
-                const char* p = buffer.data();
-                size_t nLeft = static_cast<size_t>(nRead);
-                while (nLeft > 0) {
-                    ssize_t nWritten = write(fd, p, nLeft);
-                    if (nWritten <= 0) {
-                        if (nWritten < 0 && errno == EINTR) continue;
-                        break;
-                    }
-                    p += nWritten;
-                    nLeft -= static_cast<size_t>(nWritten);
-                }
-                if (nLeft > 0) {
-                    sReason = std::string("cannot write ") + sPath;
-                    nResult = UNZIP_WRITE_FAILED;
-                    break;
-                }
-            }
-            bool bClosed = close(fd) == 0;
-            // A CRC mismatch shows up only when the entry is closed.
-            int nCrc = unzCloseCurrentFile(zip.h);
-            if (nResult != UNZIP_OK) {
-                // A refused or broken entry leaves no partial file behind.
-                unlink(sPath.c_str());
-                return nResult;
-            }
-            if (!bClosed || nCrc != UNZ_OK) unlink(sPath.c_str());
-            if (!bClosed) {
-                sReason = std::string("cannot write ") + sPath;
-                return UNZIP_WRITE_FAILED;
-            }
-            if (nCrc != UNZ_OK) {
-                sReason = std::string("damaged entry ") + sName;
-                return UNZIP_DAMAGED;
-            }
-            if (pFiles) {
+            if (nCode == UNZIP_OK && pFiles) {
                 std::string sRelative;
                 for (const std::string& sPart : parts) sRelative += (sRelative.empty() ? "" : "/") + sPart;
                 pFiles->push_back(sRelative);
             }
         }
+        if (nCode != UNZIP_OK && !Refuse(nCode, sWhy)) return nCode;
         rc = unzGoToNextFile(zip.h);
         if (n + 1 == global.number_entry) break;
     }
-    return UNZIP_OK;
+    return nFirstRefusal;
 }

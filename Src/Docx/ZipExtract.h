@@ -21,6 +21,9 @@ struct _tUnzipLimits {
     // package parts stay far below).
     uint64_t max_ratio = 500;
     uint64_t ratio_floor = 8ull << 20;
+    // Pass over an entry refused on its own (unsafe name or link, too deep,
+    // too large, damaged) and extract the rest, instead of stopping at it.
+    bool skip_refused = false;
 };
 
 enum {
@@ -35,7 +38,9 @@ enum {
 
 // Extracts every entry of sZip under sFolder (which must exist), in entry
 // order, under its stored name. Returns UNZIP_OK or a negative code with a
-// short reason in sReason; entries extracted before a failure stay.
+// short reason in sReason; entries extracted before a failure stay. With
+// skip_refused the result is that of the first entry passed over, and every
+// other entry is extracted unless the archive as a whole is refused.
 // pFiles, when given, receives the relative name ("word/document.xml") of
 // every file written.
 int gfn_nUnzipToFolder(const char* sZip, const char* sFolder, std::string& sReason,

@@ -269,7 +269,10 @@ int CFileParser::ParseZip(const char* sFilename, _tFileInfo& info, const char* s
     if (info.format == FORMAT_ZIP) {
         g_sLastErrorMessage.SetWithHostText("Start unzip ", sFile);
         std::string sReason;
-        int nResult = gfn_nUnzipToFolder(sFile.c_str(), sUnpack.c_str(), sReason);
+        // An entry refused on its own hides none of the members after it.
+        _tUnzipLimits limits;
+        limits.skip_refused = true;
+        int nResult = gfn_nUnzipToFolder(sFile.c_str(), sUnpack.c_str(), sReason, limits);
         if (nResult == UNZIP_NO_ENTRIES || nResult == UNZIP_CANNOT_OPEN) {
             if (m_bTempFileRemoved) gfn_bCleanDirectory(sUnpack.c_str(), "*.*");
             return -2;

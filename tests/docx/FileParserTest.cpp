@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 #include <json/json.h>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -159,6 +160,27 @@ TEST_F(FileParserTest, ZipOfSeveralKindsGivesOneChildEach) {
     EXPECT_TRUE(root["children"][0]["children"].isNull());
     EXPECT_LT(sJson.find("\"author\""), sJson.find("\"child_count\""));
     EXPECT_LT(sJson.find("\"text\""), sJson.find("\"timestamp\""));
+}
+
+// An entry that would leave the unpack folder, or that expands like a bomb,
+// is passed over: the members after it are still read, so that nothing can
+// be hidden from a scan behind such an entry.
+TEST_F(FileParserTest, RefusedZipEntriesHideNoOtherMember) {
+    qvtest::TempDir dir;
+    std::string sZip = dir.File("mixed.zip");
+    // 9 MiB of zeros deflate to about 9 KiB: past the ratio floor and over the ratio.
+    ASSERT_TRUE(docxtest::WriteZip(sZip, {{"../escaped.txt", "owned"},
+                                          {"first.txt", kSentenceEn},
+                                          {"bomb.txt", std::string(9u << 20, '\0')},
+                                          {"sub/second.txt", kSentenceCn}}));
+    CFileParser parser(true, 0);
+    _tFileInfo info;
+    ASSERT_EQ(1, parser.Parse(sZip.c_str(), info));
+    std::set<std::string> texts;
+    for (const _tFileInfo& child : info.vecChild) texts.insert(child.text);
+    EXPECT_EQ((std::set<std::string>{kSentenceEn, kSentenceCn}), texts);
+    EXPECT_EQ(2, info.child_count);
+    EXPECT_EQ(std::vector<std::string>{sZip}, Listing(dir.Path()));
 }
 
 TEST_F(FileParserTest, SevenZipArchiveAndNestedArchives) {
