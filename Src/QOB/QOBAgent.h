@@ -40,6 +40,10 @@ struct _tQOBScanResult {
     int offset = 0;
 };
 
+// The first argument of a built-in check's "update" hit that proposes no
+// new text: the checker's finding carries it as its correction.
+inline constexpr char kNoProposal[] = "??";
+
 // One rule hit.
 struct _tQOB_Result {
     int rule_index = -1;

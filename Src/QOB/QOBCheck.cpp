@@ -115,10 +115,10 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
         } else if (bLatin && bSpelling && w.size() >= 3 && IsAsciiLetter(First(w)) && !IsEnglishWord(w.c_str())) {
             // Next to a number or a mark it is a code or a name, not a misspelling.
             const auto numberOrMark = [](const _tQOBScanResult& x) { return TagAt(x, 1) == 'm' || TagAt(x, 1) == 'w'; };
-            if (!numberOrMark(prev) && !(next && numberOrMark(*next))) report("1.5.5", "update", w, {"??", "1.5.5"}, nOffset);
+            if (!numberOrMark(prev) && !(next && numberOrMark(*next))) report("1.5.5", "update", w, {kNoProposal, "1.5.5"}, nOffset);
         } else if (bSpelling && TagAt(t, 1) == 't' && First(w) >= '0' && First(w) <= '9' &&
                    !IsValidDateString(w.c_str(), true)) {
-            report("99.1", "update", w, {"??", "99.1"}, nOffset);
+            report("99.1", "update", w, {kNoProposal, "99.1"}, nOffset);
         } else if (bSpelling && next && next->word == w && (w.size() >= 4 || (IsAsciiLetter(First(w)) && w.size() >= 3))) {
             report("reduplicate rule 1.5.3", "update", w + (IsAsciiLetter(First(w)) ? " " : "") + w, {w, "1.5.3"},
                    nOffset);
@@ -152,7 +152,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
                         const char* sPartner = Partner(open.word);
                         const bool bWrong = open.pos.size() >= 3 && open.pos.back() == 'z' && open.pos[1] == t.pos[1] &&
                                             open.pos[2] == t.pos[2] && sPartner && w != sPartner;
-                        if (bWrong) report("punctuation rule 99.5", "update", std::string(open.word), {"??", "99.5"},
+                        if (bWrong) report("punctuation rule 99.5", "update", std::string(open.word), {kNoProposal, "99.5"},
                                    vecOpen.back().offset);
                         vecOpen.pop_back();
                         if (!bWrong) break;
@@ -183,7 +183,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
             }
             // A paragraph that ends in a comma or an enumeration comma.
             if (!bMarked && i + 2 == N && (c == 'd' || c == 'n')) bMarked = true;
-            if (bMarked) report("punctuation rule 99.3", "update", w, {"??", "99.3"}, nOffset);
+            if (bMarked) report("punctuation rule 99.3", "update", w, {kNoProposal, "99.3"}, nOffset);
             last = {i, nOffset};
         }
 
@@ -214,7 +214,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
 
     // Quotes and brackets never closed (only the punctuation check opens them).
     for (const delimiter_pos& open : vecOpen)
-            report("punctuation rule 99.5", "update", std::string(T[static_cast<size_t>(open.delimiter_id)].word), {"??", "99.5"},
+            report("punctuation rule 99.5", "update", std::string(T[static_cast<size_t>(open.delimiter_id)].word), {kNoProposal, "99.5"},
                    open.offset);
     return -1;
 }

@@ -61,6 +61,8 @@ TEST_F(Reviser, TextEditsByReviseType) {
         {2, u8"签字", "", u8"<w:t>甲方</w:t>"},
         {1, "", u8"乙方", u8"<w:t>甲方签字</w:t>"},  // no anchor: not applied
         {1, u8"A&B", u8"<x>", u8"<w:t>甲方签字</w:t>"},
+        {1, u8"签字", "??", u8"<w:t>甲方签字</w:t>"},  // no text proposed: left as it is
+        {0, u8"签字", "??", u8"<w:t>甲方签字</w:t>"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.sOld);

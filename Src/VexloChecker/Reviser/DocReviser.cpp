@@ -16,6 +16,7 @@
 #include "Docx/DocxParser.h"
 #include "Docx/DocxText.h"
 #include "Docx/ZipWrite.h"
+#include "QOB/QOBAgent.h"
 #include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/ID2Message.h"
@@ -503,6 +504,9 @@ void CDocReviser::TextNormalize(std::string& sNew, bool bHtml) {
 
 int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, const _tCheckResult& result, bool bHtml) {
     if (result.org_str.empty()) return 1;
+    // A check that proposes no text leaves the document's text as it is;
+    // the HTML pages still show the finding.
+    if (!bHtml && result.revise_type != 2 && result.new_str == kNoProposal) return 1;
     // Old texts are looked for as the edited text writes them.
     std::string sOrg = EscapeOutsideMarkers(result.org_str, !bHtml);
     std::vector<_tSegInfo> vecSeg;
