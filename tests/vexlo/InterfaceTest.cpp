@@ -265,6 +265,28 @@ TEST_F(Interface, CheckReportsBesideTheDocument) {
     EXPECT_EQ(nullptr, PRAVOC_ReCheckFormat(sXmlPath, 1, 5, 0));
 }
 
+// A document of another format keeps no converted package beside it; its
+// report's HTML marks are still made, from its saved model.
+TEST_F(Interface, HtmlMarksOfAConvertedDocument) {
+    const std::string sFixture = qvtest::BinaryDir() + "/Data/extract/extract.doc";
+    if (access(sFixture.c_str(), R_OK) != 0) {
+        if (qvtest::InCI()) ADD_FAILURE() << sFixture << " was not made (LibreOffice)";
+        GTEST_SKIP() << "LibreOffice is not installed";
+    }
+    vexlotest::DataRoot root(kSwitches);
+    ASSERT_EQ(1, PRAVOC_Init(root.Path().c_str()));
+    qvtest::TempDir docs;
+    const std::string sDoc = docs.File("r.doc");
+    qvtest::WriteAll(sDoc, qvtest::ReadAll(sFixture));
+    const std::string sReport = Text(PRAVOC_CheckReportF(sDoc.c_str(), "", "org", 1, 0, false, 0));
+    ASSERT_EQ(docs.File("r_Check.xml"), sReport) << PRAVOC_GetLastErrorMsg();
+    ASSERT_TRUE(std::filesystem::remove(docs.File("r_0.htm")));
+
+    EXPECT_EQ(nullptr, PRAVOC_ShowHtmlError(sReport.c_str(), 0)) << PRAVOC_GetLastErrorMsg();
+    EXPECT_FALSE(qvtest::ReadAll(docs.File("r_0.htm")).empty());
+    EXPECT_FALSE(std::filesystem::exists(docs.File("r.docx")));
+}
+
 TEST(Deliverable, ExportsExactlyItsInterface) {
     std::set<std::string> expected = {
         "PRAVOC_Init", "PRAVOC_Exit", "PRAVOC_NewInstance", "PRAVOC_DeleteInstance", "PRAVOC_CheckReportF",

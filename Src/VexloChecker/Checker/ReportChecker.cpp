@@ -1,5 +1,7 @@
 #include "VexloChecker/Checker/ReportChecker.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstring>
 
@@ -198,7 +200,17 @@ const char* CReportChecker::ShowHtmlError(const char* sReviseXMLResult) {
     if (!IsReportBesideDocument(sReport.c_str(), findings)) return Keep(g_sLastErrorMessage.str());
     std::string sDoc = docx::DocFile(findings.m_sPath, findings.m_sFilename, ".docx");
     CDocxParser parser;
-    if (parser.ReadDocx(sDoc.c_str()) != 1 || parser.ParseStruct(findings.m_nReportType, nullptr, true) <= 0) {
+    bool bRead = false;
+    if (access(sDoc.c_str(), F_OK) == 0) {
+        bRead = parser.ReadDocx(sDoc.c_str()) == 1 && parser.ParseStruct(findings.m_nReportType, nullptr, true) > 0;
+    } else {
+        // A document of another format keeps no converted package beside
+        // it: its saved model and its own file give the pages, as in a
+        // re-check.
+        const std::string sModel = docx::DocFile(findings.m_sPath, findings.m_sFilename, ".xml");
+        bRead = parser.LoadDocResult(sModel.c_str()) != 0 && parser.ReuildHtml("") == 1;
+    }
+    if (!bRead) {
         Fail("Cannot open file " + sDoc);
         return Keep(g_sLastErrorMessage.str());
     }
