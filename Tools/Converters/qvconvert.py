@@ -55,19 +55,34 @@ def stem(path):
 
 def soffice(target, src, outdir):
     """One LibreOffice conversion with a profile of its own, so that runs in
-    parallel never share one. Returns the output path or None."""
+    parallel never share one. Returns the output path or None.
+
+    LibreOffice loads no file whose path is not UTF-8 (a GBK name), so it
+    converts a copy under a plain name in a folder of its own."""
     exe = shutil.which("soffice") or shutil.which("libreoffice")
     if not exe:
         return None
-    profile = tempfile.mkdtemp(prefix="qvconv-lo-")
+    ext = target.split(":")[0]
+    src_ext = os.path.splitext(src)[1]
+    work = tempfile.mkdtemp(prefix="qvconv-lo-")
     try:
+        profile, made_dir = os.path.join(work, "profile"), os.path.join(work, "out")
+        plain = os.path.join(work, "input" + (src_ext if src_ext.isascii() else ""))
+        try:
+            shutil.copyfile(src, plain)
+        except OSError:
+            return None
         run([exe, "-env:UserInstallation=file://" + profile, "--headless", "--norestore",
-             "--convert-to", target, "--outdir", outdir, src],
+             "--convert-to", target, "--outdir", made_dir, plain],
             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        made = os.path.join(made_dir, "input." + ext)
+        if not os.path.isfile(made) or os.path.getsize(made) == 0:
+            return None
+        out = os.path.join(outdir, stem(src) + "." + ext)
+        shutil.move(made, out)
+        return out
     finally:
-        shutil.rmtree(profile, ignore_errors=True)
-    out = os.path.join(outdir, stem(src) + "." + target.split(":")[0])
-    return out if os.path.isfile(out) and os.path.getsize(out) > 0 else None
+        shutil.rmtree(work, ignore_errors=True)
 
 
 # ---- text of office files -------------------------------------------------

@@ -136,7 +136,9 @@ TEST_F(DocxImportTest, OtherFormatsThroughConverters) {
         const char* stem;  // name of the document's own files
     } cases[] = {{"extract/extract.doc", "Report.doc", "Report"},
                  {"extract/extract.pdf", "Report.PDF", "Report"},
-                 {"extract/extract.doc", "-r a'b\"c; touch PWNED.doc", "-r a'b\"c; touch PWNED"}};
+                 {"extract/extract.doc", "-r a'b\"c; touch PWNED.doc", "-r a'b\"c; touch PWNED"},
+                 // A name in GBK, as a host of that encoding writes it.
+                 {"extract/extract.doc", "\xB1\xA8\xB8\xE6.doc", "\xB1\xA8\xB8\xE6"}};
     for (const Case& c : cases) {
         qvtest::TempDir dir;
         std::string sFile = dir.File(c.name);
