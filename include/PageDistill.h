@@ -22,7 +22,8 @@
  * UTF-8 through the variant table; -1 detected per text) and slots come
  * back in it, each cut to at most 599 bytes on a character boundary (slot
  * 11 may be longer: it is the whole text without markup). Under -1 the
- * slots come back in GBK, but slot 11, which is the text as given.
+ * slots come back in GBK, but slot 11, which is the text as given, and
+ * user words, black lists and dictionary files are GBK.
  *
  * Strings returned by PG_GetResult belong to the handle and stay valid until
  * PG_ReleaseHandle. Before PG_Init, after a failed start and after PG_Exit,

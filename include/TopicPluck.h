@@ -9,7 +9,8 @@
  * Encodings: texts, entries and file names are passed in the encoding code
  * given to TopicPluck_Init (0 GBK; 1 UTF-8; 2 Big5; 3 the variant GBK
  * table; 4 UTF-8 through the variant table; -1 detected per text) and
- * lists come back in it (under -1, in UTF-8).
+ * lists come back in it (under -1, in UTF-8). Under -1, user words, black
+ * lists and dictionary files are GBK.
  *
  * Lists: nMaxKeyLimit is the most keywords listed, -1 for all; nFormat 0
  * plain text ("word/tag/weight/frequency#" items), 1 JSON, 2 CSV.

@@ -156,7 +156,7 @@ int PRAVOC_ImportErrorMsg(const char* sErrorListFile);
 int PRAVOC_ImportSimDict(const char* sSimDictFile);
 /* Regenerates the spelling-error dictionary, reloads it and adds its words to the segmenter. */
 int PRAVOC_ImportSpellErrorDict(const char* sSpellErrorDict);
-/* Adds a user dictionary to the segmenter. */
+/* Adds a user dictionary (a GBK file) to the segmenter. */
 int PRAVOC_ImportUserDict(const char* sUserDict);
 /* Imports a field dictionary into the term scanner (filter switch on). */
 int PRAVOC_ImportFieldDict(const char* sFiledDictFile, bool bPinyinAbbrevNeeded, bool bOverwrite);
