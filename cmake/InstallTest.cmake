@@ -37,6 +37,10 @@ step("install of the test-only libraries" ${CMAKE_COMMAND} --install ${BUILD_DIR
 
 expect_file(${DATADIR}/Data/Configure.xml)
 expect_file(${DATADIR}/Data/CodeTrans.model)
+# The checker's format templates, where the build could make them.
+if(EXISTS ${BUILD_DIR}/data/template/docTemplate.dat)
+  expect_file(${DATADIR}/data/template/docTemplate.dat)
+endif()
 expect_file(${LIBDIR}/cmake/QVText/QVTextConfig.cmake)
 if(EXISTS ${prefix}/${DATADIR}/Data/docx OR EXISTS ${prefix}/${DATADIR}/Data/extract)
   message(FATAL_ERROR "test fixtures were installed with the data folder")
