@@ -119,12 +119,12 @@ public:
     void GetRuleTermIDVector(int nRuleIndex, std::vector<int>& vecTermID) const;
     int GetKeyId(const char* sKey) const;
     void GetAttibuteName(int nAttributeId, std::string& sKey, std::string& sName) const;
-    // The texts below stay valid until the next text-returning call on the set.
     const char* GetStr(int nIntIndex) const;   // null for a negative value
-    const char* GetArgument(int nIntIndex, bool bFull);
-    const char* GetBlockStr(const _tBlock& block);
-    const char* GetGridStr(const _tGrid& grid);
-    const char* GetKnowledgeStr(const _tKnowledge& knowledge);
+    // Rendered texts are the caller's own: agents of many handles share a set.
+    std::string GetArgument(int nIntIndex, bool bFull) const;
+    std::string GetBlockStr(const _tBlock& block) const { return BlockText(block); }
+    std::string GetGridStr(const _tGrid& grid) const { return GridText(grid); }
+    std::string GetKnowledgeStr(const _tKnowledge& knowledge) const { return KnowledgeText(knowledge); }
     int GetBlockStrVector(const _tBlock& block, std::vector<std::string>& vecElems) const;
 
     // ---- files and editing (QOBFile.cpp) ----

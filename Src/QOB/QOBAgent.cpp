@@ -1103,7 +1103,7 @@ int CQOBAgent::MatchKnowledge(const _tRule& rule, const int* pCode, int nStart, 
         return -1;
     }
     if (m_nTokenMatchedIndex <= e) {
-        if (m_bDebug) AddTrace(trace, std::string(m_pQOB->GetKnowledgeStr(knowledge)) + " Knowledge Match Success! ");
+        if (m_bDebug) AddTrace(trace, m_pQOB->GetKnowledgeStr(knowledge) + " Knowledge Match Success! ");
         return e;
     }
     AddTrace(trace, " Knowledge Match Failed! Indexed Token not covered in match! ");

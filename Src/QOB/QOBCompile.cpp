@@ -438,10 +438,9 @@ const char* CQOB::GetStr(int nIntIndex) const
     return nValue < 0 ? nullptr : m_pStaticStr->GetStr(nValue);
 }
 
-const char* CQOB::GetArgument(int nIntIndex, bool bFull)
+std::string CQOB::GetArgument(int nIntIndex, bool bFull) const
 {
-    m_sResult = ArgumentText(m_pIntArray->GetValue(nIntIndex), bFull);
-    return m_sResult.c_str();
+    return ArgumentText(m_pIntArray->GetValue(nIntIndex), bFull);
 }
 
 int CQOB::GetBlockStrVector(const _tBlock& block, std::vector<std::string>& vecElems) const
@@ -491,24 +490,6 @@ std::string CQOB::KnowledgeText(const _tKnowledge& knowledge) const
         }
     }
     return s;
-}
-
-const char* CQOB::GetBlockStr(const _tBlock& block)
-{
-    m_sResult = BlockText(block);
-    return m_sResult.c_str();
-}
-
-const char* CQOB::GetGridStr(const _tGrid& grid)
-{
-    m_sResult = GridText(grid);
-    return m_sResult.c_str();
-}
-
-const char* CQOB::GetKnowledgeStr(const _tKnowledge& knowledge)
-{
-    m_sResult = KnowledgeText(knowledge);
-    return m_sResult.c_str();
 }
 
 // ---- index ----

@@ -241,10 +241,7 @@ int CQOBAgent::ExtractTableArguments(int nRuleIndex)
     const _tTable& table = m_pDocxParser->m_vecTable[m_nTableIndex];
 
     _tTableArgument arg;
-    if (rule.arguments_id.end > rule.arguments_id.start) {
-        const char* sFile = m_pQOB->GetArgument(rule.arguments_id.start, true);
-        arg.file_name = sFile ? sFile : "";
-    }
+    if (rule.arguments_id.end > rule.arguments_id.start) arg.file_name = m_pQOB->GetArgument(rule.arguments_id.start, true);
     // "表3.2 主要参数", "Table 3.2 主要参数": the number from the first digit
     // to the blank after it, the name after that blank; a table without
     // caption has neither.

@@ -146,4 +146,28 @@ TEST_F(ScanCalls, ConcurrentAgentsShareOneSet)
     EXPECT_NE(std::string::npos, vecOne[0].find("5000@"));
 }
 
+// Traced scans render rule texts; agents of several handles share the set,
+// so each trace must own its texts.
+TEST_F(ScanCalls, ConcurrentTracedScansShareOneSet)
+{
+    std::shared_ptr<CQOB> pSet = GetQOBWorker(0);
+    const std::vector<std::string> vecTexts = {u8"合同金额为5000元，由北京测试有限公司支付。", u8"合同金额：12万元"};
+    const auto run = [&](std::vector<std::string>& vecOut) {
+        CQOBAgent agent(pSet.get());
+        for (int round = 0; round < 5; ++round)
+            for (const std::string& sText : vecTexts) {
+                const char* sResult = agent.ScanTextMem(sText.c_str(), -1);
+                vecOut.push_back(sResult ? sResult : "(null)");
+            }
+    };
+    std::vector<std::string> vecOne;
+    run(vecOne);
+    std::vector<std::vector<std::string>> vecEach(4);
+    std::vector<std::thread> threads;
+    for (auto& v : vecEach) threads.emplace_back(run, std::ref(v));
+    for (std::thread& t : threads) t.join();
+    for (const auto& v : vecEach) EXPECT_EQ(vecOne, v);
+    EXPECT_NE(std::string::npos, vecOne[0].find("5000"));
+}
+
 }  // namespace

@@ -135,8 +135,8 @@ TEST_F(RuleFile, ReportRulesReadBackUnchanged)
     EXPECT_EQ(sBefore, State(loaded));
     const int nTuple = 27;  // "人员与经费": elements name keys no argument defines
     EXPECT_EQ("generate_tuple", std::string(loaded.GetActionStr(static_cast<int>(loaded.m_pRules[nTuple].action_id))));
-    EXPECT_STREQ(u8"{[header_note]}+{[leader|项目负责人;member_count]}s+{[funding_source]}s",
-                 loaded.GetKnowledgeStr(loaded.m_pRules[nTuple].knowledge));
+    EXPECT_EQ(u8"{[header_note]}+{[leader|项目负责人;member_count]}s+{[funding_source]}s",
+              loaded.GetKnowledgeStr(loaded.m_pRules[nTuple].knowledge));
 
     // A non-overwrite import of the same rules adds none.
     EXPECT_EQ(1, loaded.ImportRule(qobtest::ReportRules().c_str(), false));

@@ -116,7 +116,7 @@ TEST_F(RuleSet, ImportsEveryActionAndCompilesIt)
     EXPECT_EQ(nCustom, set.GetActionId("My_Action", true));
     EXPECT_EQ((std::vector<int>{17, 18}), Postings(u8"定制"));
     EXPECT_EQ((std::vector<int>{18}), Postings(u8"规则"));
-    EXPECT_EQ("literal", std::string(set.GetArgument(Compiled("r17").arguments_id.start, true)));
+    EXPECT_EQ("literal", set.GetArgument(Compiled("r17").arguments_id.start, true));
 
     // Arguments: a key with display name and regex, literals.
     const _tRule& r3 = Compiled("r3");
@@ -130,8 +130,8 @@ TEST_F(RuleSet, ImportsEveryActionAndCompilesIt)
     set.GetAttibuteName(set.GetKeyId("amount"), sKey, sName);
     EXPECT_EQ("amount", sKey);
     EXPECT_EQ("Amount", sName);
-    EXPECT_STREQ("amount|Amount", set.GetArgument(r3.arguments_id.start, true));
-    EXPECT_STREQ("amount", set.GetArgument(r3.arguments_id.start, false));
+    EXPECT_EQ("amount|Amount", set.GetArgument(r3.arguments_id.start, true));
+    EXPECT_EQ("amount", set.GetArgument(r3.arguments_id.start, false));
     const _tRule& r0 = Compiled("r0");
     EXPECT_STREQ("a", set.GetStr(r0.arguments_id.start));
     EXPECT_STREQ("x", set.m_pStaticStr->GetStr(Values(r0.RegExs_id)[0]));
@@ -157,7 +157,7 @@ TEST_F(RuleSet, ImportsEveryActionAndCompilesIt)
     const _tBlock& b20 = Compiled("r20").knowledge.grids.at(0).blocks.at(0);
     set.GetBlockStrVector(b20, vecWords);
     EXPECT_EQ((std::vector<std::string>{"a]b", "c;d", "e^"}), vecWords);
-    EXPECT_STREQ("[a^]b;c^;d;e^^]", set.GetBlockStr(b20));
+    EXPECT_EQ("[a^]b;c^;d;e^^]", set.GetBlockStr(b20));
 
     // A tuple's unselected grid is not indexed; its keys are attribute slots.
     const int nTuple = static_cast<int>(&Rule("r14") - &set.m_vecRule[0]);
