@@ -15,6 +15,7 @@
 #include "MORVALE/API/KALPE_API.h"
 #include "Utility/PathUtility.h"
 #include "QSFixture.h"
+#include "TermSweep/API/TermSweepState.h"
 
 namespace {
 
@@ -83,6 +84,31 @@ TEST(QSInterface, DeletedAndOutOfRangeHandles)
     }
     EXPECT_EQ(QS_DeleteInstance(3), 0);
     EXPECT_EQ(g_sLastErrorMessage.str(), "QS_DeleteInstance  argument(handle 3) is invalid!");
+}
+
+// A host that makes, uses and deletes instances keeps no result of each:
+// the last one stays readable after its deletion, the older ones go.
+TEST(QSInterface, ResultsOfDeletedInstancesGo)
+{
+    QSStart qs;
+    ASSERT_TRUE(qs.Ok());
+    ASSERT_TRUE(qs.ImportTerms());
+    for (int i = 0; i < 500; ++i) {
+        const int handle = QS_NewInstance(0);
+        ASSERT_GT(handle, 0);
+        const char* sResult = QS_Scan(Sentences()[0].c_str(), handle);
+        ASSERT_NE(sResult, nullptr);
+        const std::string sCopy = sResult;
+        EXPECT_EQ(QS_DeleteInstance(handle), 1);
+        EXPECT_EQ(sCopy, sResult);
+    }
+    EXPECT_LE(termsweep::KeptResultCount(), 32u);
+    // Results of an earlier start go with the next start's first result.
+    ASSERT_NE(QS_Scan(Sentences()[0].c_str(), 0), nullptr);
+    QS_Exit();
+    ASSERT_EQ(QS_Init(qs.folder.Root().c_str(), 0), 1);
+    ASSERT_NE(QS_Scan(Sentences()[0].c_str(), 0), nullptr);
+    EXPECT_EQ(termsweep::KeptResultCount(), 1u);
 }
 
 TEST(QSInterface, StartTwiceAndFailedStart)

@@ -2,8 +2,10 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <condition_variable>
+#include <iterator>
 #include <map>
 #include <unordered_map>
 #include <vector>
@@ -38,6 +40,18 @@ std::unique_ptr<CBrowseDir> s_pBrowser;
 // Guarded by g_mutexQS.
 std::mutex g_mutexQS;
 std::vector<std::shared_ptr<CTermSweepWorker>> g_vecTermSweep;
+
+// Starts so far: a thread's kept results of an earlier start are dropped.
+std::atomic<unsigned> s_nStarts{0};
+
+// The calling thread's copy of its last result on each handle.
+constexpr size_t kPruneFloor = 16;
+struct KeptResults {
+    std::unordered_map<int, std::string> mapResults;
+    unsigned nStart = 0;
+    size_t nPruneAt = kPruneFloor;
+};
+thread_local KeptResults t_kept;
 // Keyword sets by filter index: any int a host names, so not a vector.
 std::map<int, std::unique_ptr<CTermSweepData>> g_mapKeyData;
 
@@ -120,6 +134,7 @@ int Start(const char* sInitDirPath, int nEncodeType)
     {
         std::lock_guard<std::mutex> lock(s_callLock);
         s_bStarted = true;
+        ++s_nStarts;
     }
     NewInstance(0);
     return 1;
@@ -205,11 +220,30 @@ std::shared_ptr<CTermSweepWorker> FirstWorker()
 const char* KeepResult(int handle, const char* sText)
 {
     if (!sText) return nullptr;
-    thread_local std::unordered_map<int, std::string> t_mapResults;
-    std::string& sSlot = t_mapResults[handle];
+    KeptResults& kept = t_kept;
+    const unsigned nStart = s_nStarts.load();
+    if (kept.nStart != nStart) {
+        kept.mapResults.clear();
+        kept.nStart = nStart;
+        kept.nPruneAt = kPruneFloor;
+    }
+    if (kept.mapResults.size() >= kept.nPruneAt) {
+        // The results of deleted instances go, as the list doubles: a host
+        // that makes, uses and deletes instances does not grow it.
+        std::lock_guard<std::mutex> lock(g_mutexQS);
+        for (auto it = kept.mapResults.begin(); it != kept.mapResults.end();) {
+            const bool bLive = it->first >= 0 && static_cast<size_t>(it->first) < g_vecTermSweep.size() &&
+                               g_vecTermSweep[static_cast<size_t>(it->first)];
+            it = bLive ? std::next(it) : kept.mapResults.erase(it);
+        }
+        kept.nPruneAt = std::max(kPruneFloor, 2 * kept.mapResults.size());
+    }
+    std::string& sSlot = kept.mapResults[handle];
     sSlot = sText;
     return sSlot.c_str();
 }
+
+size_t KeptResultCount() { return t_kept.mapResults.size(); }
 
 const std::string& DataDir() { return s_sDataDir; }
 int EncodeType() { return s_nEncodeType; }

@@ -57,8 +57,11 @@ std::mutex& QSMutex();
 CBrowseDir& Browser();
 
 // The text as this thread's result on the handle: valid until the thread's
-// next call on the handle, also when the instance is deleted meanwhile.
+// next call on the handle, also when the instance is deleted meanwhile,
+// until the thread's next call on another handle or the next start.
 const char* KeepResult(int handle, const char* sText);
+// How many results the calling thread keeps.
+size_t KeptResultCount();
 
 // Sets the last error text and writes it to the error file.
 void Fail(const std::string& sMessage);
