@@ -120,6 +120,20 @@ TEST_F(ScanCalls, BadHandlesAndBadInput)
     EXPECT_TRUE(std::filesystem::exists(sFile + "_keyVal.xml"));
 }
 
+// Runs fnRun alone, then in nThreads threads at once: each thread's output
+// must be the lone run's, which is returned.
+std::vector<std::string> SameInThreads(const std::function<void(std::vector<std::string>&)>& fnRun, size_t nThreads)
+{
+    std::vector<std::string> vecOne;
+    fnRun(vecOne);
+    std::vector<std::vector<std::string>> vecEach(nThreads);
+    std::vector<std::thread> threads;
+    for (auto& v : vecEach) threads.emplace_back(fnRun, std::ref(v));
+    for (std::thread& t : threads) t.join();
+    for (const auto& v : vecEach) EXPECT_EQ(vecOne, v);
+    return vecOne;
+}
+
 TEST_F(ScanCalls, ConcurrentAgentsShareOneSet)
 {
     std::shared_ptr<CQOB> pSet = GetQOBWorker(0);
@@ -136,13 +150,7 @@ TEST_F(ScanCalls, ConcurrentAgentsShareOneSet)
                 vecOut.push_back(s);
             }
     };
-    std::vector<std::string> vecOne;
-    run(vecOne);
-    std::vector<std::vector<std::string>> vecEach(8);
-    std::vector<std::thread> threads;
-    for (auto& v : vecEach) threads.emplace_back(run, std::ref(v));
-    for (std::thread& t : threads) t.join();
-    for (const auto& v : vecEach) EXPECT_EQ(vecOne, v);
+    const std::vector<std::string> vecOne = SameInThreads(run, 8);
     EXPECT_NE(std::string::npos, vecOne[0].find("5000@"));
 }
 
@@ -160,13 +168,7 @@ TEST_F(ScanCalls, ConcurrentTracedScansShareOneSet)
                 vecOut.push_back(sResult ? sResult : "(null)");
             }
     };
-    std::vector<std::string> vecOne;
-    run(vecOne);
-    std::vector<std::vector<std::string>> vecEach(4);
-    std::vector<std::thread> threads;
-    for (auto& v : vecEach) threads.emplace_back(run, std::ref(v));
-    for (std::thread& t : threads) t.join();
-    for (const auto& v : vecEach) EXPECT_EQ(vecOne, v);
+    const std::vector<std::string> vecOne = SameInThreads(run, 4);
     EXPECT_NE(std::string::npos, vecOne[0].find("5000"));
 }
 
