@@ -344,8 +344,7 @@ int CKeyWordFinder::MergeEnglishSameWords(std::vector<_tWordAV>& vecWordAV,
     // order decides their last bits.
     auto key = [&](const _tWordAVWeight& e) {
         std::string s(vecWordAV[e.index].original_word.c_str());
-        for (char& c : s)
-            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        toLower(s);
         return s;
     };
     std::unordered_map<std::string, size_t> mapFirst;
