@@ -122,9 +122,9 @@ public:
     const char* GetStr(int nIntIndex) const;   // null for a negative value
     // Rendered texts are the caller's own: agents of many handles share a set.
     std::string GetArgument(int nIntIndex, bool bFull) const;
-    std::string GetBlockStr(const _tBlock& block) const { return BlockText(block); }
-    std::string GetGridStr(const _tGrid& grid) const { return GridText(grid); }
-    std::string GetKnowledgeStr(const _tKnowledge& knowledge) const { return KnowledgeText(knowledge); }
+    std::string GetBlockStr(const _tBlock& block) const;
+    std::string GetGridStr(const _tGrid& grid) const;
+    std::string GetKnowledgeStr(const _tKnowledge& knowledge) const;
     int GetBlockStrVector(const _tBlock& block, std::vector<std::string>& vecElems) const;
 
     // ---- files and editing (QOBFile.cpp) ----
@@ -181,9 +181,6 @@ private:
     // The key, with "|" and the display name when bFull and the name is
     // not the one the key alone gives.
     std::string AttributeText(int nAttributeId, bool bFull) const;
-    std::string BlockText(const _tBlock& block) const;
-    std::string GridText(const _tGrid& grid) const;
-    std::string KnowledgeText(const _tKnowledge& knowledge) const;
     void CompileRule(const _tRuleOrg& ruleOrg, _tRule& rule);
     // An error for a value that would read back as other tags; "" when clean.
     static std::string TagInValue(const _tRuleOrg& rule);

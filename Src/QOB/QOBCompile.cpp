@@ -453,18 +453,18 @@ int CQOB::GetBlockStrVector(const _tBlock& block, std::vector<std::string>& vecE
     return static_cast<int>(vecElems.size());
 }
 
-std::string CQOB::BlockText(const _tBlock& block) const
+std::string CQOB::GetBlockStr(const _tBlock& block) const
 {
     std::vector<std::string> vecElems;
     for (int i = block.elems.start; i < block.elems.end; ++i) vecElems.push_back(ElementText(m_pIntArray->GetValue(i)));
     return RenderBlock(vecElems, block.is_not != 0);
 }
 
-std::string CQOB::GridText(const _tGrid& grid) const
+std::string CQOB::GetGridStr(const _tGrid& grid) const
 {
     std::string s = "{";
     for (size_t k = 0; k < grid.blocks.size(); ++k) {
-        s += BlockText(grid.blocks[k]);
+        s += GetBlockStr(grid.blocks[k]);
         const int nRepeat = m_pIntArray->GetValue(grid.repeats.start + static_cast<int>(k));
         if (nRepeat >= 2 || nRepeat == 0) s += std::to_string(nRepeat);
         if (k + 1 < grid.blocks.size()) {
@@ -478,11 +478,11 @@ std::string CQOB::GridText(const _tGrid& grid) const
     return s;
 }
 
-std::string CQOB::KnowledgeText(const _tKnowledge& knowledge) const
+std::string CQOB::GetKnowledgeStr(const _tKnowledge& knowledge) const
 {
     std::string s;
     for (size_t g = 0; g < knowledge.grids.size(); ++g) {
-        s += GridText(knowledge.grids[g]);
+        s += GetGridStr(knowledge.grids[g]);
         if (g + 1 < knowledge.grids.size()) {
             const int nStep = m_pIntArray->GetValue(knowledge.steps.start + static_cast<int>(g));
             if (nStep >= 2) s += "+" + std::to_string(nStep);
