@@ -56,6 +56,21 @@ int UTF8ToANSI(const char* sUTF8StrO, std::string& sAnsiStr)
     return 1;
 }
 
+std::string GbkFromUtf8(std::string_view sUtf8)
+{
+    if (sUtf8.substr(0, 3) == "\xEF\xBB\xBF") sUtf8.remove_prefix(3);
+    std::string sGbk;
+    IconvConvert("GBK", "UTF-8", sUtf8.data(), sUtf8.size(), sGbk);
+    return sGbk;
+}
+
+std::string Utf8FromGbk(std::string_view sGbk)
+{
+    std::string sUtf8;
+    IconvConvert("UTF-8", "GBK", sGbk.data(), sGbk.size(), sUtf8);
+    return sUtf8;
+}
+
 bool GetAnsiFilename(const char* sFilename, std::string& sAnsi, bool bUTF8)
 {
     std::string sName = sFilename ? sFilename : "";

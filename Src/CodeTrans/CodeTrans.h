@@ -13,6 +13,7 @@
 
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 #include "CodeTrans/CodeDetect.h"
 #include "CodeTrans/HtmlText.h"
@@ -28,6 +29,10 @@ size_t UnicodeToANSI(const std::wstring& wStr, std::string& Str);
 size_t ANSIToUTF8(const char* Str, std::string& sUTF8Str);
 // UTF-8 (NUL-terminated, a leading byte-order mark skipped) to GBK. Returns 1.
 int UTF8ToANSI(const char* sUTF8StrO, std::string& sAnsiStr);
+// The same two conversions over the whole view, returning the text, for
+// messages and keys built in one expression.
+std::string GbkFromUtf8(std::string_view sUtf8);
+std::string Utf8FromGbk(std::string_view sGbk);
 
 // The name under which a file or folder can be opened: sFilename itself when
 // it exists (false); else its UTF-8-to-GBK form when that exists or bUTF8 is

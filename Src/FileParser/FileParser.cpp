@@ -39,11 +39,6 @@ enum {
 
 using docx::SetError;
 
-std::string ToGBK(const std::string& sUtf8) {
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
 
 // Gives a file and the members inside it sTo in place of sFrom at the start
 // of their names.
@@ -241,7 +236,7 @@ int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char
     const std::string sDiskName = m_sDiskName;
     Json::Value root;
     if (!ParseJsonStr(sJson.data(), sJson.data() + sJson.size(), root) || !root.isObject()) {
-        SetError("Cannot read the extracted mail data of " + ToGBK(info.filename) + ": " + sJson);
+        SetError("Cannot read the extracted mail data of " + GbkFromUtf8(info.filename) + ": " + sJson);
         info.text.clear();
         return -3;
     }
@@ -251,7 +246,7 @@ int CFileParser::ParseEml(const std::string& sJson, _tFileInfo& info, const char
             if (part.isString()) info.text += part.asString() + "\r\n";
     info.text = docx::Utf8Prefix(info.text, m_nMaxSize);
     std::string sAttach = std::string(sFolder ? sFolder : ".") + "/" + sDiskName + ".eml.attach/";
-    if (nDepth < kMaxDepth) ParseChildren(sAttach, info, ToGBK(info.filename), nDepth);
+    if (nDepth < kMaxDepth) ParseChildren(sAttach, info, GbkFromUtf8(info.filename), nDepth);
     if (m_bTempFileRemoved) gfn_bCleanDirectory(sAttach.c_str(), "*.*");
     return 1;
 }

@@ -43,22 +43,14 @@ void SetError(const std::string& sMessage, bool bErrorFile)
 std::string Utf8(const std::string& sGBK)
 {
     for (unsigned char c : sGBK)
-        if (c >= 0x80) {
-            std::string s;
-            ANSIToUTF8(sGBK.c_str(), s);
-            return s;
-        }
+        if (c >= 0x80) return Utf8FromGbk(sGBK);
     return sGBK;
 }
 
 std::string Gbk(const std::string& sUtf8)
 {
     for (unsigned char c : sUtf8)
-        if (c >= 0x80) {
-            std::string s;
-            UTF8ToANSI(sUtf8.c_str(), s);
-            return s;
-        }
+        if (c >= 0x80) return GbkFromUtf8(sUtf8);
     return sUtf8;
 }
 

@@ -51,12 +51,6 @@ std::string FieldKey(const std::string& sField)
     return sField;
 }
 
-std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
 
 void SetError(const std::string& sMessage)
 {
@@ -99,8 +93,8 @@ void _tRuleOrg::Reset()
 
 std::string CQOB::DuplicateMessage(const _tRuleOrg& rule, const _tRuleOrg& existing)
 {
-    return "RuleNo" + Gbk(rule.no) + ":" + Gbk(rule.rule.text) + " is already exists and cannot be added, see Rule" +
-           Gbk(existing.no);
+    return "RuleNo" + GbkFromUtf8(rule.no) + ":" + GbkFromUtf8(rule.rule.text) +
+           " is already exists and cannot be added, see Rule" + GbkFromUtf8(existing.no);
 }
 
 int ParseKGSet(const char* sKGSet, _tRuleOrg& rule)
@@ -189,7 +183,7 @@ int CQOB::ImportRuleFromMem(char* sXML, bool bOverwrite)
         _tRuleOrg rule;
         char* pEnd = XML2RuleOrg(p, rule);
         if (!pEnd) {
-            SetError(std::string("Cannot locate </item>") + Gbk(p));
+            SetError(std::string("Cannot locate </item>") + GbkFromUtf8(p));
             break;
         }
         p = pEnd;
@@ -309,8 +303,8 @@ std::string CQOB::TagInValue(const _tRuleOrg& rule)
         for (const char* sTag : kItemTags) {
             for (const std::string& sForm : {"<" + std::string(sTag) + ">", "</" + std::string(sTag) + ">"}) {
                 if (pValue->find(sForm) == std::string::npos) continue;
-                return "RuleNo" + Gbk(rule.no) + ": the value " + Gbk(*pValue) + " holds the tag " + sForm +
-                       " and cannot be stored";
+                return "RuleNo" + GbkFromUtf8(rule.no) + ": the value " + GbkFromUtf8(*pValue) + " holds the tag " +
+                       sForm + " and cannot be stored";
             }
         }
     }

@@ -62,12 +62,6 @@ bool IsSafeCorrection(const _spell_check_result& r)
     return true;
 }
 
-std::string Gbk(std::string_view sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(std::string(sUtf8).c_str(), s);
-    return s;
-}
 
 }  // namespace
 
@@ -107,7 +101,7 @@ int CQOBAgent::PunctionCheck(unsigned int nParaId, int nLevel)
 
         if (bSpelling && t.pos == "/srclist") {
             std::vector<std::string> vecCorrect;
-            if (g_pSpellCheckDict && g_pSpellCheckDict->GetExpandString(Gbk(w).c_str(), vecCorrect) > 0) {
+            if (g_pSpellCheckDict && g_pSpellCheckDict->GetExpandString(GbkFromUtf8(w).c_str(), vecCorrect) > 0) {
                 std::string sCorrect;
                 ANSIToUTF8(vecCorrect[0].c_str(), sCorrect);
                 report("1.5.2", "update", w, {sCorrect, "1.5.2"}, nOffset);
@@ -225,8 +219,8 @@ int CQOBAgent::SpellingCheck(const std::string& sRun, int nFirst, int nEnd, int 
     const int N = static_cast<int>(T.size());
     if (nFirst < 1 || nFirst >= N || nEnd >= N || nEnd <= nFirst) return -1;
     if (nEnd >= nFirst + 2 && g_pCoreDict && g_pBiDict) {
-        const int a = g_pCoreDict->Find(Gbk(T[static_cast<size_t>(nFirst)].word).c_str());
-        const int b = g_pCoreDict->Find(Gbk(T[static_cast<size_t>(nFirst + 1)].word).c_str());
+        const int a = g_pCoreDict->Find(GbkFromUtf8(T[static_cast<size_t>(nFirst)].word).c_str());
+        const int b = g_pCoreDict->Find(GbkFromUtf8(T[static_cast<size_t>(nFirst + 1)].word).c_str());
         if (a >= 0 && b >= 0 && g_pBiDict->GetFreq(a, b) >= 5) return 0;
     }
     // The word before the run goes along as context.

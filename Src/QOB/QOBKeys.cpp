@@ -21,12 +21,6 @@
 
 namespace {
 
-std::string Gbk(const std::string& sUtf8)
-{
-    std::string s;
-    UTF8ToANSI(sUtf8.c_str(), s);
-    return s;
-}
 
 }  // namespace
 
@@ -348,7 +342,7 @@ int CQOBAgent::GenerateOneTuple(int nAnchor, _tQOBIndexData& data)
     bool bNearest = true, bPrefix = false;
     for (const _tGrid& grid : rule.knowledge.grids) {
         if (grid.blocks.size() != 1) {
-            g_sLastErrorMessage = std::string("Block count must be 1 in ") + Gbk(m_pQOB->GetGridStr(grid));
+            g_sLastErrorMessage = std::string("Block count must be 1 in ") + GbkFromUtf8(m_pQOB->GetGridStr(grid));
             WriteError(g_sLastErrorMessage.str());
             return 0;
         }
@@ -402,7 +396,7 @@ void CQOBAgent::GenerateDate(TUPLE& tuple, _tQOBIndexData& data)
     if (nArg >= 0) {
         _tRuleOrg org;
         m_pQOB->Rule2Org(rule, org, false);
-        g_sLastErrorMessage = Gbk(org.arguments.empty() ? std::string() : org.arguments[0]) + " is invalid! ";
+        g_sLastErrorMessage = GbkFromUtf8(org.arguments.empty() ? std::string() : org.arguments[0]) + " is invalid! ";
         WriteError(g_sLastErrorMessage.str());
         return;
     }
@@ -438,7 +432,8 @@ void CQOBAgent::GenerateDate(TUPLE& tuple, _tQOBIndexData& data)
             kv.key_value = tuple[2].key_value;
             m_vecKeyPrefix.push_back(kv);
         } else {
-            const std::string sMsg = Gbk(tuple[0].key_value) + " or " + Gbk(tuple[2].key_value) + " is invalid this year number";
+            const std::string sMsg = GbkFromUtf8(tuple[0].key_value) + " or " + GbkFromUtf8(tuple[2].key_value) +
+                                     " is invalid this year number";
             g_sLastErrorMessage = sMsg;
             WriteError(sMsg);
         }

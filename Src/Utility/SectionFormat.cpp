@@ -10,12 +10,6 @@
 
 namespace {
 
-std::string ToUTF8(const std::string& sGBK)
-{
-    std::string sUTF8;
-    ANSIToUTF8(sGBK.c_str(), sUTF8);
-    return sUTF8;
-}
 
 // The value of the first <sName> item of the text when it opens before pEnd.
 bool ItemBefore(const char* sXml, const char* pEnd, const char* sName, std::string& sValue)
@@ -51,15 +45,15 @@ void _tSection_Format::Write(std::string& sXml) const
     if (num_format == -1) return;
     char sNum[32];
     sXml += "\r\n<section_format>";
-    sXml += "\r\n\t<prefix>" + XmlEscape(ToUTF8(prefix)) + "</prefix>";
+    sXml += "\r\n\t<prefix>" + XmlEscape(Utf8FromGbk(prefix)) + "</prefix>";
     if (chapter_format != -1) {
         snprintf(sNum, sizeof sNum, "%d", chapter_format);
         sXml += std::string("\r\n\t<chapter_format>") + sNum + "</chapter_format>";
     }
-    sXml += "\r\n\t<section_sep>" + XmlEscape(ToUTF8(section_sep)) + "</section_sep>";
+    sXml += "\r\n\t<section_sep>" + XmlEscape(Utf8FromGbk(section_sep)) + "</section_sep>";
     snprintf(sNum, sizeof sNum, "%d", num_format);
     sXml += std::string("\r\n\t<num_format>") + sNum + "</num_format>";
-    sXml += "\r\n\t<post>" + XmlEscape(ToUTF8(post)) + "</post>";
+    sXml += "\r\n\t<post>" + XmlEscape(Utf8FromGbk(post)) + "</post>";
     snprintf(sNum, sizeof sNum, "%d", level);
     sXml += std::string("\r\n\t<level>") + sNum + "</level>";
     snprintf(sNum, sizeof sNum, "%d", section_type);

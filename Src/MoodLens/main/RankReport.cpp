@@ -39,12 +39,6 @@ float ItemNumber(const std::string& sXml, const char* sItem)
     return strtof(sValue.c_str(), nullptr);
 }
 
-std::string Utf8FromGBK(const std::string& s)
-{
-    std::string sOut;
-    ANSIToUTF8(s.c_str(), sOut);
-    return sOut;
-}
 
 // A result text in UTF-8, from the host's encoding.
 std::string Utf8FromHost(const std::string& s, int nEncodeType)
@@ -55,7 +49,7 @@ std::string Utf8FromHost(const std::string& s, int nEncodeType)
         IconvConvert("UTF-8", "BIG5", s.data(), s.size(), sOut);
         return sOut;
     }
-    return Utf8FromGBK(s);
+    return Utf8FromGbk(s);
 }
 
 std::string Number(double d)
@@ -108,16 +102,16 @@ bool WriteRankReport(const Sentiment& engine, const char* sFolder, std::string& 
 
     auto share = [nFiles](int64_t n) { return nFiles ? Number(static_cast<double>(n) * 100.0 / nFiles) : Number(0); };
     std::string sOut = "\xEF\xBB\xBF";
-    sOut += Utf8FromGBK("文档总数,") + std::to_string(nFiles) + Utf8FromGBK(",负面总数,") + std::to_string(nNegative) +
-            Utf8FromGBK(",负面占比,") + share(nNegative) + Utf8FromGBK("%,正面总数,") + std::to_string(nPositive) +
-            Utf8FromGBK(",正面占比,") + share(nPositive) + "%\n";
-    sOut += Utf8FromGBK("本地文件名,情感得分,正面得分,负面得分,相关句子\n");
+    sOut += Utf8FromGbk("文档总数,") + std::to_string(nFiles) + Utf8FromGbk(",负面总数,") + std::to_string(nNegative) +
+            Utf8FromGbk(",负面占比,") + share(nNegative) + Utf8FromGbk("%,正面总数,") + std::to_string(nPositive) +
+            Utf8FromGbk(",正面占比,") + share(nPositive) + "%\n";
+    sOut += Utf8FromGbk("本地文件名,情感得分,正面得分,负面得分,相关句子\n");
     bool bWritten = fwrite(sOut.data(), 1, sOut.size(), fp) == sOut.size();
     for (const _stFileSentimentScore& row : vecRows) {
         // A name that is not UTF-8 already is the GBK name of the file.
         const std::string sName = IsValidUtf8(row.sFileName.c_str(), row.sFileName.size())
                                       ? row.sFileName
-                                      : Utf8FromGBK(row.sFileName);
+                                      : Utf8FromGbk(row.sFileName);
         const std::string sLine = CsvField(sName, true) + "," + Number(row.fPolarity) + "," +
                                   Number(row.fPositive) + "," + Number(row.fNegative) + "," +
                                   CsvField(Utf8FromHost(row.sClue, engine.EncodeType()), true) + "\n";

@@ -20,12 +20,6 @@ thread_local std::unordered_map<const void*, std::string> t_mapFileResults;
 
 const char kBOM[] = "\xEF\xBB\xBF";
 
-std::string ToGBK(const std::string& sUtf8)
-{
-    std::string sGBK;
-    if (!sUtf8.empty()) UTF8ToANSI(sUtf8.c_str(), sGBK);
-    return sGBK;
-}
 
 const char* ParseReason(int nStatus)
 {
@@ -91,7 +85,7 @@ bool CTermSweepWorker::TakesUtf8(int nMode) const
 const char* CTermSweepWorker::ScanRecordText(const std::string& sUtf8, _tScanResult& result, bool bList)
 {
     if (TakesUtf8(0)) return bList ? Scan(sUtf8.c_str(), result) : ScanDetail(sUtf8.c_str(), result, 0);
-    const std::string sGBK = ToGBK(sUtf8);
+    const std::string sGBK = GbkFromUtf8(sUtf8);
     return bList ? ScanGBK(sGBK.c_str(), result) : ScanDetailGBK(sGBK.c_str(), result, 0);
 }
 
@@ -123,8 +117,8 @@ void CTermSweepWorker::ScanFile(_tFileInfo& info)
 {
     m_nFileCount += 1;
     _tScanResult result;
-    result.org_file = ToGBK(info.org_file);
-    result.filename = ToGBK(info.filename);
+    result.org_file = GbkFromUtf8(info.org_file);
+    result.filename = GbkFromUtf8(info.filename);
     const char* sList = ScanRecordText(info.name, result, true);
     if (!m_sGlobalResult.empty()) m_sGlobalResult += '\n';
     m_sGlobalResult += sList;
@@ -150,8 +144,8 @@ void CTermSweepWorker::ScanFileDetail(_tFileInfo& info)
 {
     m_nFileCount += 1;
     _tScanResult result;
-    result.org_file = ToGBK(info.org_file);
-    result.filename = ToGBK(info.filename);
+    result.org_file = GbkFromUtf8(info.org_file);
+    result.filename = GbkFromUtf8(info.filename);
     auto append = [&](const char* sJson) {
         if (!sJson || !*sJson) return;
         if (!m_sGlobalResult.empty()) m_sGlobalResult += '\n';
@@ -199,8 +193,8 @@ int CTermSweepWorker::ScanLine(_tFileInfo& info, std::string* pRecords, bool bEn
     m_nFileCount += 1;
     // Converted once, cut into lines in place.
     const bool bUtf8 = TakesUtf8(nScanMode);
-    std::string sText = bUtf8 ? info.text : ToGBK(info.text);
-    const std::string sOrgFile = ToGBK(info.org_file), sFile = ToGBK(info.filename);
+    std::string sText = bUtf8 ? info.text : GbkFromUtf8(info.text);
+    const std::string sOrgFile = GbkFromUtf8(info.org_file), sFile = GbkFromUtf8(info.filename);
     _tScanResult result;
     std::string sRecord;
     char* pNext = nullptr;

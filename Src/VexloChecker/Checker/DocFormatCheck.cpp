@@ -20,12 +20,6 @@ namespace {
 
 const char kContentOutdated[] = "Original Content is outdate, need update manually after download.";
 
-std::string ToGBK(const std::string& sUTF8)
-{
-    std::string s;
-    UTF8ToANSI(sUTF8.c_str(), s);
-    return s;
-}
 
 }  // namespace
 
@@ -92,8 +86,8 @@ int CDocFormatCheck::RunCheck(CDocxParser* pDocxParser, CCheckResult* pCheckResu
     pDocxParser->GetOrgType(nReportType, sOrg, sArea, sArgument);
     CDocFormat docFormat;
     owner.FindFormat(nReportType, sOrg, sArea, sArgument, docFormat);
-    const std::string sKeys = "organization=" + ToGBK(sOrg) + "  and area=" + ToGBK(sArea) +
-                              "  and argument=" + ToGBK(sArgument);
+    const std::string sKeys = "organization=" + GbkFromUtf8(sOrg) + "  and area=" + GbkFromUtf8(sArea) +
+                              "  and argument=" + GbkFromUtf8(sArgument);
     if (docFormat.IsEmpty()) {
         g_sLastErrorMessage = "Cannot find right template with " + sKeys;
         WriteError(g_sLastErrorMessage.str());
