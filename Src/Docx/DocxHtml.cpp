@@ -162,17 +162,22 @@ int CDocxParser::SetParaId(std::string& sLine, size_t nLoc, size_t& nEnd, _tPara
         if (nEnd <= nLoc) return -4;
         std::string sPlain = PlainText(sLine.substr(nLoc, nEnd - nLoc));
         if (sPlain.empty()) return -4;
-        int nPos = 0;
+        // The model keeps the text's entities ("&amp;"); the page's text is
+        // compared decoded.
+        auto Shows = [&sPlain](const std::string& sText) {
+            int nPos = 0;
+            if (sText.find('&') == npos) return StrMatch(sText.c_str(), sPlain.c_str(), nPos, 10);
+            return StrMatch(PlainText(sText).c_str(), sPlain.c_str(), nPos, 10);
+        };
         _tParagraph* pTaken = nullptr;
         if (bTableCol) {
-            if (StrMatch(para.text.c_str(), sPlain.c_str(), nPos, 10) || (para.text.empty() && para.numPtr >= 1))
-                pTaken = &para;
+            if (Shows(para.text) || (para.text.empty() && para.numPtr >= 1)) pTaken = &para;
         } else {
             size_t nLast = std::min(m_nParaIndex + 50, m_vecParagraph.size());
             for (size_t i = m_nParaIndex; i < nLast; ++i) {
                 // Text boxes are not part of the page's flow.
                 if (m_vecParagraph[i].level == PARA_LEVEL_TXTBOX) continue;
-                if (StrMatch(m_vecParagraph[i].text.c_str(), sPlain.c_str(), nPos, 10)) {
+                if (Shows(m_vecParagraph[i].text)) {
                     pTaken = &m_vecParagraph[i];
                     m_nParaIndex = i + 1;
                     break;

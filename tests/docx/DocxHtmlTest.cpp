@@ -126,6 +126,23 @@ TEST(DocxHtml, ParagraphsAreMarkedInOrder) {
     EXPECT_LT(parser.m_sHtmlPrefix.find("span.msoIns"), parser.m_sHtmlPrefix.find("span.x"));
 }
 
+TEST(DocxHtml, TextsWithEntitiesAreMarked) {
+    // The model keeps entities; the page shows them decoded.
+    qvtest::TempDir dir;
+    CDocxParser parser;
+    auto cell = [](const std::string& s) { return "<w:tbl><w:tr><w:tc>" + Para(s) + "</w:tc></w:tr></w:tbl>"; };
+    ASSERT_EQ(1, ParseBody(parser, dir,
+                           Para(u8"一A&amp;B错误") + Para(u8"二P&lt;0.05错误") + Para(u8"五&quot;双引号&quot;") +
+                               cell(u8"表&amp;格")));
+    ASSERT_EQ(u8"一A&amp;B错误", parser.m_vecParagraph[0].text);
+    ASSERT_EQ(1, Mark(parser, dir,
+                      u8"<p class=MsoNormal>一A&amp;B错误</p><p class=MsoNormal>二P&lt;0.05错误</p>"
+                      u8"<p class=MsoNormal>五&quot;双引号&quot;</p>"
+                      u8"<table><tr><td width=10><p class=MsoNormal>表&amp;格</p></td></tr></table>"));
+    for (size_t i = 0; i < 3; ++i) EXPECT_TRUE(Marked(parser, parser.m_vecParagraph[i])) << i;
+    EXPECT_TRUE(Marked(parser, parser.m_vecTable[0].rows[0][0][0]));
+}
+
 TEST(DocxHtml, ElementIsMatchedOnlyWithinTheNextFiftyParagraphs) {
     // The element names body paragraph n; an element for paragraph 0 follows.
     const std::pair<int, bool> cases[] = {{49, true}, {50, false}};

@@ -104,6 +104,7 @@ TEST_F(HtmlMarks, DocumentTextsStayText) {
          {Finding(0x10, 0, "<script>", "<script>alert(1)</script><sup>2</sup>", 2, 1, "1.5.2")});
     const std::string& s = Page();
     EXPECT_EQ(0, vexlotest::HtmlCount(s, "script")) << s;
+    EXPECT_EQ(0, vexlotest::HtmlCount(s, "scr")) << s;  // not an alignment marker
     EXPECT_EQ(1, vexlotest::HtmlCount(s, "del")) << s;
     std::string sText = vexlotest::HtmlText(s);
     EXPECT_NE(std::string::npos, sText.find("<script>alert(1)")) << sText;
@@ -113,6 +114,12 @@ TEST_F(HtmlMarks, DocumentTextsStayText) {
 TEST_F(HtmlMarks, SuperscriptBecomesSup) {
     Mark({{0x10, Paragraph(0x10, "<span>100m2</span>")}}, {Finding(0x10, 3, "m2", "m<superscript>2</superscript>")});
     EXPECT_NE(std::string::npos, Page().find("\">m<sup>2</sup></ins>")) << Page();
+}
+
+TEST_F(HtmlMarks, CharactersPastTheBmpAreFoundAsThePageWritesThem) {
+    Mark({{0x10, Paragraph(0x10, u8"<span>&#131072;错误</span>")}}, {Finding(0x10, 0, u8"\U00020000错误", u8"正确")});
+    EXPECT_EQ(1, vexlotest::HtmlCount(Page(), "del")) << Page();
+    EXPECT_NE(std::string::npos, Page().find(u8"\">正确</ins>")) << Page();
 }
 
 TEST_F(HtmlMarks, TwoFindingsInOneParagraphAndDeletionSpanPerPage) {

@@ -75,9 +75,22 @@ TEST_F(Reviser, TextEditsByReviseType) {
 }
 
 TEST_F(Reviser, EscapesNewTextsAndFindsEscapedOldTexts) {
-    Parse(Para("A&amp;B &lt;b&gt; c"));
-    std::string sXml = Revise({Finding(Id("<w:p>"), 0, "A&B", "<script>\"x\"", 2, 1)});
-    EXPECT_NE(std::string::npos, sXml.find("<w:t>&lt;script&gt;\"x\" &lt;b&gt; c</w:t>")) << sXml;
+    struct Case {
+        const char* sNew;
+        const char* sExpect;
+    } cases[] = {
+        {"<script>\"x\"", "<w:t>&lt;script&gt;&quot;x&quot; &lt;b&gt; c</w:t>"},
+        // Only alignment markers become runs; another tag pair stays text.
+        {"<script>y</script>", "<w:t>&lt;script&gt;y&lt;/script&gt; &lt;b&gt; c</w:t>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sNew);
+        m_parser.Reset();
+        Parse(Para("A&amp;B &lt;b&gt; c"));
+        std::string sXml = Revise({Finding(Id("<w:p>"), 0, "A&B", c.sNew, 2, 1)});
+        EXPECT_NE(std::string::npos, sXml.find(c.sExpect)) << sXml;
+        EXPECT_EQ(std::string::npos, sXml.find("vertAlign")) << sXml;
+    }
 }
 
 TEST_F(Reviser, OffsetsPastTheParagraphFindNothing) {
@@ -105,12 +118,41 @@ TEST_F(Reviser, OldTextOverTwoRunsLandsInTheSecond) {
 }
 
 TEST_F(Reviser, SuperscriptBecomesARunOfItsOwn) {
-    Parse(Para(u8"面积100m2"));
-    std::string sXml = Revise({Finding(Id("<w:p>"), 6, "m2", "m<superscript>2</superscript>")});
-    EXPECT_NE(std::string::npos,
-              sXml.find(u8"<w:t>面积100m</w:t></w:r><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
-                        u8"<w:t>2</w:t></w:r><w:r><w:t></w:t>"))
-        << sXml;
+    const char* sPreserve = "<w:t xml:space=\"preserve\">";
+    struct Case {
+        const char* sBody;
+        const char* sOld;
+        const char* sNew;
+        std::string sExpect;
+    } cases[] = {
+        {u8"<w:p><w:r><w:t>面积100m2</w:t></w:r></w:p>", "m2", "m<superscript>2</superscript>",
+         u8"<w:t>面积100m</w:t></w:r><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>" +
+             std::string(sPreserve) + "2</w:t></w:r><w:r>" + sPreserve + "</w:t>"},
+        // The runs the marker makes keep the run's own formatting, the
+        // alignment in its place among the properties.
+        {u8"<w:p><w:r><w:rPr><w:b/><w:sz w:val=\"28\"/><w:lang w:val=\"en-US\"/></w:rPr>"
+         u8"<w:t>面积10m2的房间</w:t></w:r></w:p>",
+         "m2", "m<superscript>2</superscript>",
+         u8"<w:t>面积10m</w:t></w:r><w:r><w:rPr><w:b/><w:sz w:val=\"28\"/><w:vertAlign w:val=\"superscript\"/>"
+         u8"<w:lang w:val=\"en-US\"/></w:rPr>" +
+             std::string(sPreserve) + u8"2</w:t></w:r><w:r><w:rPr><w:b/><w:sz w:val=\"28\"/>" +
+             u8"<w:lang w:val=\"en-US\"/></w:rPr>" + sPreserve + u8"的房间</w:t>"},
+        // Over a plain run and a raised one, the new text's plain part stays
+        // in the plain run.
+        {u8"<w:p><w:r><w:t>面积10m</w:t></w:r><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>"
+         u8"<w:t>2</w:t></w:r></w:p>",
+         "10m<superscript>2</superscript>", "20m<superscript>2</superscript>",
+         u8"<w:t>面积20m</w:t></w:r><w:r><w:rPr><w:vertAlign w:val=\"superscript\"/></w:rPr>" +
+             std::string(sPreserve) + "2</w:t></w:r><w:r>" + sPreserve + "</w:t></w:r><w:r><w:rPr>" +
+             "<w:vertAlign w:val=\"superscript\"/></w:rPr><w:t></w:t>"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.sBody);
+        m_parser.Reset();
+        Parse(c.sBody);
+        std::string sXml = Revise({Finding(Id("<w:p>"), 6, c.sOld, c.sNew)});
+        EXPECT_NE(std::string::npos, sXml.find(c.sExpect)) << sXml;
+    }
 }
 
 TEST_F(Reviser, FieldEdits) {

@@ -68,15 +68,61 @@ size_t TextPos(const _tSegInfo& seg, int nPos) {
     return seg.start + std::min(n, ContentLength(seg));
 }
 
-// "<name>" at i with a matching "</name>" further on: the name's end.
+// "<name>" at i with a matching "</name>" further on: the name's end. Only
+// the vertical alignments a Word run can carry are markers; any other tag is
+// text, so that it is neither lost nor turned into an invalid run.
 bool MarkerAt(const std::string& s, size_t i, std::string& sName, size_t& nClose) {
     if (s[i] != '<' || i + 1 >= s.size() || s[i + 1] == '/') return false;
     size_t nGt = s.find('>', i + 1);
     if (nGt == npos || nGt == i + 1) return false;
     sName = s.substr(i + 1, nGt - i - 1);
-    if (sName.find_first_of("<> \"'") != npos) return false;
+    if (sName != "superscript" && sName != "subscript" && sName != "baseline") return false;
     nClose = s.find("</" + sName + ">", nGt + 1);
     return nClose != npos;
+}
+
+// The inner "<w:rPr>" of the run whose text starts at nTextStart; "" when the
+// run has none.
+std::string RunProps(const std::string& sText, size_t nTextStart) {
+    size_t nRun = nTextStart;
+    for (;;) {
+        nRun = nRun == 0 ? npos : sText.rfind("<w:r", nRun - 1);
+        if (nRun == npos) return std::string();
+        char c = nRun + 4 < sText.size() ? sText[nRun + 4] : '\0';
+        if (c == ' ' || c == '>') break;
+    }
+    size_t nOpen = sText.find("<w:rPr>", nRun);
+    if (nOpen == npos || nOpen >= nTextStart) return std::string();
+    nOpen += strlen("<w:rPr>");
+    size_t nClose = sText.find("</w:rPr>", nOpen);
+    if (nClose == npos || nClose >= nTextStart) return std::string();
+    return sText.substr(nOpen, nClose - nOpen);
+}
+
+// Whether the element at p of s is <sName> (not one whose name only starts so).
+bool ElementAt(const std::string& s, size_t p, const char* sName) {
+    size_t n = strlen(sName);
+    return s.compare(p, n, sName) == 0 && p + n < s.size() && strchr("/ >", s[p + n]);
+}
+
+// Run properties with sAlign as their vertical alignment, in the place the
+// schema gives it (before w:rtl and what follows), any earlier one replaced.
+std::string AlignedProps(std::string sProps, const std::string& sAlign) {
+    for (size_t p = sProps.find("<w:vertAlign"); p != npos; p = sProps.find("<w:vertAlign", p)) {
+        size_t nEnd = sProps.find('>', p);
+        if (!ElementAt(sProps, p, "<w:vertAlign") || nEnd == npos) {
+            ++p;
+            continue;
+        }
+        sProps.erase(p, nEnd + 1 - p);
+    }
+    size_t nAt = sProps.size();
+    for (const char* sAfter : {"<w:rtl", "<w:cs", "<w:em", "<w:lang", "<w:eastAsianLayout", "<w:specVanish",
+                               "<w:oMath", "<w:rPrChange"}) {
+        for (size_t p = sProps.find(sAfter); p != npos && p < nAt; p = sProps.find(sAfter, p + 1))
+            if (ElementAt(sProps, p, sAfter)) nAt = p;
+    }
+    return sProps.insert(nAt, "<w:vertAlign w:val=\"" + sAlign + "\"/>");
 }
 
 // Escapes a text, keeping "<name>..</name>" markers (bKeep) or dropping
@@ -99,6 +145,25 @@ std::string EscapeOutsideMarkers(const std::string& s, bool bKeep, bool bAttribu
         }
     }
     return sOut + docx::MarkupEscape(sPlain, bAttribute);
+}
+
+// The pages write characters past U+FFFF as decimal references.
+std::string PageForm(const std::string& s) {
+    std::string sOut;
+    for (size_t i = 0; i < s.size(); ++i) {
+        auto c = [&](size_t k) { return static_cast<unsigned char>(s[k]); };
+        bool bFour = c(i) >= 0xF0 && c(i) <= 0xF4 && i + 3 < s.size() && (c(i + 1) & 0xC0) == 0x80 &&
+                     (c(i + 2) & 0xC0) == 0x80 && (c(i + 3) & 0xC0) == 0x80;
+        if (!bFour) {
+            sOut += s[i];
+            continue;
+        }
+        unsigned long cp =
+            (c(i) & 0x07UL) << 18 | (c(i + 1) & 0x3FUL) << 12 | (c(i + 2) & 0x3FUL) << 6 | (c(i + 3) & 0x3FUL);
+        sOut += "&#" + std::to_string(cp) + ";";
+        i += 3;
+    }
+    return sOut;
 }
 
 bool IsDigits(const std::string& s) {
@@ -478,28 +543,34 @@ int CDocReviser::GetReviseLocation(const std::string& sText, size_t nStart, size
     return -1;
 }
 
-void CDocReviser::TextNormalize(std::string& sNew, bool bHtml) {
+void CDocReviser::TextNormalize(std::string& sNew, bool bHtml, const std::string& sRunProps) {
+    // The Word text writes quotes as entities too; the pages need not.
+    const bool bQuotes = !bHtml;
     std::string sOut, sPlain;
     for (size_t i = 0; i < sNew.size();) {
         std::string sName;
         size_t nClose;
         if (MarkerAt(sNew, i, sName, nClose)) {
-            sOut += docx::MarkupEscape(sPlain);
+            sOut += docx::MarkupEscape(sPlain, bQuotes);
             sPlain.clear();
-            std::string sInner = docx::MarkupEscape(sNew.substr(i + sName.size() + 2, nClose - i - sName.size() - 2));
+            std::string sInner =
+                docx::MarkupEscape(sNew.substr(i + sName.size() + 2, nClose - i - sName.size() - 2), bQuotes);
             if (bHtml) {
-                std::string sShort = docx::MarkupEscape(sName.substr(0, 3), true);
-                sOut += "<" + sShort + ">" + sInner + "</" + sShort + ">";
+                // A page's text is on the baseline already.
+                std::string sShort = sName.substr(0, 3);
+                sOut += sName == "baseline" ? sInner : "<" + sShort + ">" + sInner + "</" + sShort + ">";
             } else {
-                sOut += "</w:t></w:r><w:r><w:rPr><w:vertAlign w:val=\"" + docx::MarkupEscape(sName, true) +
-                        "\"/></w:rPr><w:t>" + sInner + "</w:t></w:r><w:r><w:t>";
+                std::string sRest = sRunProps.empty() ? std::string() : "<w:rPr>" + sRunProps + "</w:rPr>";
+                sOut += "</w:t></w:r><w:r><w:rPr>" + AlignedProps(sRunProps, sName) +
+                        "</w:rPr><w:t xml:space=\"preserve\">" + sInner + "</w:t></w:r><w:r>" + sRest +
+                        "<w:t xml:space=\"preserve\">";
             }
             i = nClose + sName.size() + 3;
         } else {
             sPlain += sNew[i++];
         }
     }
-    sNew = sOut + docx::MarkupEscape(sPlain);
+    sNew = sOut + docx::MarkupEscape(sPlain, bQuotes);
 }
 
 int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, const _tCheckResult& result, bool bHtml) {
@@ -509,6 +580,7 @@ int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, con
     if (!bHtml && result.revise_type != 2 && result.new_str == kNoProposal) return 1;
     // Old texts are looked for as the edited text writes them.
     std::string sOrg = EscapeOutsideMarkers(result.org_str, !bHtml);
+    if (bHtml) sOrg = PageForm(sOrg);
     std::vector<_tSegInfo> vecSeg;
     int iFirst = 0, nFirstPos = 0, iLast = 0, nLastPos = 0;
     // An offset past INT_MAX lies past every paragraph, as INT_MAX does (a
@@ -522,8 +594,12 @@ int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, con
     size_t nMatchStart = TextPos(first, nFirstPos);
     size_t nMatchEnd = TextPos(last, nLastPos);
     int nType = result.revise_type;
+    // Over several runs the new text takes the last run's formatting, unless
+    // only that run is raised or lowered: the new text's own markers say
+    // where it is.
+    const bool bIntoLast = iFirst != iLast && (last.length_ignore == 0 || first.length_ignore != 0);
     std::string sNew = result.new_str;
-    if (nType != 2) TextNormalize(sNew, bHtml);
+    if (nType != 2) TextNormalize(sNew, bHtml, bHtml ? std::string() : RunProps(sText, (bIntoLast ? last : first).start));
 
     if (bHtml) {
         size_t nBefore = sText.size();
@@ -564,8 +640,7 @@ int CDocReviser::TextRevise(std::string& sText, size_t nStart, size_t& nEnd, con
             sText.erase(nMatchStart, nFirstEnd - nMatchStart);
             nRemovedBefore += nFirstEnd - nMatchStart;
             nEnd -= nRemovedBefore;
-            // The new text takes the formatting of the last run.
-            nInsertAt = last.start - nRemovedBefore;
+            if (bIntoLast) nInsertAt = last.start - nRemovedBefore;
         }
     }
     if (nType != 2) {
@@ -584,7 +659,7 @@ int CDocReviser::AddInfoInEnding(std::string& sText, bool bHtml) {
         if (m_pDocParser) vecResult[static_cast<size_t>(nFirst - 1)].page_num = nLastPage;
         --nFirst;
     }
-    std::string sHeading = docx::MarkupEscape(CatalogueText("100.1"));
+    std::string sHeading = docx::MarkupEscape(CatalogueText("100.1"), !bHtml);
     std::string sList;
     if (!bHtml) {
         size_t nPos = sText.rfind("</w:p>");
@@ -593,7 +668,7 @@ int CDocReviser::AddInfoInEnding(std::string& sText, bool bHtml) {
         const char* sRun = "\"/><w:kern w:val=\"0\"/><w:szCs w:val=\"21\"/></w:rPr></w:pPr><w:r w:rsidRPr=\"005527A2\"><w:rPr><w:color w:val=\"0070C0\"/><w:kern w:val=\"0\"/><w:szCs w:val=\"21\"/></w:rPr><w:t>";
         sList = std::string(sOpen) + "FF0000" + sRun + sHeading + "</w:t></w:r></w:p>";
         for (int k = nFirst; k <= nLast; ++k) {
-            std::string sNew = docx::MarkupEscape(vecResult[static_cast<size_t>(k)].new_str);
+            std::string sNew = docx::MarkupEscape(vecResult[static_cast<size_t>(k)].new_str, true);
             sList += std::string(sOpen) + "0000FF" + sRun + std::to_string(k - nFirst + 1) + "." + sNew +
                      "</w:t></w:r></w:p>";
         }

@@ -59,10 +59,12 @@ public:
     // The piece that holds the offset (counted without blanks and markers);
     // the offset becomes relative to it.
     static int GetTextSegmentStartIndex(const std::vector<_tSegInfo>& vecSeg, int& nOffset);
-    // Escapes a new text for the target and turns "<name>..</name>" markers
-    // into a run of that vertical alignment (Word) or "<nam>..</nam>" (HTML:
-    // sup, sub).
-    static void TextNormalize(std::string& sNew, bool bHtml);
+    // Escapes a new text for the target and turns "<name>..</name>"
+    // alignment markers (superscript, subscript, baseline) into a run of that
+    // vertical alignment (Word) or "<sup>", "<sub>" (HTML). sRunProps, the
+    // inner "<w:rPr>" of the run the text goes into, is repeated in the runs
+    // a marker makes, so the text around it keeps its formatting.
+    static void TextNormalize(std::string& sNew, bool bHtml, const std::string& sRunProps = std::string());
     // Word: from the id to the next "</w:p>", the id being a paragraph tag of
     // the text; HTML: from the anchor attribute to the nearer "</p>" or "</h".
     // 1, or -1 (start npos) when the paragraph is not there.
