@@ -4,6 +4,7 @@
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 #include "Utility/StrUtility.h"
+#include "Utility/PathUtility.h"
 
 #include <dirent.h>
 #include <fcntl.h>
@@ -23,14 +24,10 @@
 
 namespace {
 
-std::string WorkingFolder()
+std::string WorkingFolderWithSep()
 {
-    std::string sDir;
-    if (char* p = getcwd(nullptr, 0)) {
-        sDir = p;
-        free(p);
-    }
-    if (sDir.empty() || sDir.back() != '/') sDir += '/';
+    std::string sDir = WorkingFolder();
+    if (sDir.back() != '/') sDir += '/';
     return sDir;
 }
 
@@ -68,7 +65,7 @@ double Seconds(clock_t nTicks) { return static_cast<double>(nTicks) / CLOCKS_PER
 
 CBrowseDir::CBrowseDir(unsigned int nMaxThreadCount) : m_nMaxThreadCount(nMaxThreadCount)
 {
-    m_szBaseDir = WorkingFolder();
+    m_szBaseDir = WorkingFolderWithSep();
     m_szInitDir = m_szBaseDir;
 }
 

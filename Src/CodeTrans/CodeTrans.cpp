@@ -6,6 +6,7 @@
 
 #include "CodeTrans/Iconv.h"
 #include "Utility/Global.h"
+#include "Utility/PathUtility.h"
 
 size_t ANSIToUnicode(const char* Str, std::wstring& wStr)
 {
@@ -94,8 +95,7 @@ const char* GetDefaultPath(const char* sPath)
         GetAnsiFilename(sPath, sAnsi, false);
         g_sDefaultDir = sAnsi;
     } else {
-        char buf[1000];
-        g_sDefaultDir = getcwd(buf, sizeof buf) ? buf : "";
+        g_sDefaultDir = WorkingFolder();
     }
     return g_sDefaultDir.c_str();
 }

@@ -8,6 +8,7 @@
 #include "Utility/Global.h"
 #include "Utility/Log.h"
 #include "Utility/Process.h"
+#include "Utility/PathUtility.h"
 
 int RunConverter(const std::vector<std::string>& vecArgs, const char* sWorkDir, std::mutex* pLock,
                  std::string* pStdout, const std::vector<size_t>* pSecretArgs) {
@@ -34,7 +35,5 @@ bool IsToolOutput(const std::string& sPath) {
 
 std::string AbsolutePath(const std::string& sPath) {
     if (!sPath.empty() && sPath[0] == '/') return sPath;
-    char sCwd[4096];
-    std::string sDir = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
-    return sDir + "/" + sPath;
+    return WorkingFolder() + "/" + sPath;
 }

@@ -56,8 +56,7 @@ int CDocxParser::ReadDocx(const char* sFilenameO, const char* sDocName) {
     std::string sFolder, sName, sExt;
     GetPathFile(sDoc.c_str(), sFolder, sName, sExt);
     if (sDoc.find_first_of("/\\") == std::string::npos) {
-        char sCwd[4096];
-        sFolder = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
+        sFolder = WorkingFolder();
     } else if (sFolder.empty()) {
         sFolder = "/";
     }

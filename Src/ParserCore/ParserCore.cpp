@@ -16,6 +16,7 @@
 #include "Utility/PDAT.h"
 #include "Utility/Unigram.h"
 #include "Utility/WordList.h"
+#include "Utility/PathUtility.h"
 
 namespace {
 
@@ -59,8 +60,7 @@ bool CParserCore::fn_bInit(const char* sFolder)
     if (sFolder && *sFolder) {
         sDir = sFolder;
     } else {
-        char sCwd[1000];
-        sDir = getcwd(sCwd, sizeof(sCwd)) ? sCwd : ".";
+        sDir = WorkingFolder();
     }
     m_nTokenCapacity = kFirstTokenCapacity;
     m_nTokenCount = 0;

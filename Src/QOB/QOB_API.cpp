@@ -15,6 +15,7 @@
 #include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
+#include "Utility/PathUtility.h"
 
 // The instance table only grows; a deleted handle leaves an empty slot.
 // The lock guards the table and the started flag; a caller that holds a set
@@ -43,12 +44,6 @@ std::string InvalidHandle(const char* sFunction, int handle)
 // Whether the handle names a slot of the table, set or deleted; the caller
 // holds g_mutexQOB.
 bool InTable(int handle) { return handle >= 0 && static_cast<size_t>(handle) < g_vecQOB.size(); }
-
-std::string WorkingFolder()
-{
-    char sDir[1001] = {0};
-    return getcwd(sDir, sizeof(sDir) - 1) ? std::string(sDir) : std::string(".");
-}
 
 }  // namespace
 

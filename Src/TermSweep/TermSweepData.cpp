@@ -332,7 +332,7 @@ int CTermSweepData::ImportUserDict(const char* sFilenameO, bool bAbbrevNeeded, b
     std::lock_guard<std::mutex> change(m_changeLock);
     FILE* fp = OpenToRead(sFilenameO);
     if (!fp) {
-        SetError(std::string("Failed Open file ") + (sFilenameO ? sFilenameO : ""));
+        FailWithHostText("Failed Open file ", sFilenameO ? sFilenameO : "");
         return 0;
     }
     if (m_bDamaged && !bOverwrite) {
@@ -392,7 +392,7 @@ int CTermSweepData::DeleteUserDict(const char* sFilename)
     }
     FILE* fp = OpenToRead(sFilename);
     if (!fp) {
-        SetError(std::string("Failed Open file ") + (sFilename ? sFilename : ""));
+        FailWithHostText("Failed Open file ", sFilename ? sFilename : "");
         return 0;
     }
     std::shared_ptr<const CTermSweepTables> pGlobal = TermSweepTables();
@@ -419,7 +419,7 @@ int CTermSweepData::ExportKeyDict(const char* sFilename)
 {
     FILE* fp = sFilename ? std::fopen(sFilename, "wb") : nullptr;
     if (!fp) {
-        SetError(std::string("Failed Open file ") + (sFilename ? sFilename : ""));
+        FailWithHostText("Failed Open file ", sFilename ? sFilename : "");
         return 0;
     }
     CReader reader(*this);

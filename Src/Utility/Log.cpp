@@ -1,6 +1,7 @@
 #include "Utility/Log.h"
 
 #include "Utility/Global.h"
+#include "Utility/PathUtility.h"
 
 #include <unistd.h>
 
@@ -14,10 +15,7 @@ std::string LogFolder(const char* sFilePath)
 {
     if (sFilePath) return sFilePath;
     std::lock_guard<std::mutex> lock(g_hLogPath);
-    if (g_sLogPath.empty()) {
-        char buf[1000];
-        if (getcwd(buf, sizeof(buf))) g_sLogPath = buf;
-    }
+    if (g_sLogPath.empty()) g_sLogPath = WorkingFolder();
     return g_sLogPath;
 }
 

@@ -6,6 +6,7 @@
 
 #include <cerrno>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 
 #include "CodeTrans/Iconv.h"
@@ -22,13 +23,17 @@ size_t LastSep(const std::string& s)
     return s.find_last_of("/\\");
 }
 
+}  // namespace
+
 std::string WorkingFolder()
 {
-    char buf[1000];
-    return getcwd(buf, sizeof(buf)) ? std::string(buf) : std::string();
+    std::string sDir;
+    if (char* p = getcwd(nullptr, 0)) {
+        sDir = p;
+        free(p);
+    }
+    return sDir.empty() ? std::string(".") : sDir;
 }
-
-}  // namespace
 
 const char* GetFullFileName(std::string& sFullname, const char* sPath, const char* sFilename)
 {

@@ -13,6 +13,8 @@ const char* GetAbsolutePath(std::string& sPath, const char* sFolder, const char*
 // /a/b/c.txt gives /a/b, c and txt; c.txt gives ".", c and txt. The
 // extension is taken from the last part only.
 void GetPathFile(const char* sFullname, std::string& sPath, std::string& sFilename, std::string& sExtName);
+// The working folder, however long; "." when it cannot be read.
+std::string WorkingFolder();
 // Folder and name at the last separator; without one the folder is the
 // working folder. Returns the name.
 const char* GetRelevatePath(const char* sFilename, std::string& sPath, std::string& sFile);

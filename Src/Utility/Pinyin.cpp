@@ -14,6 +14,7 @@
 #include "Utility/PDAT.h"
 #include "Utility/Progress.h"
 #include "Utility/WordList.h"
+#include "Utility/PathUtility.h"
 
 namespace {
 
@@ -34,9 +35,7 @@ CPinyin::CPinyin(const char* sDataPath)
     if (sDataPath && *sDataPath) {
         m_sDataPath = sDataPath;
     } else {
-        char sCwd[1001] = "";
-        if (!getcwd(sCwd, sizeof(sCwd))) sCwd[0] = '\0';
-        m_sDataPath = sCwd;
+        m_sDataPath = WorkingFolder();
     }
     m_sDataPath += "/";
 }

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "Utility/FileUtility.h"
 #include "Utility/Global.h"
 #include "Utility/IDMaps.h"
 #include "Utility/Log.h"
@@ -173,14 +174,37 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
     ImportProgress("WordList文件名：%s\n", m_sWordListFile.c_str());
     ImportProgress("IDMaps文件名：%s\n", m_sIDMapFile.c_str());
 
-    FILE* fpLists[2] = {nullptr, nullptr};
+    // The lists are read whole before anything is written: a list that
+    // cannot be read (a folder, say) leaves the saved dictionary as it was.
     const char* sLists[2] = {sSimTxtFile, bAssociate ? sAssociateTxtFile : nullptr};
+    std::vector<map_str> vecPairs;
+    std::vector<std::string> vecHeads;
+    int nLines = 0;
     for (int i = 0; i < 2; ++i) {
         if (!sLists[i]) continue;
-        fpLists[i] = fopen(sLists[i], "r");
-        if (!fpLists[i]) {
+        FILE* fp = OpenToRead(sLists[i], "r");
+        if (!fp) {
             ImportProgress("Error read %s\n", sLists[i]);
-            if (i == 1 && fpLists[0]) fclose(fpLists[0]);
+            return 0;
+        }
+        char sLine[1024];
+        while (fgets(sLine, sizeof(sLine), fp)) {
+            const char* pLine = strncmp(sLine, "\xEF\xBB\xBF", 3) == 0 ? sLine + 3 : sLine;
+            std::vector<std::string> vecFields;
+            if (GetStrVector(pLine, " \t", vecFields) < 2) continue;
+            vecHeads.push_back(vecFields[0]);
+            for (size_t k = 1; k < vecFields.size(); ++k) {
+                vecPairs.push_back(map_str{vecFields[0], vecFields[k]});
+                // Similar words link both ways, associated words one way.
+                if (i == 0) vecPairs.push_back(map_str{vecFields[k], vecFields[0]});
+            }
+            if (nLines % 100 == 0) ImportProgress("%d\r", nLines);
+            ++nLines;
+        }
+        const bool bRead = !ferror(fp);
+        fclose(fp);
+        if (!bRead) {
+            ImportProgress("Error read %s\n", sLists[i]);
             return 0;
         }
     }
@@ -190,31 +214,9 @@ int CQueryExpand::SimDictGenerate(const char* sSimTxtFile, const char* sAssociat
     FILE* fpUser = fopen(sUserDict.c_str(), "w");
     if (!fpUser) {
         FailWithHostText("Failed in writing file ", sUserDict);
-        for (FILE* fp : fpLists)
-            if (fp) fclose(fp);
         return 0;
     }
-
-    std::vector<map_str> vecPairs;
-    int nLines = 0;
-    for (int i = 0; i < 2; ++i) {
-        if (!fpLists[i]) continue;
-        char sLine[1024];
-        while (fgets(sLine, sizeof(sLine), fpLists[i])) {
-            const char* pLine = strncmp(sLine, "\xEF\xBB\xBF", 3) == 0 ? sLine + 3 : sLine;
-            std::vector<std::string> vecFields;
-            if (GetStrVector(pLine, " \t", vecFields) < 2) continue;
-            fprintf(fpUser, "%s srclist\n", vecFields[0].c_str());
-            for (size_t k = 1; k < vecFields.size(); ++k) {
-                vecPairs.push_back(map_str{vecFields[0], vecFields[k]});
-                // Similar words link both ways, associated words one way.
-                if (i == 0) vecPairs.push_back(map_str{vecFields[k], vecFields[0]});
-            }
-            if (nLines % 100 == 0) ImportProgress("%d\r", nLines);
-            ++nLines;
-        }
-        fclose(fpLists[i]);
-    }
+    for (const std::string& sHead : vecHeads) fprintf(fpUser, "%s srclist\n", sHead.c_str());
     bool bUserOk = !ferror(fpUser);
     bUserOk = fclose(fpUser) == 0 && bUserOk;
     if (!GenenrateQueryExpand(vecPairs) || !bUserOk) return 0;

@@ -1,4 +1,5 @@
 #include "CodeTrans/CodeTrans.h"
+#include "Utility/PathUtility.h"
 
 #include <gtest/gtest.h>
 
@@ -259,6 +260,19 @@ TEST(CodeTrans, DefaultPathIsTheWorkingFolderWhenNoneIsGiven)
     ASSERT_EQ(mkdir(sGbk.c_str(), 0755), 0);
     EXPECT_EQ(std::string(GetDefaultPath((dir.Path() + u8"/数据").c_str())), sGbk);
     EXPECT_EQ(std::string(GetDefaultPath("relative/none")), "relative/none");
+
+    // A working folder longer than any fixed buffer is still the folder
+    // (it had become "", so the data folder was "/Data").
+    std::string sDeep = dir.Path();
+    for (int i = 0; i < 12; ++i) {
+        sDeep += "/" + std::string(100, 'a' + i);
+        ASSERT_EQ(mkdir(sDeep.c_str(), 0755), 0);
+    }
+    ASSERT_EQ(chdir(sDeep.c_str()), 0);
+    const std::string sDefault = GetDefaultPath(nullptr), sWorking = WorkingFolder();
+    ASSERT_EQ(chdir(cwd), 0);
+    EXPECT_EQ(sDefault, sDeep);
+    EXPECT_EQ(sWorking, sDeep);
 }
 
 }  // namespace

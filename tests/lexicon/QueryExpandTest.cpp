@@ -85,6 +85,32 @@ TEST(QueryExpand, FailuresAreReported)
     EXPECT_EQ(g_sLastErrorMessage.str(), "Failed in writing file " + tmp.File("no/such/folder/expand_userdict.txt"));
 }
 
+TEST(QueryExpand, AListThatCannotBeReadLeavesTheSavedDictionary)
+{
+    qvtest::TempDir tmp;
+    qvtest::WriteAll(tmp.File("sim.txt"), "A B\n");
+    {
+        CQueryExpand dict(tmp.Path().c_str(), "sim");
+        ASSERT_EQ(dict.SimDictGenerate(tmp.File("sim.txt").c_str(), nullptr), 2);
+    }
+    auto Saved = [&] {
+        std::vector<std::string> v;
+        for (const char* sFile : {"sim.pdat", "sim.wordlist", "sim.map", "sim_userdict.txt"})
+            v.push_back(qvtest::ReadAll(tmp.File(sFile)));
+        return v;
+    };
+    const std::vector<std::string> before = Saved();
+    {
+        CQueryExpand dict(tmp.Path().c_str(), "sim");
+        // A folder opens on Linux; it must read as no list.
+        EXPECT_EQ(dict.SimDictGenerate(tmp.Path().c_str(), nullptr), 0);
+        EXPECT_EQ(dict.SimDictGenerate(tmp.File("sim.txt").c_str(), tmp.Path().c_str()), 0);
+    }
+    EXPECT_EQ(before, Saved());
+    CQueryExpand dict(tmp.Path().c_str(), "sim");
+    EXPECT_EQ(Expand(dict, "A"), Words{"B"});
+}
+
 TEST(QueryExpand, GeneratedDictionariesLoad)
 {
     for (const char* sName : {"expand", "SpellError"}) {

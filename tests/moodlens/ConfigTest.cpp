@@ -90,6 +90,7 @@ TEST_F(ConfigFile, DamagedFilesGiveAnEmptyConfiguration)
     };
     for (const std::string& s : cases) EXPECT_TRUE(IsEmpty(Read(s)));
     EXPECT_TRUE(IsEmpty(engine.ReadConfig(dir.File("missing.xml"))));
+    EXPECT_TRUE(IsEmpty(engine.ReadConfig(dir.Path())));  // a folder reads as no file
 }
 
 }  // namespace

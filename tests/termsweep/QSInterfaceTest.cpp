@@ -6,6 +6,7 @@
 #include <climits>
 #include <unistd.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -161,6 +162,27 @@ TEST(QSInterface, CodesZeroAndOneGiveTheSameResults)
     const std::string sMissing = dir.Path() + u8"/统计结果.xls";
     EXPECT_EQ(QS_StatResultFilter(sMissing.c_str(), dir.File("out.xls").c_str(), 0), 0);
     EXPECT_EQ(std::string(QS_GetLastErrorMsg()), "Failed open file " + sMissing);
+    const std::string sNoFolder = dir.Path() + u8"/缺少的目录";
+    const std::string sInside = sNoFolder + u8"/词表.txt";
+    const std::string sBlocked = dir.File("plain") + u8"/结果";
+    qvtest::WriteAll(dir.File("plain"), "x");
+    struct Case {
+        std::function<int()> call;
+        std::string sExpected;
+    } cases[] = {
+        {[&] { return QS_ImportUserDict(sInside.c_str(), true, false, 0); }, "Failed Open file " + sInside},
+        {[&] { return QS_DeleteUserDict(sInside.c_str(), 0); }, "Failed Open file " + sInside},
+        {[&] { return QS_ExportDict(sInside.c_str(), 0); }, "Failed Open file " + sInside},
+        {[&] { return QS_ScanDir(sNoFolder.c_str(), dir.Path().c_str(), nullptr, 1, false, 0); },
+         "Cannot browse folder " + sNoFolder},
+        {[&] { return QS_ScanDir(dir.Path().c_str(), sBlocked.c_str(), nullptr, 1, false, 0); },
+         "Cannot create result folder " + sBlocked},
+        {[&] { return QS_Decrypt(sNoFolder.c_str(), dir.Path().c_str()); }, "Cannot browse folder " + sNoFolder},
+    };
+    for (const Case& c : cases) {
+        EXPECT_EQ(c.call(), 0) << c.sExpected;
+        EXPECT_EQ(std::string(QS_GetLastErrorMsg()), c.sExpected);
+    }
 }
 
 TEST(QSInterface, DetailsWithBackslashBytesOrStrayBytesGiveOneLineOfJson)

@@ -1,8 +1,11 @@
 // The configuration reader.
 
+#include <fstream>
+
 #include <pugixml.hpp>
 
 #include "MoodLens/class/Sentiment.h"
+#include "Utility/FileUtility.h"
 
 namespace {
 
@@ -29,7 +32,9 @@ Config Sentiment::ReadConfig(const std::string& sPath) const
 {
     Config config;
     pugi::xml_document doc;
-    if (!doc.load_file(sPath.c_str())) return config;
+    // Opened here, not by the XML reader: a folder must read as no file.
+    std::ifstream in;
+    if (!OpenToRead(sPath, in) || !doc.load(in)) return config;
     const pugi::xml_node root = doc.child("QVSentiment-Config");
     if (!root) return config;
 

@@ -496,7 +496,7 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
         sDest.swap(sGBK);
     }
     if (sDest.empty() || !MakeFolders(sDest)) {
-        Fail("Cannot create result folder " + sDest);
+        FailWithHostText("Cannot create result folder ", sResultPath ? sResultPath : "");
         return 0;
     }
     sDest = Canonical(sDest);
@@ -512,7 +512,7 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
                 bFound = true;
             }
         if (!bFound) {
-            Fail("No unfinished folder scan into " + sDest + " to resume");
+            FailWithHostText("No unfinished folder scan into ", sResultPath, " to resume");
             return 0;
         }
         sSource = resumed.sRoot;
@@ -526,7 +526,11 @@ int ScanDir(const char* sInputDirPath, const char* sResultPath, const char* sFil
     printf("Start Browsing dir %s\n", sSource.c_str());
     CBrowseDir& browser = Browser();
     if (!browser.SetInitDir(sSource.c_str())) {
-        Fail("Cannot browse folder " + sSource);
+        // A resumed scan's folder comes from its run log, in GBK.
+        if (bResume)
+            Fail("Cannot browse folder " + sSource);
+        else
+            FailWithHostText("Cannot browse folder ", sInputDirPath);
         return 0;
     }
     if (bResume) {
@@ -643,7 +647,7 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
     CBrowseDir& browser = Browser();
     const std::string sSource = sInputDirPath ? AnsiName(sInputDirPath) : std::string();
     if (!browser.SetInitDir(sSource.c_str())) {
-        Fail("Cannot browse folder " + sSource);
+        FailWithHostText("Cannot browse folder ", sInputDirPath ? sInputDirPath : "");
         return 0;
     }
     browser.SetMinTimestamp(0);
@@ -651,7 +655,7 @@ int Decrypt(const char* sInputDirPath, const char* sResultPath)
     const std::string sDest = sResultPath ? AnsiName(sResultPath) : std::string();
     if (browser.m_vecFileInfo.empty()) return 0;
     if (sDest.empty() || !MakeFolders(sDest)) {
-        Fail("Cannot create result folder " + sDest);
+        FailWithHostText("Cannot create result folder ", sResultPath ? sResultPath : "");
         return 0;
     }
     CRun run;

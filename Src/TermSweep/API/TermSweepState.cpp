@@ -17,6 +17,7 @@
 #include "Utility/BufferManager.h"
 #include "Utility/Global.h"
 #include "Utility/Log.h"
+#include "Utility/PathUtility.h"
 
 namespace termsweep {
 
@@ -54,12 +55,6 @@ struct KeptResults {
 thread_local KeptResults t_kept;
 // Keyword sets by filter index: any int a host names, so not a vector.
 std::map<int, std::unique_ptr<CTermSweepData>> g_mapKeyData;
-
-std::string WorkingFolder()
-{
-    char sDir[4097] = {0};
-    return getcwd(sDir, sizeof(sDir) - 1) ? std::string(sDir) : std::string(".");
-}
 
 bool Started()
 {

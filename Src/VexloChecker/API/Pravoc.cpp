@@ -27,6 +27,7 @@
 #include "VexloChecker/Checker/ReportChecker.h"
 #include "VexloChecker/Checker/StandardCheck.h"
 #include "VexloChecker/Global/QOBConfigure.h"
+#include "Utility/PathUtility.h"
 
 std::atomic<int> g_bPRAVOCInit{0};
 std::vector<CReportChecker*> g_vecReportChecker;
@@ -70,11 +71,6 @@ void AddSpellingWords(const std::string& sList) {
         if (n > 0) AddUserWordGBK(sLine);
     }
     fclose(fp);
-}
-
-std::string WorkingFolder() {
-    char sDir[4096];
-    return getcwd(sDir, sizeof(sDir)) ? std::string(sDir) : std::string(".");
 }
 
 std::string HandleMessage(const char* sFunction, int handle) {
