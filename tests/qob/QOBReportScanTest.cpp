@@ -238,6 +238,30 @@ TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
     EXPECT_LE(s.wrongRows.size() * 10, s.judgedRows) << s.Report();
 }
 
+// Tuned on as well, with other party labels, company endings and value
+// forms. The pairs the rules cannot give are listed: a figure glued to 万
+// ("118万元") is one token, which no grid cuts to the marked "118", and
+// "000.00）" comes as one token, so "¥1,200,000.00" cannot be selected.
+TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
+{
+    const struct {
+        const char* sName;
+        std::set<Pair> unreachable, wrong;
+    } cases[] = {
+        {"report3", {{"amount", "1,200,000.00"}, {"budget_total", "120"}}, {}},
+        {"report4", {{"amount", "120.5"}, {"budget_total", "125"}}, {{"amount", u8"120.5万"}}},
+        {"report5", {{"budget_total", "118"}}, {}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.sName);
+        const Score s = Compare(Scan(SampleDoc(c.sName)), ReadAnswers(SampleAnswers(c.sName)));
+        EXPECT_EQ(c.unreachable, std::set<Pair>(s.missing.begin(), s.missing.end())) << s.Report();
+        EXPECT_EQ(c.wrong, std::set<Pair>(s.wrong.begin(), s.wrong.end())) << s.Report();
+        EXPECT_TRUE(s.missingRows.empty()) << s.Report();
+        EXPECT_TRUE(s.wrongRows.empty()) << s.Report();
+    }
+}
+
 // Written after the rules were tuned: measured, never tuned on.
 TEST_F(ReportScan, SecondReportGivesNineInTenMarkedValues)
 {
