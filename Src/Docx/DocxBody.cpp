@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <filesystem>
 
 #include "Docx/DocxParser.h"
 #include "Docx/DocxScan.h"
@@ -65,7 +66,8 @@ int CDocxParser::ReadDocx(const char* sFilenameO, const char* sDocName) {
     m_sFilename = sName;
 
     std::string sMsg = "Error unzip " + sFile + " to path " + sUnzip;
-    if (mkdir(sUnzip.c_str(), 0777) != 0 && errno != EEXIST) {
+    const bool bMade = mkdir(sUnzip.c_str(), 0777) == 0;
+    if (!bMade && errno != EEXIST) {
         SetError(sMsg);
         return -2;
     }
@@ -80,6 +82,11 @@ int CDocxParser::ReadDocx(const char* sFilenameO, const char* sDocName) {
     // Refusals say why; a file that is no archive keeps the plain message.
     if (nResult != UNZIP_CANNOT_OPEN && nResult != UNZIP_NO_ENTRIES) sMsg += ": " + sReason;
     SetError(sMsg);
+    // A folder made for a package that did not open is not left behind.
+    if (bMade) {
+        std::error_code ec;
+        std::filesystem::remove_all(sUnzip, ec);
+    }
     return -2;
 }
 

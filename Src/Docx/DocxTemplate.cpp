@@ -96,6 +96,9 @@ void CDocxTemplate::ClearCompiled()
 bool CDocxTemplate::OpenDataFile()
 {
     m_fpTemplateData = fopen(PathOf(kDataFile).c_str(), "a+b");
+    // A data folder that cannot be written still lends its templates;
+    // an import then fails at its write.
+    if (!m_fpTemplateData) m_fpTemplateData = fopen(PathOf(kDataFile).c_str(), "rb");
     return m_fpTemplateData != nullptr;
 }
 

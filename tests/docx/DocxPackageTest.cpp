@@ -1,6 +1,8 @@
 // Unpacking: damaged archives, entries that would leave the folder, zip bombs.
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -73,7 +75,13 @@ TEST(DocxPackage, DamagedArchivesFailWithTheUnpackFolderNamed) {
         EXPECT_EQ(-2, parser.ReadDocx(sFile.c_str())) << c.name;
         EXPECT_EQ(0u, g_sLastErrorMessage.str().find("Error unzip " + sFile + " to path " + dir.File("bad_unzip")))
             << c.name << ": " << g_sLastErrorMessage.str();
+        // The folder made for it goes again.
+        EXPECT_FALSE(std::filesystem::exists(dir.File("bad_unzip"))) << c.name;
     }
+    // One that was there before stays.
+    ASSERT_TRUE(std::filesystem::create_directory(dir.File("bad_unzip")));
+    EXPECT_EQ(-2, CDocxParser().ReadDocx(dir.File("bad.docx").c_str()));
+    EXPECT_TRUE(std::filesystem::exists(dir.File("bad_unzip")));
     // A damaged entry body (CRC or inflate error) is refused too.
     std::string sCorrupt = sZip;
     // The first local header starts the file: 30 fixed bytes, the name, the extra field.
