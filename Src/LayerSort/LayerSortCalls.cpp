@@ -73,14 +73,11 @@ int Start(const char* sDataFolder, int nEncoding)
         return 0;
     }
     g_sDefaultDir = sData + "LayerSort/";
+    // A data folder that cannot be written still classifies with the files
+    // it holds; training there fails with its own message.
     struct stat st;
-    const bool bFolder = stat(g_sDefaultDir.c_str(), &st) == 0 ? S_ISDIR(st.st_mode) : mkdir(g_sDefaultDir.c_str(), 0755) == 0;
-    if (!bFolder) {
-        const std::string sFailed = g_sDefaultDir;
-        Stop();
-        Fail("Error create classifier folder ", sFailed.c_str());
-        return 0;
-    }
+    if (stat(g_sDefaultDir.c_str(), &st) != 0 && mkdir(g_sDefaultDir.c_str(), 0755) != 0)
+        WriteError("Cannot create classifier folder " + g_sDefaultDir);
     g_bSVMClassifierInit = 1;
     AddInstance(kMaxFeatureCount);
     return 1;

@@ -255,12 +255,20 @@ TEST_F(LayerSortApi, StartFailuresLeaveNothingStarted)
     EXPECT_EQ(LayerSort_Init("/nonexistent/folder", 0), 0);
     EXPECT_EQ(LastError(), "Error Init MORVALE from /nonexistent/folder");
     EXPECT_EQ(LayerSort_NewInstance(10), -1);
-    // The classifier folder cannot be made: a file stands in its place.
-    qvtest::WriteAll(root.Path() + "/Data/LayerSort", "x");
-    EXPECT_EQ(LayerSort_Init(root.Path().c_str(), 0), 0);
-    EXPECT_EQ(LayerSort_NewInstance(10), -1);
-    fs::remove(root.Path() + "/Data/LayerSort");
     EXPECT_EQ(LayerSort_Init(root.Path().c_str(), 0), 1);
+}
+
+TEST_F(LayerSortApi, DataFolderThatCannotTakeTheClassifierFolder)
+{
+    // A file stands where the classifier folder would be made: the library
+    // starts all the same, and training fails with a message.
+    qvtest::WriteAll(root.Path() + "/Data/LayerSort", "x");
+    ASSERT_EQ(LayerSort_Init(root.Path().c_str(), 0), 1);
+    EXPECT_EQ(LayerSort_NewInstance(10), 1);
+    LayerSort_AddTrain("A", "apple banana fig", 0);
+    EXPECT_EQ(LayerSort_Train(0), 0);
+    EXPECT_NE(LastError(), "");
+    EXPECT_EQ(qvtest::ReadAll(root.Path() + "/Data/LayerSort"), "x");
 }
 
 }  // namespace
