@@ -77,7 +77,11 @@ TEST_F(TagRulesTest, ADamagedRulesFileStopsStartUp)
         DataFolder data;
         qvtest::WriteAll(data.Data("TagRules.txt"), sRules);
         EXPECT_EQ(KALPE_Init(data.Root().c_str(), 0), 0) << sRules;
-        EXPECT_NE(std::string(KALPE_GetLastErrorMsg()).find("Damaged tag rules file"), std::string::npos) << sRules;
+        const std::string sError = KALPE_GetLastErrorMsg();
+        EXPECT_NE(sError.find("Damaged tag rules file"), std::string::npos) << sRules;
+        // A tag the map lacks is named: the map may be what is damaged.
+        const bool bUnknownTag = sRules[0] == 'z' || std::string(sRules).find("tag=zz") != std::string::npos;
+        EXPECT_EQ(bUnknownTag, sError.find("the tag map has no tag zz") != std::string::npos) << sError;
         KALPE_Exit();
     }
     // A folder without rules tags as the model does.

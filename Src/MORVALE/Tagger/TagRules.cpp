@@ -41,6 +41,12 @@ bool CTagRules::Load(const char* sPath)
         g_sLastErrorMessage = std::string("Damaged tag rules file ") + sPath + " at line " + std::to_string(nLine);
         return false;
     };
+    // The rules name tags of the tag map: one it lacks may be the map's fault.
+    auto unknownTag = [&](const std::string& sTag) {
+        g_sLastErrorMessage = std::string("Damaged tag rules file ") + sPath + " at line " + std::to_string(nLine) +
+                              ": the tag map has no tag " + sTag;
+        return false;
+    };
     while (std::getline(in, sLine)) {
         ++nLine;
         std::stringstream fields(sLine);
@@ -51,7 +57,7 @@ bool CTagRules::Load(const char* sPath)
         // can never match.
         bool bNever = false;
         r.nTag = m_pMap->GetID(sField.c_str());
-        if (r.nTag == 255) return damaged();
+        if (r.nTag == 255) return unknownTag(sField);
         while (fields >> sField) {
             if (sField == "cand") {
                 r.bCandidate = true;
@@ -78,7 +84,7 @@ bool CTagRules::Load(const char* sPath)
             for (const std::string& sValue : vecValues) {
                 if (pTags) {
                     const unsigned char t = m_pMap->GetID(sValue.c_str());
-                    if (t == 255) return damaged();
+                    if (t == 255) return unknownTag(sValue);
                     pTags->set(t);
                     continue;
                 }
