@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "QSFixture.h"
+#include "TextCodes.h"
 
 namespace {
 
@@ -106,6 +107,28 @@ TEST_F(QSFolderScan, SameNamedFilesAndNamesThatNeedQuoting)
     for (const auto& row : Rows(sPlain)) setFiles.insert(row[2]);
     EXPECT_EQ(setFiles, (std::set<std::string>{Quoted(sSource + "/a/x.txt"), Quoted(sSource + "/b/x.txt"),
                                                 Quoted(sSource + "/say \"\"hi\"\".txt")}));
+}
+
+// The table is GBK whatever the host's code: the result files of a UTF-8
+// or Big5 host are read in that code.
+TEST(QSFolderScanCodes, TheTableIsGbkUnderUtf8AndBig5)
+{
+    const std::string sClass = qvtest::Recoded("GBK", "UTF-8", u8"違禁");
+    const std::string sKey = qvtest::Recoded("GBK", "UTF-8", u8"槍支");
+    for (const auto& code : {std::make_pair(1, "UTF-8"), std::make_pair(2, "BIG5")}) {
+        QSStart qs(code.first);
+        ASSERT_TRUE(qs.Ok()) << code.second;
+        const std::string sTerms = qs.File("terms.txt", qvtest::Recoded(code.second, "UTF-8", u8"槍支 違禁 50 1\n"));
+        ASSERT_EQ(QS_ImportUserDict(sTerms.c_str(), true, false, 0), 1) << code.second;
+        const std::string sSource = qs.Folder("src"), sDest = qs.folder.dir.File("dest");
+        qs.File("src/a.txt", qvtest::Recoded(code.second, "UTF-8", u8"警方查獲一批槍支。\n"));
+        ASSERT_EQ(QS_ScanDir(sSource.c_str(), sDest.c_str(), "", 1, 0, 0), 1) << code.second;
+        const auto vecRows = Rows(sDest);
+        ASSERT_EQ(vecRows.size(), 1u) << code.second;
+        ASSERT_EQ(vecRows[0].size(), 10u) << code.second;
+        EXPECT_EQ(vecRows[0][4], Quoted(sClass + "/1")) << code.second;
+        EXPECT_NE(vecRows[0][5].find(sKey), std::string::npos) << code.second << ": " << vecRows[0][5];
+    }
 }
 
 TEST_F(QSFolderScan, ForeignResultFilesAreReadButKept)

@@ -328,7 +328,7 @@ bool RunThreads(size_t n, Work work)
 
 struct CMergedResult {
     _tScanResult result;
-    bool bUtf8 = false;   // read from a file marked as UTF-8
+    bool bUtf8 = false;   // read from a file marked as in the host's code
     bool operator<(const CMergedResult& other) const { return result < other.result; }
 };
 
@@ -356,11 +356,15 @@ bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& ve
     return bAll;
 }
 
-// Quotes doubled, so that a cell's own quotes cannot end it.
-std::string Cell(const std::string& sText, bool bUtf8)
+// The table is GBK. A marked result file holds the host's code: UTF-8, or
+// under codes 2 and 3 Big5 and the variant GBK table, which the translator
+// reads. Quotes doubled, so that a cell's own quotes cannot end it.
+std::string Cell(const std::string& sText, bool bMarked, const CTermSweepTables* pTables)
 {
     std::string sGBK;
-    if (bUtf8 && IsValidUtf8(sText.data(), sText.size()))
+    if (bMarked && pTables && (pTables->nEncodeType == 2 || pTables->nEncodeType == 3))
+        sGBK = pTables->ToGBK(sText.c_str());
+    else if (bMarked && IsValidUtf8(sText.data(), sText.size()))
         UTF8ToANSI(sText.c_str(), sGBK);
     else
         sGBK = sText;
@@ -434,14 +438,16 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = null
     fputs("\nNo.\tScore\tFilename\tIllegal_Score\tIllegal_Class\tIllegal_Keys\tLegal_Score\tLegal_Class\tLegal_Keys\tDetail\r\n", fp);
     std::string sClass, sKeys, sDetail;
     size_t nNo = 0;
+    const std::shared_ptr<const CTermSweepTables> pTables = TermSweepTables();
     for (const CMergedResult& m : vecResult) {
         const _tScanResult& r = m.result;
-        fprintf(fp, "%zd\t%.2f\t%s\t%.2f\t", ++nNo, r.score, Cell(r.filename, m.bUtf8).c_str(), r.illegal.scan_val);
-        fprintf(fp, "%s\t", Cell(r.illegal.GetClassStr(sClass), m.bUtf8).c_str());
-        fprintf(fp, "%s\t%.2f\t", Cell(Vector2Str(r.illegal.vecKey, "#", sKeys), m.bUtf8).c_str(), r.legal.scan_val);
-        fprintf(fp, "%s\t", Cell(r.legal.GetClassStr(sClass), m.bUtf8).c_str());
-        fprintf(fp, "%s\t", Cell(Vector2Str(r.legal.vecKey, "#", sKeys), m.bUtf8).c_str());
-        fprintf(fp, "%s\n", Cell(Vector2Str(r.vecDetail, "#", sDetail), m.bUtf8).c_str());
+        auto cell = [&](const std::string& sText) { return Cell(sText, m.bUtf8, pTables.get()); };
+        fprintf(fp, "%zd\t%.2f\t%s\t%.2f\t", ++nNo, r.score, cell(r.filename).c_str(), r.illegal.scan_val);
+        fprintf(fp, "%s\t", cell(r.illegal.GetClassStr(sClass)).c_str());
+        fprintf(fp, "%s\t%.2f\t", cell(Vector2Str(r.illegal.vecKey, "#", sKeys)).c_str(), r.legal.scan_val);
+        fprintf(fp, "%s\t", cell(r.legal.GetClassStr(sClass)).c_str());
+        fprintf(fp, "%s\t", cell(Vector2Str(r.legal.vecKey, "#", sKeys)).c_str());
+        fprintf(fp, "%s\n", cell(Vector2Str(r.vecDetail, "#", sDetail)).c_str());
     }
     if (fclose(fp) != 0) {
         Fail("Cannot write " + sTable);
