@@ -89,6 +89,12 @@ TEST_F(OutputFormatTest, ItemsJoinedFromSeveralWords)
          {{"12", 5, m, 18}, {"(", 1, -1, 78}, {"3", 5, m, 18}, {")", 1, -1, 78}, {" ", 28, gSent_EndID, 1},
           {"好", 0, t->core.Id("好"), 13}},
          "12(3)/m   好/a "},
+        {"a closing bracket the number did not open stays apart",
+         {{"12", 5, m, 18}, {")", 1, -1, 78}, {"好", 0, t->core.Id("好"), 13}}, "12/m )/t78 好/a "},
+        {"so does a closing bracket by its tag", {{"3", 5, m, 18}, {"）", 1, -1, 83}}, "3/m ）/t83 "},
+        {"an opening bracket at the end is given back",
+         {{"12", 5, m, 18}, {" ", 28, gSent_EndID, 1}, {"(", 1, -1, 78}, {"好", 0, t->core.Id("好"), 13}},
+         "12/m   (/t78 好/a "},
         {"signed number", {{"-", 5, m, 18}, {"5", 5, m, 18}}, "-/m 5/m "},
         {"double slash", {{"/", 1, -1, 78}, {"/", 1, -1, 78}, {"x", 8, x, 21}}, "///dslash x/x "},
     };

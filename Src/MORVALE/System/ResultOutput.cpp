@@ -34,6 +34,8 @@ const unsigned char kPOSHandle = 24;
 const unsigned char kPOSWebAddress = 96;
 const unsigned char kPOSDoubleSlash = 98;
 const unsigned char kPOSEnglish = 93;
+const unsigned char kTagClosingBracket = 83;  // "wky"
+const unsigned char kTagOpeningBracket = 84;  // "wkz"
 
 bool IsPunctuationPOS(unsigned char nPOS) { return nPOS >= 78 && nPOS <= 92; }
 
@@ -310,27 +312,33 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                 nLen = ItemLength(pWords, nWordCount, i, nStep);
                 const char ch = FirstByte(pLine, w);
                 if (w.type == 7 || w.type == 29 || (w.type == 5 && ch != '+' && ch != '-' && ch != '=')) {
-                    int nBlanks = 0, nTrailingBlanks = 0;
+                    // A closing bracket joins only one the item opened ("12(3)"),
+                    // so "（1）" and "（2024年）" keep their brackets; blanks and
+                    // opening brackets at the item's end are given back.
+                    int nBlanks = 0, nOpen = 0, nKeep = 1, nBlanksKept = 0;
                     while (i + nStep < nWordCount) {
                         const word_t& next = pWords[i + nStep];
                         const char chNext = FirstByte(pLine, next);
-                        const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 || next.POS_id == 84 ||
-                                            next.POS_id == 83 || next.POS_id == 87 ||
-                                            (chNext && strchr("()+-. ", chNext) != nullptr);
-                        if (!bJoins) break;
-                        if (chNext == ' ') {
-                            ++nBlanks;
-                            ++nTrailingBlanks;
-                        } else {
-                            nTrailingBlanks = 0;
-                        }
+                        const bool bOpening = next.POS_id == kTagOpeningBracket || chNext == '(';
+                        const bool bClosing = next.POS_id == kTagClosingBracket || chNext == ')';
+                        const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 || bOpening ||
+                                            bClosing || next.POS_id == 87 ||
+                                            (chNext && strchr("+-. ", chNext) != nullptr);
+                        if (!bJoins || (bClosing && nOpen == 0)) break;
+                        if (bOpening) ++nOpen;
+                        if (bClosing) --nOpen;
+                        if (chNext == ' ') ++nBlanks;
                         ++nStep;
+                        if (chNext != ' ' && !bOpening) {
+                            nKeep = nStep;
+                            nBlanksKept = nBlanks;
+                        }
                     }
-                    nStep -= nTrailingBlanks;
+                    nStep = nKeep;
                     nLen = pWords[i + nStep - 1].end - w.start;
-                    // Brackets mark a blank inside the item; the trailing
-                    // blanks given back are not in it ("12(3) " is no "[12(3)]").
-                    bBracket = nBlanks > nTrailingBlanks;
+                    // Brackets mark a blank inside the item; the blanks given
+                    // back are not in it ("12(3) " is no "[12(3)]").
+                    bBracket = nBlanksKept > 0;
                 }
             }
             if (!bAddress) {
