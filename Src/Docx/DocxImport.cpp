@@ -204,6 +204,13 @@ int CDocxParser::ImportFile(const char* sFilenameO, const char* sURLPrefix, int 
         sTextFile = work.File(sName + ".txt");
         if (!WriteWhole(sTextFile, std::string(buf.data(), static_cast<size_t>(nLen)), "Cannot write file ")) return -4;
     } else if (sKind == "txt") {
+        // A text that cannot be read is no report, not an empty one.
+        FILE* fp = OpenToRead(sFile.c_str());
+        if (!fp) {
+            docx::SetError("Cannot open file " + sFile);
+            return -3;
+        }
+        fclose(fp);
         sTextFile = sFile;
     }
     ImportTextAs(sTextFile, sFile, nType);

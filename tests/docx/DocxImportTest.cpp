@@ -242,6 +242,16 @@ TEST_F(DocxImportTest, TextFilesBecomeOneParagraphPerLine) {
         EXPECT_EQ(0, access(dir.File("t.xml").c_str(), R_OK));
         EXPECT_EQ(0, access(dir.File("t_Content.xml").c_str(), R_OK));
     }
+    // A text that cannot be read is refused, and nothing is written for it.
+    for (const std::string& sName : {std::string("missing.txt"), std::string("folder.txt")}) {
+        if (sName == "folder.txt") ASSERT_EQ(0, mkdir(dir.File(sName).c_str(), 0755));
+        CDocxParser parser;
+        EXPECT_EQ(-3, parser.ImportFile(dir.File(sName).c_str(), nullptr, 1, 0)) << sName;
+        EXPECT_EQ("Cannot open file " + dir.File(sName), g_sLastErrorMessage.str());
+        const std::string sBase = dir.File(sName.substr(0, sName.size() - 4));
+        EXPECT_NE(0, access((sBase + ".xml").c_str(), F_OK)) << sName;
+        EXPECT_NE(0, access((sBase + "_0.htm").c_str(), F_OK)) << sName;
+    }
 }
 
 TEST_F(DocxImportTest, TextFilesInAnyEncodingKeepEveryLine) {
