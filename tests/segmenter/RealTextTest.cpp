@@ -58,6 +58,9 @@ const std::vector<Sentence>& Sentences()
          {"2026年12月18日/t", "下午/t", "3点/t", "召开/v", "项目/n", "会议/n"}},
         {"请拨打13912345678或发邮件到test@example.com联系我们。",
          {"13912345678/mtel", "test@example.com/xe", "联系", "我们/r"}},
+        // a unit sign stays with its number, brackets keep to themselves
+        {"（1）室温保持在25℃，湿度为60%（2024年6月）。",
+         {"（/wkz", "1/m", "）/wky", "25℃/m", "60%/m", "2024年6月/t"}},
         {"详情请访问http://www.example.com/index.html查看。", {"http://www.example.com/index.html/xu", "查看/v"}},
         {"The company reported strong growth in the third quarter.", {"The", "company", "growth", "third"}},
     };
@@ -193,7 +196,7 @@ TEST_F(RealText, ConcurrentSegmentationMatchesSingleThreadedRunsWhileUserWordsCh
     for (const Sentence& s : Sentences()) texts.push_back(s.sText);
     texts.push_back("他说：“我们明天去北京。”");
     texts.push_back("价格是3.5元，涨幅为-2.3%，成交量放大。");
-    ASSERT_EQ(texts.size(), 16u);
+    ASSERT_EQ(texts.size(), 17u);
     // Names the renderer learns are in place after a first pass.
     for (const std::string& t : texts) Segmented(t);
 

@@ -312,27 +312,39 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                 nLen = ItemLength(pWords, nWordCount, i, nStep);
                 const char ch = FirstByte(pLine, w);
                 if (w.type == 7 || w.type == 29 || (w.type == 5 && ch != '+' && ch != '-' && ch != '=')) {
-                    // A closing bracket joins only one the item opened ("12(3)"),
-                    // so "（1）" and "（2024年）" keep their brackets; blanks and
-                    // opening brackets at the item's end are given back.
-                    int nBlanks = 0, nOpen = 0, nKeep = 1, nBlanksKept = 0;
+                    // Brackets join only around one number right after them
+                    // ("12(3)"), so "（1）" and "60%（2024年6月）" keep theirs;
+                    // blanks at the item's end are given back.
+                    auto opening = [&](const word_t& x) {
+                        return x.POS_id == kTagOpeningBracket || FirstByte(pLine, x) == '(';
+                    };
+                    auto closing = [&](const word_t& x) {
+                        return x.POS_id == kTagClosingBracket || FirstByte(pLine, x) == ')';
+                    };
+                    auto number = [](const word_t& x) {
+                        return (x.type == 29 || x.type == 7 || x.type == 5) && x.POS_id == kTagNumber;
+                    };
+                    int nBlanks = 0, nKeep = 1, nBlanksKept = 0;
                     while (i + nStep < nWordCount) {
                         const word_t& next = pWords[i + nStep];
                         const char chNext = FirstByte(pLine, next);
-                        const bool bOpening = next.POS_id == kTagOpeningBracket || chNext == '(';
-                        const bool bClosing = next.POS_id == kTagClosingBracket || chNext == ')';
-                        const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 || bOpening ||
-                                            bClosing || next.POS_id == 87 ||
-                                            (chNext && strchr("+-. ", chNext) != nullptr);
-                        if (!bJoins || (bClosing && nOpen == 0)) break;
-                        if (bOpening) ++nOpen;
-                        if (bClosing) --nOpen;
-                        if (chNext == ' ') ++nBlanks;
-                        ++nStep;
-                        if (chNext != ' ' && !bOpening) {
-                            nKeep = nStep;
-                            nBlanksKept = nBlanks;
+                        if (opening(next)) {
+                            if (i + nStep + 2 >= nWordCount || !number(pWords[i + nStep + 1]) ||
+                                !closing(pWords[i + nStep + 2]))
+                                break;
+                            nStep += 3;
+                        } else {
+                            const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 ||
+                                                next.POS_id == 87 || (chNext && strchr("+-. ", chNext) != nullptr);
+                            if (!bJoins || closing(next)) break;
+                            ++nStep;
+                            if (chNext == ' ') {
+                                ++nBlanks;
+                                continue;
+                            }
                         }
+                        nKeep = nStep;
+                        nBlanksKept = nBlanks;
                     }
                     nStep = nKeep;
                     nLen = pWords[i + nStep - 1].end - w.start;
