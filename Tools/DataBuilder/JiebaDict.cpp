@@ -144,6 +144,24 @@ void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std:
     }
 }
 
+// A word of two numerals or more, one of them a capital (壹 to 玖, 拾, 佰, 仟):
+// capital amounts are read by the numeral run, which a dictionary word such
+// as "伍万" or "壹仟" would cut in two ("捌拾伍万" as 捌拾 / 伍万).
+bool IsCapitalNumeralWord(const std::string& sGbk)
+{
+    static const std::string sNumerals = Utf8ToGbk(u8"零〇一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟");
+    static const std::string sCapitals = Utf8ToGbk(u8"壹贰叁肆伍陆柒捌玖拾佰仟");
+    bool bCapital = false;
+    for (size_t i = 0; i + 1 < sGbk.size(); i += 2) {
+        const std::string sChar = sGbk.substr(i, 2);
+        bool bNumeral = false;
+        for (size_t k = 0; k + 1 < sNumerals.size(); k += 2) bNumeral = bNumeral || sNumerals.compare(k, 2, sChar) == 0;
+        if (!bNumeral || static_cast<unsigned char>(sGbk[i]) < 0x80) return false;
+        for (size_t k = 0; k + 1 < sCapitals.size(); k += 2) bCapital = bCapital || sCapitals.compare(k, 2, sChar) == 0;
+    }
+    return bCapital && sGbk.size() >= 4 && sGbk.size() % 2 == 0;
+}
+
 }  // namespace
 
 bool ReadFrisoList(const std::string& sPath, std::vector<std::string>& vecGbk)
@@ -235,7 +253,7 @@ bool ReadMendedJiebaDict(const DataSources& sources, std::vector<JiebaEntry>& ve
         JiebaEntry e;
         e.sWord = Utf8ToGbk(f[0]);
         e.nFreq = atoll(f[1].c_str());
-        if (e.sWord.empty() || e.nFreq <= 0) continue;
+        if (e.sWord.empty() || e.nFreq <= 0 || IsCapitalNumeralWord(e.sWord)) continue;
         if (f.size() > 2) e.sTag = f[2];
         e.bJiebaName = e.sTag.compare(0, 2, "nr") == 0;
         vecEntries.push_back(e);
