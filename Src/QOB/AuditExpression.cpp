@@ -6,6 +6,7 @@
 // opening one; the end applies the rest. The membership tests, "sum" and
 // "integer" are evaluated on the spot.
 
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +23,17 @@ namespace {
 
 // Two numbers closer than this are equal.
 constexpr double kTolerance = 0.009;
+
+// The figure a value starts with ("223.80" of "223.80万"); the value itself
+// when it starts with none.
+std::string LeadingFigure(const std::string& sValue)
+{
+    size_t n = sValue.compare(0, 1, "-") == 0 || sValue.compare(0, 1, "+") == 0 ? 1 : 0;
+    const size_t nSign = n;
+    auto figure = [](char c) { return std::isdigit(static_cast<unsigned char>(c)) || c == '.' || c == ','; };
+    while (n < sValue.size() && figure(sValue[n])) ++n;
+    return n > nSign ? sValue.substr(0, n) : sValue;
+}
 
 bool IsOperator(const audit_rule_unit& u, int nVal) { return u.type == audit_rule_unit::OPERATOR && u.val == nVal; }
 bool IsOpening(const audit_rule_unit& u) { return IsOperator(u, AUDIT_OP_LPAREN) || IsOperator(u, AUDIT_OP_LBRACKET); }
@@ -101,7 +113,9 @@ int CAuditAgent::CheckLogicExpression(const KEY_VAL& keyVal, int nType)
 
     const KEY_VAL& found = m_nFindingKey >= 0 ? m_vecOperandKeys[m_nFindingKey] : m_keyValLast;
     m_curCheck.error_id = "1000";
-    m_curCheck.org_str = found.key_value;
+    // A figure's correction replaces the figure alone: a unit after it
+    // ("223.80万") stays in the text.
+    m_curCheck.org_str = m_curCheck.new_str.empty() ? found.key_value : LeadingFigure(found.key_value);
     m_curCheck.para_id = found.para_id;
     m_curCheck.offset = found.offset;
     m_curCheck.text = nType == 3 ? m_curCheck.org_str : ParaText(found.para_id);

@@ -63,6 +63,8 @@ TEST_F(AuditExpression, VerdictsAndFindings)
         // Shapes one reduction per operator already evaluates.
         {"a + b = c", {{"a", "10"}, {"b", "20"}, {"c", "30"}}, 1, kNone, ""},
         {"a + b = c", {{"a", "10"}, {"b", "20"}, {"c", "31"}}, 1, "30.00", "31"},
+        // A figure's unit is not part of what the correction replaces.
+        {"a + b = c", {{"a", "10"}, {"b", "20"}, {"c", u8"31.5万"}}, 1, "30.00", "31.5"},
         {"a > 0 and b", {{"a", "10"}, {"b", "0"}}, 1, "", "0"},
         {"a - b >= c", {{"a", "10"}, {"b", "20"}, {"c", "-10"}}, 1, kNone, ""},
         // Shapes that need precedence.
