@@ -25,8 +25,8 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
         qvtest::WriteAll(dir.Path() + "/data/template/" + sName, qvtest::ReadAll(sFrom));
     }
     CDocxTemplate store(dir.Path().c_str());
-    ASSERT_EQ(store.GetCount(), 3u);
-    for (int nType : {1, 2, 6}) {
+    ASSERT_EQ(store.GetCount(), 4u);
+    for (int nType : {1, 2, 6, 8}) {
         SCOPED_TRACE(nType);
         const int nId = store.FindTemplate(nType, "*", "*", "*", true);
         ASSERT_GE(nId, 0);
@@ -38,7 +38,7 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
         EXPECT_FALSE(format.m_vecRequired.empty());
     }
     CDocFormat inspection;
-    store.GetTemplate(store.FindTemplate(1, "*", "*", "*", true), inspection);
+    store.GetTemplate(store.FindTemplate(8, "*", "*", "*", true), inspection);
     EXPECT_EQ(inspection.m_vecRequired, (std::vector<std::string>{u8"检测依据", u8"检测结论"}));
     // "1 检测概况" and "1.1 受检单位": plain digits, one and two parts.
     EXPECT_EQ(inspection.m_leve2Format[1].section_format.num_format, 0);
@@ -48,6 +48,11 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
     CDocFormat contract;
     store.GetTemplate(store.FindTemplate(2, "*", "*", "*", true), contract);
     EXPECT_EQ(contract.m_leve2Format[1].section_format.num_format, 2);  // 第一条: Chinese numerals
+    // A project report: "一、项目概况", no inspection texts required.
+    CDocFormat project;
+    store.GetTemplate(store.FindTemplate(1, "*", "*", "*", true), project);
+    EXPECT_EQ(project.m_vecRequired, (std::vector<std::string>{u8"项目名称"}));
+    EXPECT_EQ(project.m_leve2Format[1].section_format.level, 1);
 }
 
 }  // namespace
@@ -72,18 +77,16 @@ TEST(TemplateData, InspectionReportDepartsOnlyAtOneHeading)
 
     CDocxParser parser;
     ASSERT_EQ(parser.ReadDocx(sReport.c_str()), 1);
-    ASSERT_GE(parser.ParseStruct(1, nullptr, true), 0);
+    ASSERT_GE(parser.ParseStruct(8, nullptr, true), 0);
     CDocFormatCheck checker(dir.Path().c_str());
     CCheckResult results;
-    ASSERT_EQ(checker.Check(&parser, &results, 1), 1);
+    ASSERT_EQ(checker.Check(&parser, &results, 8), 1);
     std::vector<std::string> found;
     for (const _tCheckResult& r : results.m_vecResult)
         found.push_back(r.error_id + " " + r.text + " " + r.org_str + ">" + r.new_str);
-    // No contents list but headings: "1.6"; the heading set in another
-    // font and spacing: "1.1.3" (24 > 12) and "1.1.1".
-    EXPECT_EQ(found, (std::vector<std::string>{
-                         "1.6  >Original Content is outdate, need update manually after download.",
-                         u8"1.1.3 1.2 检测依据 24>12", u8"1.1.1 1.2 检测依据 宋体>黑体"}));
+    // The heading set in another font and spacing: "1.1.3" (24 > 12) and
+    // "1.1.1" (an inspection report is not checked for a contents list).
+    EXPECT_EQ(found, (std::vector<std::string>{u8"1.1.3 1.2 检测依据 24>12", u8"1.1.1 1.2 检测依据 宋体>黑体"}));
 }
 
 }  // namespace
