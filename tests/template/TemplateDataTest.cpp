@@ -48,7 +48,7 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
     CDocFormat contract;
     store.GetTemplate(store.FindTemplate(2, "*", "*", "*", true), contract);
     EXPECT_EQ(contract.m_leve2Format[1].section_format.num_format, 2);  // 第一条: Chinese numerals
-    // A project report: "一、项目概况", no inspection texts required.
+    // A project report: "1 项目概况", no inspection texts required.
     CDocFormat project;
     store.GetTemplate(store.FindTemplate(1, "*", "*", "*", true), project);
     EXPECT_EQ(project.m_vecRequired, (std::vector<std::string>{u8"项目名称"}));
