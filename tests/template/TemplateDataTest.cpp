@@ -25,8 +25,8 @@ TEST(TemplateData, BuildMadeSamplesGiveLevelStatistics)
         qvtest::WriteAll(dir.Path() + "/data/template/" + sName, qvtest::ReadAll(sFrom));
     }
     CDocxTemplate store(dir.Path().c_str());
-    ASSERT_EQ(store.GetCount(), 4u);
-    for (int nType : {1, 2, 6, 8}) {
+    ASSERT_EQ(store.GetCount(), 5u);
+    for (int nType : {1, 2, 6, 7, 8}) {
         SCOPED_TRACE(nType);
         const int nId = store.FindTemplate(nType, "*", "*", "*", true);
         ASSERT_GE(nId, 0);
