@@ -30,21 +30,19 @@ size_t UnicodeToANSI(const std::wstring& wStr, std::string& Str)
 
 size_t ANSIToUTF8(const char* Str, std::string& sUTF8Str)
 {
-    sUTF8Str.clear();
-    if (!Str) return 0;
-    IconvConvert("UTF-8", "GBK", Str, std::strlen(Str), sUTF8Str);
+    sUTF8Str = Str ? Utf8FromGbk(Str) : std::string();
     return sUTF8Str.size();
 }
 
 namespace {
 
-// UTF-8 to GBK; returns the number of characters that did not convert.
-size_t Utf8ToGbk(const char* sUTF8, std::string& sAnsi)
+// UTF-8 (a leading byte-order mark skipped) to GBK; returns the number of
+// characters that did not convert.
+size_t Utf8ToGbk(std::string_view sUTF8, std::string& sAnsi)
 {
     sAnsi.clear();
-    if (!sUTF8) return 0;
-    if (!std::strncmp(sUTF8, "\xEF\xBB\xBF", 3)) sUTF8 += 3;
-    return IconvConvert("GBK", "UTF-8", sUTF8, std::strlen(sUTF8), sAnsi);
+    if (sUTF8.substr(0, 3) == "\xEF\xBB\xBF") sUTF8.remove_prefix(3);
+    return IconvConvert("GBK", "UTF-8", sUTF8.data(), sUTF8.size(), sAnsi);
 }
 
 bool PathExists(const std::string& sPath) { return access(sPath.c_str(), F_OK) == 0; }
@@ -53,15 +51,14 @@ bool PathExists(const std::string& sPath) { return access(sPath.c_str(), F_OK) =
 
 int UTF8ToANSI(const char* sUTF8StrO, std::string& sAnsiStr)
 {
-    Utf8ToGbk(sUTF8StrO, sAnsiStr);
+    Utf8ToGbk(sUTF8StrO ? sUTF8StrO : "", sAnsiStr);
     return 1;
 }
 
 std::string GbkFromUtf8(std::string_view sUtf8)
 {
-    if (sUtf8.substr(0, 3) == "\xEF\xBB\xBF") sUtf8.remove_prefix(3);
     std::string sGbk;
-    IconvConvert("GBK", "UTF-8", sUtf8.data(), sUtf8.size(), sGbk);
+    Utf8ToGbk(sUtf8, sGbk);
     return sGbk;
 }
 

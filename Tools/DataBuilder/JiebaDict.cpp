@@ -9,6 +9,7 @@
 #include <unordered_map>
 
 #include "SourceReaders.h"
+#include "Utility/GBKChar.h"
 #include "Vocabulary.h"
 
 namespace {
@@ -151,15 +152,12 @@ bool IsCapitalNumeralWord(const std::string& sGbk)
 {
     static const std::string sNumerals = Utf8ToGbk(u8"零〇一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟");
     static const std::string sCapitals = Utf8ToGbk(u8"壹贰叁肆伍陆柒捌玖拾佰仟");
-    bool bCapital = false;
-    for (size_t i = 0; i + 1 < sGbk.size(); i += 2) {
-        const std::string sChar = sGbk.substr(i, 2);
-        bool bNumeral = false;
-        for (size_t k = 0; k + 1 < sNumerals.size(); k += 2) bNumeral = bNumeral || sNumerals.compare(k, 2, sChar) == 0;
-        if (!bNumeral || static_cast<unsigned char>(sGbk[i]) < 0x80) return false;
-        for (size_t k = 0; k + 1 < sCapitals.size(); k += 2) bCapital = bCapital || sCapitals.compare(k, 2, sChar) == 0;
-    }
-    return bCapital && sGbk.size() >= 4 && sGbk.size() % 2 == 0;
+    // A one-byte character is in neither set, so the count of numerals
+    // reaches half the bytes only for a word of numerals alone.
+    const size_t nChars = sGbk.size() / 2;
+    return nChars >= 2 && sGbk.size() % 2 == 0 &&
+           static_cast<size_t>(GetCharCount(sNumerals.c_str(), sGbk.c_str())) == nChars &&
+           GetCharCount(sCapitals.c_str(), sGbk.c_str()) > 0;
 }
 
 }  // namespace

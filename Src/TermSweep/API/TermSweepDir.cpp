@@ -328,7 +328,7 @@ bool RunThreads(size_t n, Work work)
 
 struct CMergedResult {
     _tScanResult result;
-    bool bUtf8 = false;   // read from a file marked as in the host's code
+    bool bMarked = false;  // read from a file marked as in the host's code
     bool operator<(const CMergedResult& other) const { return result < other.result; }
 };
 
@@ -338,13 +338,13 @@ bool ReadResultFile(const std::string& sFilename, std::vector<CMergedResult>& ve
 {
     std::string sText;
     if (!ReadBytes(sFilename, sText)) return true;
-    const bool bUtf8 = sText.compare(0, 3, kBOM) == 0;
+    const bool bMarked = sText.compare(0, 3, kBOM) == 0;
     bool bAll = true;
     char* pNext = nullptr;
     char chSep = 0;
-    for (char* pLine = StrLine(&sText[bUtf8 ? 3 : 0], pNext, chSep); pLine; pLine = StrLine(pNext, pNext, chSep)) {
+    for (char* pLine = StrLine(&sText[bMarked ? 3 : 0], pNext, chSep); pLine; pLine = StrLine(pNext, pNext, chSep)) {
         CMergedResult merged;
-        merged.bUtf8 = bUtf8;
+        merged.bMarked = bMarked;
         // A line with a 0 byte is cut short there and fails to read.
         if (merged.result.ReadJson(pLine)) {
             if (!merged.result.filename.empty()) vecResult.push_back(std::move(merged));
@@ -441,7 +441,7 @@ void Merge(const std::string& sPath, CTermSweepWorker* pStats, CRun* pRun = null
     const std::shared_ptr<const CTermSweepTables> pTables = TermSweepTables();
     for (const CMergedResult& m : vecResult) {
         const _tScanResult& r = m.result;
-        auto cell = [&](const std::string& sText) { return Cell(sText, m.bUtf8, pTables.get()); };
+        auto cell = [&](const std::string& sText) { return Cell(sText, m.bMarked, pTables.get()); };
         fprintf(fp, "%zd\t%.2f\t%s\t%.2f\t", ++nNo, r.score, cell(r.filename).c_str(), r.illegal.scan_val);
         fprintf(fp, "%s\t", cell(r.illegal.GetClassStr(sClass)).c_str());
         fprintf(fp, "%s\t%.2f\t", cell(Vector2Str(r.illegal.vecKey, "#", sKeys)).c_str(), r.legal.scan_val);

@@ -20,7 +20,6 @@ thread_local std::unordered_map<const void*, std::string> t_mapFileResults;
 
 const char kBOM[] = "\xEF\xBB\xBF";
 
-
 const char* ParseReason(int nStatus)
 {
     switch (nStatus) {
