@@ -1,5 +1,6 @@
 #include "Docx/DocFormat.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
@@ -376,7 +377,10 @@ int CDocFormat::CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pC
     }
 
     const _tSection_Format& target = format.section_format;
-    if (target.num_format == -1) return 1;
+    // Every heading's number is noted, numbered level or not: the levels
+    // below take their chapter parts from it.
+    const bool bHeading = para.level >= 1 && para.level <= kHeadingLevels;
+    if (target.num_format == -1 && !bHeading) return 1;
     std::string sText = para.text;
     const bool bFormula = para.level == PARA_LEVEL_FORMULA_INDEX;
     if (bFormula) {
@@ -386,11 +390,23 @@ int CDocFormat::CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pC
     CNumUtility util(true);
     _tSection_Info info;
     util.ExtractOrder(sText.c_str(), info, bFormula ? 3 : -1);
+    if (bHeading) {
+        m_nHeadingOrder[para.level] = std::max(info.order, 0);
+        for (int k = para.level + 1; k <= kHeadingLevels; ++k) m_nHeadingOrder[k] = 0;
+    }
+    if (target.num_format == -1) return 1;
     if (info.order > 0 && !info.IsSameFormat(target)) {
-        util.SetNewSectionNo(info, target);
         // The number as written, so that a revision replaces the number and
         // keeps the heading's words; with its postfix when the new one has it.
         std::string sOld = ToUTF8(info.prefix + info.chapter_id + info.section_sep + info.text);
+        // "（一）" against "1.1" has no chapter part of its own: it takes
+        // the one of the headings above, or goes without the separator.
+        _tSection_Format wanted = target;
+        if (info.chapter_id.empty() && !target.section_sep.empty()) {
+            info.chapter_id = ChapterAbove(para.level, target);
+            if (info.chapter_id.empty()) wanted.section_sep.clear();
+        }
+        util.SetNewSectionNo(info, wanted);
         const std::string sPost = ToUTF8(info.post);
         if (!sPost.empty() && info.textNew.size() >= sPost.size() &&
             info.textNew.compare(info.textNew.size() - sPost.size(), sPost.size(), sPost) == 0)
@@ -398,6 +414,21 @@ int CDocFormat::CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pC
         add("1.1.4", 2, sOld, info.textNew);
     }
     return 1;
+}
+
+std::string CDocFormat::ChapterAbove(int nLevel, const _tSection_Format& format) const
+{
+    // "1.2.3" is of level 3: two numbers above it.
+    const int nParts = format.level - 1;
+    if (nParts < 1 || nLevel - nParts < 1 || nLevel > kHeadingLevels) return std::string();
+    CNumUtility util(false);
+    std::string sChapter;
+    for (int k = nLevel - nParts; k < nLevel; ++k) {
+        if (m_nHeadingOrder[k] <= 0) return std::string();
+        if (!sChapter.empty()) sChapter += format.section_sep;
+        sChapter += util.GenerateNum(m_nHeadingOrder[k], format.chapter_format >= 0 ? format.chapter_format : 0);
+    }
+    return sChapter;
 }
 
 int CDocFormat::CheckRequired(CCheckResult* pCheckResult, uint32_t nParaId)

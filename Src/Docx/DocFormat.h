@@ -66,7 +66,9 @@ public:
     static const char* Level2Str(int nLevel, std::string& sResult, const std::map<int, std::string>& mapLevel2Name);
 
     // The four format rules for one report paragraph; also marks the
-    // required texts it contains. Returns 1.
+    // required texts it contains. Returns 1. Paragraphs come in report
+    // order: a corrected heading number takes its chapter part from the
+    // headings before it.
     int CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pCheckResult);
     // Marks the required texts the text contains (a paragraph no format
     // rule looks at still counts).
@@ -85,6 +87,15 @@ public:
 
 private:
     void AddRequired(const std::string& sRaw);
+    // The chapter part ("2" of "2.1") a heading of nLevel written without
+    // one needs in the format's style: from the latest numbers of the
+    // levels above; "" when one of them is unknown.
+    std::string ChapterAbove(int nLevel, const _tSection_Format& format) const;
+
+    // The number of the latest heading of each level met so far (0: none or
+    // unnumbered), so that a corrected number can be given its chapter part.
+    static constexpr int kHeadingLevels = 12;
+    int m_nHeadingOrder[kHeadingLevels + 1] = {};
 };
 
 #endif

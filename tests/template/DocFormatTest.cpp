@@ -176,6 +176,48 @@ TEST(DocFormat, HeadingNumberFormats)
     EXPECT_TRUE(formula.m_vecResult.empty());
 }
 
+// A bracketed number held against a "1.1" level is corrected with the
+// chapter number of the heading above it, not as ".1".
+TEST(DocFormat, CorrectedHeadingNumberTakesItsChapter)
+{
+    CDocFormat sample;
+    sample.FormatStatistic(Para(u8"1 总则", 1, "", 0, 0), sample.m_leve2Format[1], 1);
+    sample.FormatStatistic(Para(u8"1.1 范围", 2, "", 0, 0), sample.m_leve2Format[2], 1);
+    std::string sText;
+    sample.Export(sText, kNames);
+
+    struct Step {
+        const char* text;
+        int level;
+        const char* want;  // the corrected number; "" for no finding
+    };
+    const std::vector<std::vector<Step>> runs = {
+        {{u8"2 方法", 1, ""}, {u8"（一）取样", 2, u8"2.1"}, {u8"2.2 分析", 2, ""}},
+        // No heading above yet: the number alone.
+        {{u8"（二）分析", 2, u8"2"}},
+        // The chapter as the report numbers it, though its own form is corrected too.
+        {{u8"第三章 结论", 1, u8"3"}, {u8"（一）小结", 2, u8"3.1"}},
+        // A later chapter replaces the earlier one; an unnumbered one leaves none.
+        {{u8"4 附则", 1, ""}, {u8"一、说明", 2, u8"4.1"}, {u8"附录", 1, ""}, {u8"（一）图表", 2, u8"1"}},
+    };
+    for (size_t r = 0; r < runs.size(); ++r) {
+        CDocFormat checked;
+        Load(checked, sText);
+        for (const Step& step : runs[r]) {
+            SCOPED_TRACE(step.text);
+            CCheckResult results;
+            checked.CheckFormatOnParagraph(Para(step.text, step.level, "", 0, 0), &results);
+            if (!*step.want) {
+                EXPECT_TRUE(results.m_vecResult.empty());
+                continue;
+            }
+            ASSERT_EQ(results.m_vecResult.size(), 1u);
+            EXPECT_EQ(results.m_vecResult[0].error_id, "1.1.4");
+            EXPECT_EQ(results.m_vecResult[0].new_str, step.want);
+        }
+    }
+}
+
 TEST(DocFormat, RequiredTextsFoundAnywhere)
 {
     CDocFormat format;
