@@ -63,6 +63,12 @@ int IsEnglishWord(const char* sWord)
         if (IsKnown(s2)) return 1;
     }
     if (IsKnown(s2 + "e")) return 1;
+    // Inflections the steps above miss ("classes", "studies", "copied"):
+    // common words that would otherwise pass for misspellings.
+    if (s1.size() >= 4) {
+        if (EndsWith(s1, "es") && IsKnown(s1.substr(0, s1.size() - 2))) return 1;
+        if ((EndsWith(s1, "ies") || EndsWith(s1, "ied")) && IsKnown(s1.substr(0, s1.size() - 3) + "y")) return 1;
+    }
 
     for (char c : w)
         if (!IsLetterByte(c)) return 1;

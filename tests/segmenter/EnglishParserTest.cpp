@@ -47,7 +47,8 @@ const std::vector<Entry> kEnglish = {
     {"children", {{5, 50}}, 50}, {"child", {{5, 60}}, 60},    {"can", {{5, 2}, {6, 40}}, 400},
     {"china", {{5, 50}, {29, 10}}, 5}, {"China", {{5, 50}, {29, 10}}, 500},
     {"U.S.", {{29, 20}}, 20},    {"make", {{6, 10}}, 10},     {"use", {{6, 10}}, 10},
-    {"New", {{7, 30}}, 100},     {",", {{80, 100}}, 900},     {"!", {{80, 100}}, 900}};
+    {"New", {{7, 30}}, 100},     {",", {{80, 100}}, 900},     {"!", {{80, 100}}, 900},
+    {"copy", {{6, 10}}, 10}};
 
 class EnglishParserTest : public ::testing::Test {
 protected:
@@ -436,6 +437,8 @@ TEST_F(EnglishParserTest, EnglishWordTest)
         {"making", 1},  // stem plus "e"
         {"worlds", 1},  {"used", 1},     {"world's", 1},   {"world\xE2\x80\x99s", 1},
         {"zzzq", 0},    {"zzzqing", 0},  {"zzq's", 1},     {"zzq-x", 1},   {"zzzq.", 1},
+        // "es", "ies" and "ied" forms of known words
+        {"goes", 1},    {"copies", 1},   {"copied", 1},    {"zzzqes", 0},  {"zzzqies", 0},
     };
     for (const Case& c : cases) EXPECT_EQ(IsEnglishWord(c.word), c.english) << c.word;
 }
