@@ -238,10 +238,12 @@ TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
     EXPECT_LE(s.wrongRows.size() * 10, s.judgedRows) << s.Report();
 }
 
-// Tuned on as well, with other party labels, company endings and value
-// forms. The pairs the rules cannot give are listed: a figure glued to 万
-// ("118万元") is one token, which no grid cuts to the marked "118", and
-// "000.00）" comes as one token, so "¥1,200,000.00" cannot be selected.
+// Tuned on as well, with other party labels, company endings, value forms
+// and tables of three and four columns. The pairs the rules cannot give are
+// listed: a figure glued to 万 ("118万元") is one token, which no grid cuts
+// to the marked "118"; "1,200,000.00" comes as "1 , 200 , 000.00" and a
+// selected grid joins Latin tokens with a blank; a span of two dates is one
+// date token; a label and its value in two paragraphs never meet in a rule.
 TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
 {
     const struct {
@@ -251,6 +253,9 @@ TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
         {"report3", {{"amount", "1,200,000.00"}, {"budget_total", "120"}}, {}},
         {"report4", {{"amount", "120.5"}, {"budget_total", "125"}}, {{"amount", u8"120.5万"}}},
         {"report5", {{"budget_total", "118"}}, {}},
+        {"report6", {{"amount", "468,000.00"}}, {}},
+        {"report7", {{"party_a", u8"绵阳市中心医院"}}, {}},
+        {"report8", {{"budget_total", "300"}, {"period_start", u8"2024年1月1日"}, {"period_end", u8"2025年6月30日"}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
