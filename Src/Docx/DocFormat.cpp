@@ -396,21 +396,26 @@ int CDocFormat::CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pC
     }
     if (target.num_format == -1) return 1;
     if (info.order > 0 && !info.IsSameFormat(target)) {
-        // The number as written, so that a revision replaces the number and
-        // keeps the heading's words; with its postfix when the new one has it.
-        std::string sOld = ToUTF8(info.prefix + info.chapter_id + info.section_sep + info.text);
-        // "（一）" against "1.1" has no chapter part of its own: it takes
-        // the one of the headings above, or goes without the separator.
+        // The number as written with its postfix, so that a revision
+        // replaces the whole number ("第一章", "（一）") and keeps the words.
+        const std::string sOld = ToUTF8(info.prefix + info.chapter_id + info.section_sep + info.text + info.post);
         _tSection_Format wanted = target;
-        if (info.chapter_id.empty() && !target.section_sep.empty()) {
+        if (target.section_sep.empty()) {
+            // "表1" has no chapter part: "表2-1" becomes "表1", not "表21".
+            info.chapter_id.clear();
+        } else if (info.chapter_id.empty()) {
+            // "（一）" against "1.1" takes the chapter part of the headings
+            // above, or goes without the separator.
             info.chapter_id = ChapterAbove(para.level, target);
             if (info.chapter_id.empty()) wanted.section_sep.clear();
         }
         util.SetNewSectionNo(info, wanted);
-        const std::string sPost = ToUTF8(info.post);
-        if (!sPost.empty() && info.textNew.size() >= sPost.size() &&
-            info.textNew.compare(info.textNew.size() - sPost.size(), sPost.size(), sPost) == 0)
-            sOld += sPost;
+        // The format's own postfix closes the new number, as the old one's
+        // went with it: "（一）", not "（一".
+        const std::string sPost = ToUTF8(target.post);
+        if (!sPost.empty() && (info.textNew.size() < sPost.size() ||
+                               info.textNew.compare(info.textNew.size() - sPost.size(), sPost.size(), sPost) != 0))
+            info.textNew += sPost;
         add("1.1.4", 2, sOld, info.textNew);
     }
     return 1;
@@ -418,12 +423,14 @@ int CDocFormat::CheckFormatOnParagraph(const _tParagraph& para, CCheckResult* pC
 
 std::string CDocFormat::ChapterAbove(int nLevel, const _tSection_Format& format) const
 {
-    // "1.2.3" is of level 3: two numbers above it.
+    // "1.2.3" is of level 3: two numbers above it. A caption's ("图2-1")
+    // are those of the top levels.
     const int nParts = format.level - 1;
-    if (nParts < 1 || nLevel - nParts < 1 || nLevel > kHeadingLevels) return std::string();
+    const int nBelow = nLevel >= 1 && nLevel <= kHeadingLevels ? nLevel : nParts + 1;
+    if (nParts < 1 || nBelow - nParts < 1 || nBelow > kHeadingLevels) return std::string();
     CNumUtility util(false);
     std::string sChapter;
-    for (int k = nLevel - nParts; k < nLevel; ++k) {
+    for (int k = nBelow - nParts; k < nBelow; ++k) {
         if (m_nHeadingOrder[k] <= 0) return std::string();
         if (!sChapter.empty()) sChapter += format.section_sep;
         sChapter += util.GenerateNum(m_nHeadingOrder[k], format.chapter_format >= 0 ? format.chapter_format : 0);

@@ -87,9 +87,10 @@ public:
 
 private:
     void AddRequired(const std::string& sRaw);
-    // The chapter part ("2" of "2.1") a heading of nLevel written without
+    // The chapter part ("2" of "2.1") a number of nLevel written without
     // one needs in the format's style: from the latest numbers of the
-    // levels above; "" when one of them is unknown.
+    // heading levels above (the top ones for a caption); "" when one of
+    // them is unknown.
     std::string ChapterAbove(int nLevel, const _tSection_Format& format) const;
 
     // The number of the latest heading of each level met so far (0: none or

@@ -176,29 +176,37 @@ TEST(DocFormat, HeadingNumberFormats)
     EXPECT_TRUE(formula.m_vecResult.empty());
 }
 
-// A bracketed number held against a "1.1" level is corrected with the
-// chapter number of the heading above it, not as ".1".
-TEST(DocFormat, CorrectedHeadingNumberTakesItsChapter)
+// A corrected heading number replaces the whole number as written and
+// reads as a reader would write it: the chapter part from the headings
+// above ("2.1", not ".1"), none where the format has none ("表1", not
+// "表21"), and the format's own postfix ("（1）", not "（1").
+TEST(DocFormat, CorrectedHeadingNumbersReadWhole)
 {
     CDocFormat sample;
     sample.FormatStatistic(Para(u8"1 总则", 1, "", 0, 0), sample.m_leve2Format[1], 1);
     sample.FormatStatistic(Para(u8"1.1 范围", 2, "", 0, 0), sample.m_leve2Format[2], 1);
+    sample.FormatStatistic(Para(u8"（1）要求", 3, "", 0, 0), sample.m_leve2Format[3], 1);
+    sample.FormatStatistic(Para(u8"表1 统计", PARA_LEVEL_TABLE_CAPTION, "", 0, 0),
+                           sample.m_leve2Format[PARA_LEVEL_TABLE_CAPTION], 1);
     std::string sText;
     sample.Export(sText, kNames);
 
     struct Step {
         const char* text;
         int level;
-        const char* want;  // the corrected number; "" for no finding
+        const char* old;   // the number as the finding gives it; "" for no finding
+        const char* want;  // the corrected number
     };
     const std::vector<std::vector<Step>> runs = {
-        {{u8"2 方法", 1, ""}, {u8"（一）取样", 2, u8"2.1"}, {u8"2.2 分析", 2, ""}},
+        {{u8"2 方法", 1, "", ""}, {u8"（一）取样", 2, u8"（一）", "2.1"}, {u8"2.2 分析", 2, "", ""}},
         // No heading above yet: the number alone.
-        {{u8"（二）分析", 2, u8"2"}},
+        {{u8"（二）分析", 2, u8"（二）", "2"}},
         // The chapter as the report numbers it, though its own form is corrected too.
-        {{u8"第三章 结论", 1, u8"3"}, {u8"（一）小结", 2, u8"3.1"}},
+        {{u8"第三章 结论", 1, u8"第三章", "3"}, {u8"（一）小结", 2, u8"（一）", "3.1"}},
         // A later chapter replaces the earlier one; an unnumbered one leaves none.
-        {{u8"4 附则", 1, ""}, {u8"一、说明", 2, u8"4.1"}, {u8"附录", 1, ""}, {u8"（一）图表", 2, u8"1"}},
+        {{u8"4 附则", 1, "", ""}, {u8"一、说明", 2, u8"一、", "4.1"}, {u8"附录", 1, "", ""},
+         {u8"（一）图表", 2, u8"（一）", "1"}},
+        {{u8"1.1.1 要求", 3, "1.1.1", u8"（1）"}, {u8"表2-1 管网现状统计", PARA_LEVEL_TABLE_CAPTION, u8"表2-1", u8"表1"}},
     };
     for (size_t r = 0; r < runs.size(); ++r) {
         CDocFormat checked;
@@ -207,12 +215,13 @@ TEST(DocFormat, CorrectedHeadingNumberTakesItsChapter)
             SCOPED_TRACE(step.text);
             CCheckResult results;
             checked.CheckFormatOnParagraph(Para(step.text, step.level, "", 0, 0), &results);
-            if (!*step.want) {
+            if (!*step.old) {
                 EXPECT_TRUE(results.m_vecResult.empty());
                 continue;
             }
             ASSERT_EQ(results.m_vecResult.size(), 1u);
             EXPECT_EQ(results.m_vecResult[0].error_id, "1.1.4");
+            EXPECT_EQ(results.m_vecResult[0].org_str, step.old);
             EXPECT_EQ(results.m_vecResult[0].new_str, step.want);
         }
     }
