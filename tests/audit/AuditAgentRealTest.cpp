@@ -95,4 +95,14 @@ TEST_F(AuditReal, MendedContractHasNoFindings)
     EXPECT_EQ(std::vector<Finding>{}, v);
 }
 
+// Parties and bodies that are no companies: a hospital, an accounting firm,
+// an institute.
+TEST_F(AuditReal, InstitutionsAsPartiesGiveNoFindings)
+{
+    std::vector<Finding> v;
+    if (!Check("contract_institutions.docx", v)) GTEST_SKIP() << "pandoc was not found when the tests were built";
+    EXPECT_EQ(std::vector<Finding>{}, v);
+    EXPECT_EQ(u8"星河数据研究所", doc.m_keyValOrganization.key_value);
+}
+
 }  // namespace
