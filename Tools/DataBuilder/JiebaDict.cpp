@@ -145,19 +145,25 @@ void MendNameEntries(std::vector<JiebaEntry>& vecEntries, const std::vector<std:
     }
 }
 
-// A word of two numerals or more, one of them a capital (壹 to 玖, 拾, 佰, 仟):
-// capital amounts are read by the numeral run, which a dictionary word such
-// as "伍万" or "壹仟" would cut in two ("捌拾伍万" as 捌拾 / 伍万).
+// A word of numerals, one of them a capital (壹 to 玖, 拾, 佰, 仟), of two or
+// more or before one unit of money: capital amounts are read by the numeral
+// run, which stops before a dictionary word, so "伍万", "壹仟" or "拾元"
+// would cut them in two ("捌拾伍万" as 捌拾 / 伍万, "叁佰陆拾元" as
+// 叁佰陆 / 拾 / 元).
 bool IsCapitalNumeralWord(const std::string& sGbk)
 {
     static const std::string sNumerals = Utf8ToGbk(u8"零〇一二三四五六七八九十百千万亿两壹贰叁肆伍陆柒捌玖拾佰仟");
     static const std::string sCapitals = Utf8ToGbk(u8"壹贰叁肆伍陆柒捌玖拾佰仟");
+    static const std::string sMoney = Utf8ToGbk(u8"元圆角分");
+    if (sGbk.size() < 4 || sGbk.size() % 2 != 0) return false;
+    std::string sNumber = sGbk;
+    if (GetCharCount(sMoney.c_str(), sGbk.c_str() + sGbk.size() - 2) == 1) sNumber.resize(sGbk.size() - 2);
     // A one-byte character is in neither set, so the count of numerals
-    // reaches half the bytes only for a word of numerals alone.
-    const size_t nChars = sGbk.size() / 2;
-    return nChars >= 2 && sGbk.size() % 2 == 0 &&
-           static_cast<size_t>(GetCharCount(sNumerals.c_str(), sGbk.c_str())) == nChars &&
-           GetCharCount(sCapitals.c_str(), sGbk.c_str()) > 0;
+    // reaches half the bytes only for a text of numerals alone.
+    const size_t nChars = sNumber.size() / 2;
+    return (nChars >= 2 || sNumber.size() < sGbk.size()) &&
+           static_cast<size_t>(GetCharCount(sNumerals.c_str(), sNumber.c_str())) == nChars &&
+           GetCharCount(sCapitals.c_str(), sNumber.c_str()) > 0;
 }
 
 }  // namespace
