@@ -256,6 +256,9 @@ TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
         {"report6", {{"amount", "468,000.00"}}, {}},
         {"report7", {{"party_a", u8"绵阳市中心医院"}}, {}},
         {"report8", {{"budget_total", "300"}, {"period_start", u8"2024年1月1日"}, {"period_end", u8"2025年6月30日"}}, {}},
+        {"report9", {}, {}},
+        {"report10", {}, {}},
+        {"report11", {{"investment", "12500"}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
