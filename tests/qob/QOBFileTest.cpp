@@ -120,7 +120,7 @@ TEST_F(RuleFile, ReportRulesReadBackUnchanged)
 {
     CQOB set(dir.Path().c_str(), 2);
     ASSERT_EQ(1, set.ImportRule(qobtest::ReportRules().c_str(), true));
-    ASSERT_EQ(67u, set.m_nRuleCount);
+    ASSERT_EQ(69u, set.m_nRuleCount);
     const std::string sBefore = State(set);
 
     CQOB loaded(dir.Path().c_str(), 2);

@@ -242,8 +242,9 @@ TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
 // and tables of three and four columns. The pairs the rules cannot give are
 // listed: a figure glued to 万 ("118万元") is one token, which no grid cuts
 // to the marked "118"; "1,200,000.00" comes as "1 , 200 , 000.00" and a
-// selected grid joins Latin tokens with a blank; a span of two dates is one
-// date token; a label and its value in two paragraphs never meet in a rule.
+// selected grid joins Latin tokens with a blank, and so is "2025/3/20"; a
+// span of two dates is one date token; a label and its value in two
+// paragraphs never meet in a rule.
 TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
 {
     const struct {
@@ -259,6 +260,9 @@ TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
         {"report9", {}, {}},
         {"report10", {}, {}},
         {"report11", {{"investment", "12500"}}, {}},
+        {"report12", {{"amount", "168"}, {"investment", "8650"}, {"sign_date", "2025/3/20"}}, {}},
+        {"report13", {{"amount", "1,500,000.00"}, {"leader", u8"刘海波"}}, {}},
+        {"report14", {{"amount", "81,260,000.00"}, {"investment", "9860.5"}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);
