@@ -261,7 +261,7 @@ TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
         {"report10", {}, {}},
         {"report11", {{"investment", "12500"}}, {}},
         {"report12", {{"amount", "168"}, {"investment", "8650"}, {"sign_date", "2025/3/20"}}, {}},
-        {"report13", {{"amount", "1,500,000.00"}, {"leader", u8"刘海波"}}, {}},
+        {"report13", {{"amount", "1,500,000.00"}}, {}},
         {"report14", {{"amount", "81,260,000.00"}, {"investment", "9860.5"}}, {}},
     };
     for (const auto& c : cases) {

@@ -254,6 +254,10 @@ TEST_F(Granularity, NamesThatADictionaryWordCrossesJoin)
                  {u8"歌手李健在北京开演唱会。", u8"李健/nr"},
                  {u8"记者黄海燕报道。", u8"黄海燕/nr"}});
     EXPECT_EQ(Words(u8"歌手李健在北京开演唱会。"), u8"歌手|李健|在|北京|开|演唱会|。");
+    // At a clause's start, where its begin mark stands too.
+    EXPECT_EQ(Words(u8"刘海波"), u8"刘海波");
+    EXPECT_EQ(Words(u8"项目负责人：刘海波"), u8"项目|负责人|：|刘海波");
+    ExpectItems({{u8"黄海燕报道了此事。", u8"黄海燕/nr"}});
     // A word that would only be the whole given name is no cut (保持 of
     // 各 方保持): it stays a word.
     ExpectNoNames({u8"联合国呼吁各方保持克制。"});

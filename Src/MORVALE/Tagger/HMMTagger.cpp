@@ -393,7 +393,8 @@ void CutPath(const char* sText, const word_t* pWords, int nCount, const std::vec
     size_t c = 0;
     for (int i = 0; i < nCount; ++i) {
         const word_t& w = pWords[i];
-        if (c == vecCuts.size() || w.start != vecCuts[c].nStart) {
+        // By its end too: a clause's begin mark starts where its first word does.
+        if (c == vecCuts.size() || w.start != vecCuts[c].nStart || w.end != vecCuts[c].word.end) {
             vecPath.push_back(w);
             continue;
         }
