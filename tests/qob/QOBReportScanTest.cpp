@@ -241,28 +241,27 @@ TEST_F(ReportScan, SampleReportGivesEveryMarkedValue)
 // Tuned on as well, with other party labels, company endings, value forms
 // and tables of three and four columns. The pairs the rules cannot give are
 // listed: a figure glued to 万 ("118万元") is one token, which no grid cuts
-// to the marked "118"; "1,200,000.00" comes as "1 , 200 , 000.00" and a
-// selected grid joins Latin tokens with a blank, and so is "2025/3/20"; a
-// span of two dates is one date token; a label and its value in two
-// paragraphs never meet in a rule.
+// to the marked "118"; "2025/3/20" comes as three numbers and two marks,
+// which a selected grid joins with blanks; a span of two dates is one date
+// token; a label and its value in two paragraphs never meet in a rule.
 TEST_F(ReportScan, FurtherReportsGiveAllButTheUnreachableValues)
 {
     const struct {
         const char* sName;
         std::set<Pair> unreachable, wrong;
     } cases[] = {
-        {"report3", {{"amount", "1,200,000.00"}, {"budget_total", "120"}}, {}},
+        {"report3", {{"budget_total", "120"}}, {}},
         {"report4", {{"amount", "120.5"}, {"budget_total", "125"}}, {{"amount", u8"120.5万"}}},
         {"report5", {{"budget_total", "118"}}, {}},
-        {"report6", {{"amount", "468,000.00"}}, {}},
+        {"report6", {}, {}},
         {"report7", {{"party_a", u8"绵阳市中心医院"}}, {}},
         {"report8", {{"budget_total", "300"}, {"period_start", u8"2024年1月1日"}, {"period_end", u8"2025年6月30日"}}, {}},
         {"report9", {}, {}},
         {"report10", {}, {}},
         {"report11", {{"investment", "12500"}}, {}},
         {"report12", {{"amount", "168"}, {"investment", "8650"}, {"sign_date", "2025/3/20"}}, {}},
-        {"report13", {{"amount", "1,500,000.00"}}, {}},
-        {"report14", {{"amount", "81,260,000.00"}, {"investment", "9860.5"}}, {}},
+        {"report13", {}, {}},
+        {"report14", {{"investment", "9860.5"}}, {}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.sName);

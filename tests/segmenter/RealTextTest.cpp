@@ -64,6 +64,8 @@ const std::vector<Sentence>& Sentences()
         // capital amounts are one number each
         {"合同金额为人民币捌拾伍万元整，另付贰拾壹万元。", {"捌拾伍万/m", "贰拾壹万/m", "人民币/n"}},
         {"月租金人民币叁佰陆拾元整，押金壹佰零伍元。", {"叁佰陆拾/m", "壹佰零伍/m", "元/q"}},
+        // a thousands separator joins groups of three digits, nothing else
+        {"合同金额1,500,000.00元，共3,200台，编号12,34。", {"1,500,000.00/m", "3,200/m", "12/m", "34/m"}},
         {"详情请访问http://www.example.com/index.html查看。", {"http://www.example.com/index.html/xu", "查看/v"}},
         {"The company reported strong growth in the third quarter.", {"The", "company", "growth", "third"}},
     };
@@ -199,7 +201,7 @@ TEST_F(RealText, ConcurrentSegmentationMatchesSingleThreadedRunsWhileUserWordsCh
     for (const Sentence& s : Sentences()) texts.push_back(s.sText);
     texts.push_back("他说：“我们明天去北京。”");
     texts.push_back("价格是3.5元，涨幅为-2.3%，成交量放大。");
-    ASSERT_EQ(texts.size(), 19u);
+    ASSERT_EQ(texts.size(), 20u);
     // Names the renderer learns are in place after a first pass.
     for (const std::string& t : texts) Segmented(t);
 

@@ -324,11 +324,31 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                     auto number = [](const word_t& x) {
                         return (x.type == 29 || x.type == 7 || x.type == 5) && x.POS_id == kTagNumber;
                     };
+                    // Digits alone, then groups of three after commas
+                    // ("1,500,000.00" is one figure); a group with its
+                    // decimals ends the grouping.
+                    const auto digits = [&](const word_t& x) {
+                        int d = x.start;
+                        while (d < x.end && pLine[d] >= '0' && pLine[d] <= '9') ++d;
+                        return d - x.start;
+                    };
+                    const auto group = [&](const word_t& x) {
+                        const int d = digits(x);
+                        return x.type == 7 && d == 3 && (x.start + d == x.end || pLine[x.start + d] == '.');
+                    };
+                    const int nFirst = digits(w);
+                    bool bGrouping = w.type == 7 && nFirst >= 1 && nFirst <= 3 && w.start + nFirst == w.end;
                     int nBlanks = 0, nKeep = 1, nBlanksKept = 0;
                     while (i + nStep < nWordCount) {
                         const word_t& next = pWords[i + nStep];
                         const char chNext = FirstByte(pLine, next);
-                        if (opening(next)) {
+                        if (bGrouping && chNext == ',' && next.end - next.start == 1 && i + nStep + 1 < nWordCount &&
+                            group(pWords[i + nStep + 1])) {
+                            const word_t& g = pWords[i + nStep + 1];
+                            bGrouping = g.start + 3 == g.end;
+                            nStep += 2;
+                        } else if (opening(next)) {
+                            bGrouping = false;
                             if (i + nStep + 2 >= nWordCount || !number(pWords[i + nStep + 1]) ||
                                 !closing(pWords[i + nStep + 2]))
                                 break;
@@ -337,6 +357,7 @@ int CMainSystem::Output(const char* pLine, word_t* pWords, int nWordCount, int n
                             const bool bJoins = next.type == 29 || next.type == 7 || next.type == 5 ||
                                                 next.POS_id == 87 || (chNext && strchr("+-. ", chNext) != nullptr);
                             if (!bJoins || closing(next)) break;
+                            bGrouping = false;
                             ++nStep;
                             if (chNext == ' ') {
                                 ++nBlanks;
